@@ -1,0 +1,28 @@
+#include "app/SettingsKeys.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "statusmenu/StatusItemManager.h"
+
+#include <QUuid>
+
+void StatusItemManager::notifyAddressChange(const std::optional<QString>& previousAddress,
+                                            const QString& newAddress) {
+    if (!platform_.userDefaults->boolForKey(settingskeys::kDisplayNotifications)) {
+        return;
+    }
+    if (!previousAddress) {
+        return;
+    }
+    // Equal as Unicode texts: canonically equivalent forms are the same address.
+    if (previousAddress->normalized(QString::NormalizationForm_D) ==
+        newAddress.normalized(QString::NormalizationForm_D)) {
+        return;
+    }
+    NotificationContent content;
+    content.title = QStringLiteral("Your external IP address has changed");
+    content.body = QStringLiteral("Your IP address is now ") + newAddress +
+                   QStringLiteral(". It was previously ") + *previousAddress + QStringLiteral(".");
+    // A fresh identifier every time, so that no notification replaces an earlier one.
+    const QString identifier = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    platform_.notificationCenter->addRequest(identifier, content);
+}

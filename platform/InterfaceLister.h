@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+enum class AddressFamily { IPv4, IPv6, Other };
+
+// What the system says the interface is, where the name alone does not tell.
+enum class InterfaceKind { Unknown, Ethernet, Wireless, Tunnel, Loopback, Virtual };
+
+struct InterfaceAddress {
+    QString name;
+    AddressFamily family = AddressFamily::Other;
+    std::optional<QString> address;  // numeric text; absent when it could not be rendered
+    bool loopback = false;
+    InterfaceKind kind = InterfaceKind::Unknown;
+
+    friend bool operator==(const InterfaceAddress&, const InterfaceAddress&) = default;
+};
+
+class InterfaceLister {
+public:
+    virtual ~InterfaceLister() = default;
+    // Fresh on every call, in the system's order; empty when the list cannot be read.
+    virtual QList<InterfaceAddress> listInterfaceAddresses() = 0;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+struct NotificationContent {
+    QString title;
+    QString body;
+};
+
+class NotificationCenter {
+public:
+    enum AuthorizationOption { Badge = 1 << 0, Sound = 1 << 1, Alert = 1 << 2 };
+    using AuthorizationCompletion = std::function<void(bool granted, const QString& error)>;
+
+    virtual ~NotificationCenter() = default;
+    virtual void requestAuthorization(int options, AuthorizationCompletion completion) = 0;
+    // Delivered at once; every identifier gives a notification of its own.
+    virtual void addRequest(const QString& identifier, const NotificationContent& content) = 0;
+};

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// The general clipboard.
+class Pasteboard {
+public:
+    virtual ~Pasteboard() = default;
+    virtual void clearContents() = 0;
+    virtual void setString(const QString& text) = 0;
+};

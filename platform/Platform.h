@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/ReachabilityMonitor.h"
+
+class Bundle;
+class HttpClient;
+class InterfaceLister;
+class LoginItems;
+class ModifierKeys;
+class NotificationCenter;
+class Pasteboard;
+class ReachabilityProbe;
+class StatusBar;
+class Updater;
+class UserDefaults;
+class Workspace;
+
+// The platform services the program's core uses. The entry point fills it with the real
+// implementations; tests fill it with fakes. None is owned here.
+struct Platform {
+    StatusBar* statusBar = nullptr;
+    UserDefaults* userDefaults = nullptr;
+    NotificationCenter* notificationCenter = nullptr;
+    ReachabilityProbe* reachabilityProbe = nullptr;
+    ReachabilityMonitorFactory makeReachabilityMonitor;
+    InterfaceLister* interfaceLister = nullptr;
+    HttpClient* httpClient = nullptr;
+    ModifierKeys* modifierKeys = nullptr;
+    Pasteboard* pasteboard = nullptr;
+    Bundle* mainBundle = nullptr;
+    Workspace* workspace = nullptr;
+    LoginItems* loginItems = nullptr;
+    Updater* sharedUpdater = nullptr;  // absent when the build has no updater
+};

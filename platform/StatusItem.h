@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class QMenu;
+
+// The item in the desktop's status area and its button.
+class StatusItem : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~StatusItem() override = default;
+
+    // False where the item has nothing to click, show or label; callers then skip the step.
+    virtual bool hasButton() const = 0;
+    virtual void setTitle(const QString& title) = 0;
+    // A null icon removes the image.
+    virtual void setImage(const QIcon& image) = 0;
+    virtual void setToolTip(const QString& toolTip) = 0;
+    // Opens the menu as a user's click would, where the desktop allows it.
+    virtual void performClick() = 0;
+    // The menu's aboutToShow/aboutToHide are emitted around every opening.
+    virtual void setMenu(QMenu* menu) = 0;
+};
+
+class StatusBar {
+public:
+    virtual ~StatusBar() = default;
+    static constexpr double kVariableLength = -1;
+    virtual std::unique_ptr<StatusItem> statusItemWithLength(double length) = 0;
+};

@@ -1,0 +1,12 @@
+#include "platform/linux/system/ClipboardPasteboard.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+void ClipboardPasteboard::clearContents() {
+    QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
+}
+
+void ClipboardPasteboard::setString(const QString& text) {
+    QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "platform/Pasteboard.h"
+
+// Qt's clipboard. The program must keep running for the text to stay available: the X11 and
+// Wayland clipboards are served by their owner.
+class ClipboardPasteboard final : public Pasteboard {
+public:
+    void clearContents() override;
+    void setString(const QString& text) override;
+};

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "platform/ModifierKeys.h"
+
+// Qt's reading of the keyboard. Wayland gives no state to a program without focus, so there
+// the state counts as unknown.
+class QtModifierKeys final : public ModifierKeys {
+public:
+    std::optional<Qt::KeyboardModifiers> currentModifiers() const override;
+};

@@ -1,0 +1,74 @@
+#include "platform/linux/system/SettingsUserDefaults.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cstdio>
+
+QString SettingsUserDefaults::defaultPath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/tarnwick/tarnwick.conf");
+}
+
+SettingsUserDefaults::SettingsUserDefaults(const QString& path)
+    : path_(path), settings_(std::make_unique<QSettings>(path, QSettings::IniFormat)) {
+    if (settings_->status() == QSettings::NoError) {
+        return;
+    }
+    // A file that cannot be read reads as defaults; it is moved aside, never overwritten,
+    // so that what the user stored can still be recovered.
+    settings_.reset();
+    const QString aside = path + QStringLiteral(".unreadable-") +
+                          QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddThhmmss"));
+    if (QFile::rename(path, aside)) {
+        setAsidePath_ = aside;
+        std::fprintf(stderr, "tarnwick: the settings file %s could not be read; it was kept as %s and the defaults apply\n",
+                     qUtf8Printable(path), qUtf8Printable(aside));
+    } else {
+        std::fprintf(stderr, "tarnwick: the settings file %s could not be read; the defaults apply and changes are not stored\n",
+                     qUtf8Printable(path));
+        return;
+    }
+    settings_ = std::make_unique<QSettings>(path, QSettings::IniFormat);
+}
+
+SettingsUserDefaults::~SettingsUserDefaults() = default;
+
+void SettingsUserDefaults::registerDefaults(const QVariantMap& defaults) {
+    for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) {
+        registered_.insert(it.key(), it.value());
+    }
+}
+
+QVariant SettingsUserDefaults::objectForKey(const QString& key) const {
+    if (settings_ && settings_->contains(key)) {
+        return settings_->value(key);
+    }
+    return registered_.value(key);
+}
+
+bool SettingsUserDefaults::boolForKey(const QString& key) const {
+    const QVariant value = objectForKey(key);
+    if (value.typeId() == QMetaType::Bool) {
+        return value.toBool();
+    }
+    // The INI file holds text: only a clear yes or a non-zero number counts as true.
+    const QString text = value.toString().trimmed().toLower();
+    if (text == QLatin1String("true") || text == QLatin1String("yes")) {
+        return true;
+    }
+    bool isNumber = false;
+    const double number = text.toDouble(&isNumber);
+    return isNumber && number != 0;
+}
+
+void SettingsUserDefaults::setObject(const QVariant& value, const QString& key) {
+    if (!settings_) {
+        return;
+    }
+    settings_->setValue(key, value);
+    settings_->sync();
+}

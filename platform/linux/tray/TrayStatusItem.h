@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/StatusItem.h"
+
+#include <QPointer>
+#include <QSystemTrayIcon>
+
+class QMenu;
+
+// The status item as a QSystemTrayIcon: an XEmbed tray icon, or whatever Qt's own tray backend
+// offers. A tray icon has no text, so a title is drawn into the icon's image.
+class TrayStatusItem final : public StatusItem {
+    Q_OBJECT
+public:
+    explicit TrayStatusItem(QObject* parent = nullptr);
+    ~TrayStatusItem() override;
+
+    bool hasButton() const override { return true; }
+    void setTitle(const QString& title) override;
+    void setImage(const QIcon& image) override;
+    void setToolTip(const QString& toolTip) override;
+    void performClick() override;
+    void setMenu(QMenu* menu) override;
+
+    QSystemTrayIcon& trayIcon() { return trayIcon_; }
+    const QString& title() const { return title_; }
+
+    // The title drawn as an image that a tray can show, legible at panel sizes.
+    static QIcon renderTitle(const QString& title);
+
+private:
+    void updateIcon();
+
+    QSystemTrayIcon trayIcon_;
+    QPointer<QMenu> menu_;
+    QString title_;
+    QIcon image_;
+};

@@ -1,0 +1,38 @@
+#include "tests/fakes/Fakes.h"
+
+#include <QPixmap>
+
+QIcon FakeBundle::imageNamed(const QString& name) const {
+    if (!hasIcon || name != QLatin1String("Icon")) {
+        return {};
+    }
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::black);
+    return QIcon(pixmap);
+}
+
+Platform FakePlatform::platform() {
+    Platform p;
+    p.statusBar = &statusBar;
+    p.userDefaults = &userDefaults;
+    p.notificationCenter = &notificationCenter;
+    p.reachabilityProbe = &reachabilityProbe;
+    p.makeReachabilityMonitor = [this](QString* error) -> std::unique_ptr<ReachabilityMonitor> {
+        if (monitorCreationFails) {
+            *error = QStringLiteral("Address family not supported by protocol");
+            return nullptr;
+        }
+        auto monitor = std::make_unique<FakeReachabilityMonitor>();
+        lastMonitor = monitor.get();
+        return monitor;
+    };
+    p.interfaceLister = &interfaceLister;
+    p.httpClient = &httpClient;
+    p.modifierKeys = &modifierKeys;
+    p.pasteboard = &pasteboard;
+    p.mainBundle = &mainBundle;
+    p.workspace = &workspace;
+    p.loginItems = &loginItems;
+    p.sharedUpdater = withUpdater ? &updater : nullptr;
+    return p;
+}

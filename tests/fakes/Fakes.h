@@ -1,0 +1,265 @@
+#pragma once
+
+// Test doubles of every platform interface: they record what the core asks of them and give
+// what the test scripts.
+
+#include "platform/Bundle.h"
+#include "platform/HttpClient.h"
+#include "platform/InterfaceLister.h"
+#include "platform/LoginItems.h"
+#include "platform/ModifierKeys.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Pasteboard.h"
+#include "platform/Platform.h"
+#include "platform/ReachabilityMonitor.h"
+#include "platform/ReachabilityProbe.h"
+#include "platform/StatusItem.h"
+#include "platform/Updater.h"
+#include "platform/UserDefaults.h"
+#include "platform/Workspace.h"
+
+#include <QHash>
+#include <QIcon>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantMap>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <utility>
+
+class FakeStatusItem final : public StatusItem {
+    Q_OBJECT
+public:
+    bool button = true;
+    QString title;
+    QIcon image;
+    bool hasImage = false;
+    QString toolTip;
+    int toolTipSets = 0;
+    int clicks = 0;
+    QPointer<QMenu> menu;
+    // What a click does besides counting, e.g. open the menu.
+    std::function<void()> onClick;
+
+    bool hasButton() const override { return button; }
+    void setTitle(const QString& t) override { title = t; }
+    void setImage(const QIcon& i) override {
+        image = i;
+        hasImage = !i.isNull();
+    }
+    void setToolTip(const QString& t) override {
+        toolTip = t;
+        ++toolTipSets;
+    }
+    void performClick() override {
+        ++clicks;
+        if (onClick) {
+            onClick();
+        }
+    }
+    void setMenu(QMenu* m) override { menu = m; }
+};
+
+class FakeStatusBar final : public StatusBar {
+public:
+    bool button = true;
+    FakeStatusItem* lastItem = nullptr;
+    std::unique_ptr<StatusItem> statusItemWithLength(double) override {
+        auto item = std::make_unique<FakeStatusItem>();
+        item->button = button;
+        lastItem = item.get();
+        return item;
+    }
+};
+
+class FakeUserDefaults final : public UserDefaults {
+public:
+    QVariantMap values;
+    QVariantMap registered;
+    QList<std::pair<QString, QVariant>> writes;
+
+    void registerDefaults(const QVariantMap& d) override {
+        for (auto it = d.cbegin(); it != d.cend(); ++it) {
+            registered.insert(it.key(), it.value());
+        }
+    }
+    QVariant objectForKey(const QString& key) const override {
+        return values.contains(key) ? values.value(key) : registered.value(key);
+    }
+    bool boolForKey(const QString& key) const override { return objectForKey(key).toBool(); }
+    void setObject(const QVariant& value, const QString& key) override {
+        values.insert(key, value);
+        writes.append({key, value});
+    }
+};
+
+class FakeNotificationCenter final : public NotificationCenter {
+public:
+    struct Request {
+        QString identifier;
+        NotificationContent content;
+    };
+    QList<int> authorizationRequests;
+    QList<Request> requests;
+
+    void requestAuthorization(int options, AuthorizationCompletion completion) override {
+        authorizationRequests.append(options);
+        if (completion) {
+            completion(false, QStringLiteral("refused by the test"));
+        }
+    }
+    void addRequest(const QString& identifier, const NotificationContent& content) override {
+        requests.append({identifier, content});
+    }
+};
+
+class FakeReachabilityProbe final : public ReachabilityProbe {
+public:
+    std::optional<ReachabilityFlags> flags = ReachabilityFlags(ReachabilityFlag::Reachable);
+    int reads = 0;
+    std::optional<ReachabilityFlags> readFlags() override {
+        ++reads;
+        return flags;
+    }
+};
+
+class FakeReachabilityMonitor final : public ReachabilityMonitor {
+    Q_OBJECT
+public:
+    bool startResult = true;
+    int starts = 0;
+    bool start() override {
+        ++starts;
+        return startResult;
+    }
+    void postChange() { emit reachabilityChanged(); }
+};
+
+class FakeInterfaceLister final : public InterfaceLister {
+public:
+    QList<InterfaceAddress> records;
+    int calls = 0;
+    QList<InterfaceAddress> listInterfaceAddresses() override {
+        ++calls;
+        return records;
+    }
+};
+
+// Holds every request until the test answers it.
+class FakeHttpClient final : public HttpClient {
+public:
+    struct Request {
+        QUrl url;
+        Completion completion;
+    };
+    std::deque<Request> pending;
+    QList<QUrl> requested;
+
+    void get(const QUrl& url, Completion completion) override {
+        requested.append(url);
+        pending.push_back({url, std::move(completion)});
+    }
+    // Answers the oldest (or the given) pending request.
+    void reply(const HttpReply& reply, std::size_t index = 0) {
+        Request request = std::move(pending.at(index));
+        pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(index));
+        request.completion(reply);
+    }
+    void replyBody(const QByteArray& body, int status = 200, std::size_t index = 0) {
+        reply(HttpReply{body, status, {}}, index);
+    }
+};
+
+class FakeModifierKeys final : public ModifierKeys {
+public:
+    std::optional<Qt::KeyboardModifiers> modifiers = Qt::KeyboardModifiers();
+    std::optional<Qt::KeyboardModifiers> currentModifiers() const override { return modifiers; }
+};
+
+class FakePasteboard final : public Pasteboard {
+public:
+    QStringList operations;
+    std::optional<QString> contents;
+    void clearContents() override {
+        operations.append(QStringLiteral("clear"));
+        contents.reset();
+    }
+    void setString(const QString& text) override {
+        operations.append(QStringLiteral("set:") + text);
+        contents = text;
+    }
+};
+
+class FakeBundle final : public Bundle {
+public:
+    QString path = QStringLiteral("/Applications/Tarnwick.app");
+    QHash<QString, QString> info{{QStringLiteral("CFBundleShortVersionString"), QStringLiteral("1.3")},
+                                 {QStringLiteral("CFBundleVersion"), QStringLiteral("42")},
+                                 {QStringLiteral("CFBundleIdentifier"),
+                                  QStringLiteral("org.tarnwick.Tarnwick")}};
+    bool hasIcon = true;
+
+    QString bundlePath() const override { return path; }
+    std::optional<QString> objectForInfoDictionaryKey(const QString& key) const override {
+        if (!info.contains(key)) {
+            return std::nullopt;
+        }
+        return info.value(key);
+    }
+    QIcon imageNamed(const QString& name) const override;
+};
+
+class FakeWorkspace final : public Workspace {
+public:
+    QList<RunningApplication> running;
+    QStringList opened;
+    QList<RunningApplication> runningApplications() const override { return running; }
+    void openApplication(const QString& bundlePath) override { opened.append(bundlePath); }
+};
+
+class FakeLoginItems final : public LoginItems {
+public:
+    QList<std::pair<QString, bool>> calls;
+    bool result = true;
+    bool setEnabled(const QString& identifier, bool enabled) override {
+        calls.append({identifier, enabled});
+        return result;
+    }
+};
+
+class FakeUpdater final : public Updater {
+public:
+    bool automatic = false;
+    QList<QObject*> checks;
+    QList<bool> automaticWrites;
+    bool automaticallyChecksForUpdates() const override { return automatic; }
+    void setAutomaticallyChecksForUpdates(bool on) override {
+        automatic = on;
+        automaticWrites.append(on);
+    }
+    void checkForUpdates(QObject* sender) override { checks.append(sender); }
+};
+
+// Every fake, wired into a Platform. Monitors made by the factory are recorded.
+struct FakePlatform {
+    FakeStatusBar statusBar;
+    FakeUserDefaults userDefaults;
+    FakeNotificationCenter notificationCenter;
+    FakeReachabilityProbe reachabilityProbe;
+    FakeInterfaceLister interfaceLister;
+    FakeHttpClient httpClient;
+    FakeModifierKeys modifierKeys;
+    FakePasteboard pasteboard;
+    FakeBundle mainBundle;
+    FakeWorkspace workspace;
+    FakeLoginItems loginItems;
+    FakeUpdater updater;
+    bool withUpdater = true;
+    bool monitorCreationFails = false;
+    QPointer<FakeReachabilityMonitor> lastMonitor;
+
+    Platform platform();
+};

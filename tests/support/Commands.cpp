@@ -1,0 +1,54 @@
+#include "tests/support/Commands.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include <cerrno>
+#include <cstring>
+#include <sched.h>
+
+namespace testsupport {
+
+CommandResult runCommand(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    CommandResult result;
+    if (!process.waitForStarted(10000)) {
+        result.output = process.errorString().toUtf8();
+        return result;
+    }
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        result.output = process.readAll() + "\n(killed after 30 s)";
+        return result;
+    }
+    result.output = process.readAll();
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return result;
+}
+
+QByteArray runChecked(const QString& program, const QStringList& arguments) {
+    const CommandResult result = runCommand(program, arguments);
+    EXPECT_EQ(result.exitCode, 0) << qPrintable(program) << ' '
+                                  << qPrintable(arguments.join(QLatin1Char(' '))) << ":\n"
+                                  << result.output.constData();
+    return result.output;
+}
+
+bool enterNewNetworkNamespace(QString* why) {
+    if (unshare(CLONE_NEWNET) != 0) {
+        *why = QStringLiteral("unshare(CLONE_NEWNET): ") + QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    const CommandResult up = runCommand(QStringLiteral("ip"), {"link", "set", "lo", "up"});
+    if (up.exitCode != 0) {
+        *why = QStringLiteral("ip link set lo up: ") + QString::fromLocal8Bit(up.output);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace testsupport

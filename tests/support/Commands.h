@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace testsupport {
+
+struct CommandResult {
+    int exitCode = -1;
+    QByteArray output;  // standard output and error, merged
+};
+
+// Runs a program to its end (30 s at most) and gives its exit code and output.
+CommandResult runCommand(const QString& program, const QStringList& arguments);
+// The same; fails the calling test with the output when the exit code is not 0.
+QByteArray runChecked(const QString& program, const QStringList& arguments);
+
+// Moves the calling thread (and every thread and process it starts afterwards) into a new,
+// empty network namespace with its loopback up. Needs root. False with a reason when it cannot.
+bool enterNewNetworkNamespace(QString* why);
+
+}  // namespace testsupport
