@@ -48,9 +48,85 @@ std::optional<QString>& field(IPAddress& record, CodingKeys key) {
     return record.organisation;
 }
 
+int hexValue(char digit) {
+    if (digit >= '0' && digit <= '9') {
+        return digit - '0';
+    }
+    if (digit >= 'a' && digit <= 'f') {
+        return digit - 'a' + 10;
+    }
+    if (digit >= 'A' && digit <= 'F') {
+        return digit - 'A' + 10;
+    }
+    return -1;
+}
+
+// The code unit of a backslash-u escape whose "u" stands at index, or -1.
+int escapedCodeUnit(const QByteArray& body, qsizetype index) {
+    if (index + 4 >= body.size()) {
+        return -1;
+    }
+    int unit = 0;
+    for (qsizetype i = index + 1; i <= index + 4; ++i) {
+        const int digit = hexValue(body.at(i));
+        if (digit < 0) {
+            return -1;
+        }
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
+// Qt's parser takes two kinds of malformed string without complaint: raw control characters,
+// and a backslash-u escape of half a surrogate pair (which it turns into '?'). Both make the text
+// something other than well-formed JSON, so they are looked for here. The rest of the grammar
+// is left to Qt.
+bool stringsAreWellFormed(const QByteArray& body) {
+    bool inString = false;
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(body.at(i));
+        if (!inString) {
+            inString = byte == '"';
+            continue;
+        }
+        if (byte == '"') {
+            inString = false;
+        } else if (byte < 0x20) {
+            return false;
+        } else if (byte == '\\' && i + 1 < body.size()) {
+            ++i;
+            if (body.at(i) != 'u') {
+                continue;
+            }
+            const int unit = escapedCodeUnit(body, i);
+            if (unit >= 0xDC00 && unit <= 0xDFFF) {
+                return false;
+            }
+            if (unit >= 0xD800 && unit <= 0xDBFF) {
+                // The low half must follow at once.
+                const qsizetype next = i + 5;
+                if (next + 1 >= body.size() || body.at(next) != '\\' || body.at(next + 1) != 'u') {
+                    return false;
+                }
+                const int low = escapedCodeUnit(body, next + 1);
+                if (low < 0xDC00 || low > 0xDFFF) {
+                    return false;
+                }
+                i = next + 5;
+            } else if (unit >= 0) {
+                i += 4;
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<IPAddress> decodeLookupReply(const QByteArray& body) {
+    if (!stringsAreWellFormed(body)) {
+        return std::nullopt;
+    }
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {

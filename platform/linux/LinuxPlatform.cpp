@@ -4,6 +4,9 @@
 #include "platform/HttpClient.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ReachabilityProbe.h"
+#include "platform/linux/http/CurlHttpClient.h"
+#include "platform/linux/http/SystemRequestHeaders.h"
+#include "platform/linux/notifications/DBusNotificationCenter.h"
 #include "platform/linux/system/ClipboardPasteboard.h"
 #include "platform/linux/system/GetifaddrsInterfaceLister.h"
 #include "platform/linux/system/PlistBundle.h"
@@ -57,35 +60,30 @@ public:
     }
 };
 
-// INTERIM until the libcurl client lands: every lookup ends without a body.
-class NoHttpClient final : public HttpClient {
-public:
-    void get(const QUrl& /*url*/, Completion completion) override {
-        QTimer::singleShot(0, qApp, [completion] { completion(HttpReply{}); });
-    }
-};
-
-// INTERIM until the desktop notification centre lands.
-class NoNotificationCenter final : public NotificationCenter {
-public:
-    void requestAuthorization(int, AuthorizationCompletion completion) override {
-        completion(true, {});
-    }
-    void addRequest(const QString&, const NotificationContent&) override {}
-};
+CurlHttpClient::Options httpClientOptions(const Bundle& bundle) {
+    const SystemRequestHeaders headers =
+        systemRequestHeaders(bundle, QCoreApplication::arguments().value(0));
+    CurlHttpClient::Options options;
+    options.acceptEncoding = headers.acceptEncoding;
+    options.acceptLanguage = headers.acceptLanguage;
+    options.userAgent = headers.userAgent;
+    return options;
+}
 
 }  // namespace
 
 struct LinuxPlatform::Services {
     TrayStatusBar statusBar;
     SettingsUserDefaults userDefaults;
-    NoNotificationCenter notificationCenter;
+    DBusNotificationCenter notificationCenter{QStringLiteral("Tarnwick"),
+                                              QString::fromLatin1(buildconfig::kBundleIdentifier)};
     ProcRouteProbe reachabilityProbe;
     GetifaddrsInterfaceLister interfaceLister;
-    NoHttpClient httpClient;
     QtModifierKeys modifierKeys;
     ClipboardPasteboard pasteboard;
     PlistBundle mainBundle{PlistBundle::bundlePathOfExecutable(QCoreApplication::applicationFilePath())};
+    // After the bundle: its values go into the request headers.
+    CurlHttpClient httpClient{httpClientOptions(mainBundle)};
 };
 
 LinuxPlatform::LinuxPlatform() : services_(std::make_unique<Services>()) {

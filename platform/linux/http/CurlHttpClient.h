@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/HttpClient.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <memory>
+#include <unordered_map>
+
+// HTTPS GET over libcurl. One multi handle, driven on one worker thread that the first request
+// starts, keeps connections alive between requests. Every request ends in exactly one call of its
+// completion, queued to the thread this object lives in (the main thread), whatever becomes of
+// it. Requests still running when the client is destroyed are dropped without a call.
+class CurlHttpClient final : public QObject, public HttpClient {
+    Q_OBJECT
+public:
+    struct Options {
+        // Header values sent with every request. Bodies in the codings that acceptEncoding names
+        // are decoded.
+        QByteArray acceptEncoding;
+        QByteArray acceptLanguage;
+        QByteArray userAgent;
+        // Certificates are checked against the system store unless a file or a directory of
+        // trusted certificates is given here.
+        QString caFile;
+        QString caPath;
+        // A request that moves no byte for this long fails.
+        std::chrono::milliseconds stallTimeout = std::chrono::seconds(60);
+        // A longer (decoded) body counts as no body.
+        qint64 maxBodySize = qint64(1) << 20;
+    };
+
+    explicit CurlHttpClient(Options options, QObject* parent = nullptr);
+    ~CurlHttpClient() override;
+    CurlHttpClient(const CurlHttpClient&) = delete;
+    CurlHttpClient& operator=(const CurlHttpClient&) = delete;
+
+    void get(const QUrl& url, Completion completion) override;
+
+private:
+    class Worker;
+
+    void deliver(quint64 id, const HttpReply& reply);
+
+    Options options_;
+    quint64 nextId_ = 1;
+    std::unordered_map<quint64, Completion> completions_;
+    std::unique_ptr<Worker> worker_;
+};

@@ -1,0 +1,50 @@
+#include "platform/linux/http/SystemRequestHeaders.h"
+
+#include "externaladdress/LookupHeaders.h"
+#include "platform/Bundle.h"
+
+#include <QLocale>
+
+#include <curl/curl.h>
+#include <sys/utsname.h>
+
+namespace {
+
+std::optional<QString> kernelRelease() {
+    utsname names{};
+    if (uname(&names) != 0) {
+        return std::nullopt;
+    }
+    return QString::fromLocal8Bit(names.release);
+}
+
+std::optional<QString> curlVersion() {
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    if (!info || !info->version) {
+        return std::nullopt;
+    }
+    return QString::fromLatin1(info->version);
+}
+
+}  // namespace
+
+SystemRequestHeaders systemRequestHeaders(const Bundle& bundle, const QString& firstArgument) {
+    lookupheaders::UserAgentValues values;
+    // The product's name, as the program names itself to people; the file on disk is lower case.
+    values.executableName = bundle.objectForInfoDictionaryKey(QStringLiteral("CFBundleName"));
+    values.firstArgument = firstArgument;
+    values.shortVersion = bundle.objectForInfoDictionaryKey(QStringLiteral("CFBundleShortVersionString"));
+    values.bundleIdentifier = bundle.objectForInfoDictionaryKey(QStringLiteral("CFBundleIdentifier"));
+    values.buildVersion = bundle.objectForInfoDictionaryKey(QStringLiteral("CFBundleVersion"));
+    values.kernelRelease = kernelRelease();
+    values.clientVersion = curlVersion();
+
+    SystemRequestHeaders headers;
+    headers.acceptEncoding = lookupheaders::acceptEncoding().toUtf8();
+    headers.acceptLanguage =
+        lookupheaders::acceptLanguage(
+            lookupheaders::preferredLanguages(QLocale::system().uiLanguages()))
+            .toUtf8();
+    headers.userAgent = lookupheaders::userAgent(values).toUtf8();
+    return headers;
+}

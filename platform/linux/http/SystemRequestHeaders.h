@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class Bundle;
+
+// The header values of every request, fixed once per run from the bundle, the user's languages,
+// the kernel and libcurl.
+struct SystemRequestHeaders {
+    QByteArray acceptEncoding;
+    QByteArray acceptLanguage;
+    QByteArray userAgent;
+};
+
+// firstArgument is the process's argv[0].
+SystemRequestHeaders systemRequestHeaders(const Bundle& bundle, const QString& firstArgument);

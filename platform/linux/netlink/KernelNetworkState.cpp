@@ -1,0 +1,137 @@
+#include "platform/linux/netlink/KernelNetworkState.h"
+
+#include "platform/linux/netlink/NetlinkSocket.h"
+
+#include <arpa/inet.h>
+#include <linux/rtnetlink.h>
+
+#include <cerrno>
+
+namespace netlink {
+
+namespace {
+
+// A public address stands for the internet in general: the kernel's route to it is the one
+// traffic to the internet would take, whatever split or policy routes a VPN adds.
+constexpr std::uint32_t kInternetHost = 0x08080808;  // 8.8.8.8, host byte order
+// A dump that changes while it runs is read again, a few times at most.
+constexpr int kDumpAttempts = 3;
+
+struct RouteLookup {
+    bool readable = false;
+    std::optional<Route> route;  // none: no route to the internet
+};
+
+RouteLookup lookupInternetRoute(NetlinkSocket& socket) {
+    const std::uint32_t sequence = socket.nextSequence();
+    const NetlinkSocket::Reply reply =
+        socket.exchange(routeLookupRequest(sequence, htonl(kInternetHost)), sequence, false);
+    switch (reply.error) {
+        case 0:
+            break;
+        // No route, or a blackhole, unreachable or prohibit one.
+        case ENETUNREACH:
+        case EHOSTUNREACH:
+        case EACCES:
+        case EINVAL:
+            return {true, std::nullopt};
+        default:
+            return {};
+    }
+    for (const OwnedMessage& message : reply.messages) {
+        if (message.type == RTM_NEWROUTE) {
+            std::optional<Route> route = parseRoute(message.payload);
+            return route ? RouteLookup{true, std::move(route)} : RouteLookup{};
+        }
+    }
+    return {};
+}
+
+std::optional<std::vector<OwnedMessage>> dump(NetlinkSocket& socket, Bytes (*request)(std::uint32_t)) {
+    for (int attempt = 1;; ++attempt) {
+        const std::uint32_t sequence = socket.nextSequence();
+        NetlinkSocket::Reply reply = socket.exchange(request(sequence), sequence, true);
+        if (reply.error != 0) {
+            return std::nullopt;
+        }
+        if (!reply.interrupted || attempt == kDumpAttempts) {
+            return std::move(reply.messages);
+        }
+    }
+}
+
+std::optional<QList<Link>> readLinks(NetlinkSocket& socket) {
+    const auto messages = dump(socket, linkDumpRequest);
+    if (!messages) {
+        return std::nullopt;
+    }
+    QList<Link> links;
+    for (const OwnedMessage& message : *messages) {
+        if (message.type != RTM_NEWLINK) {
+            continue;
+        }
+        std::optional<Link> link = parseLink(message.payload);
+        if (!link) {
+            return std::nullopt;
+        }
+        links.append(std::move(*link));
+    }
+    return links;
+}
+
+std::optional<QList<Address>> readAddresses(NetlinkSocket& socket) {
+    const auto messages = dump(socket, ipv4AddressDumpRequest);
+    if (!messages) {
+        return std::nullopt;
+    }
+    QList<Address> addresses;
+    for (const OwnedMessage& message : *messages) {
+        if (message.type != RTM_NEWADDR) {
+            continue;
+        }
+        std::optional<Address> address = parseAddress(message.payload);
+        if (!address) {
+            return std::nullopt;
+        }
+        addresses.append(std::move(*address));
+    }
+    return addresses;
+}
+
+}  // namespace
+
+std::optional<ReachabilityFlags> readReachabilityFlags(NetlinkSocket& socket) {
+    const RouteLookup lookup = lookupInternetRoute(socket);
+    if (!lookup.readable) {
+        return std::nullopt;
+    }
+    if (!lookup.route || lookup.route->type != RTN_UNICAST || !lookup.route->outputInterface) {
+        return ReachabilityFlags();
+    }
+    const std::uint32_t sequence = socket.nextSequence();
+    const NetlinkSocket::Reply reply =
+        socket.exchange(linkRequest(sequence, *lookup.route->outputInterface), sequence, false);
+    if (reply.error != 0 || reply.messages.empty() || reply.messages.front().type != RTM_NEWLINK) {
+        return std::nullopt;
+    }
+    const std::optional<Link> link = parseLink(reply.messages.front().payload);
+    if (!link) {
+        return std::nullopt;
+    }
+    return reachabilityFlags(*lookup.route, &*link);
+}
+
+NetworkState readNetworkState(NetlinkSocket& socket) {
+    const RouteLookup lookup = lookupInternetRoute(socket);
+    if (!lookup.readable) {
+        return {};
+    }
+    const std::optional<QList<Link>> links = readLinks(socket);
+    const std::optional<QList<Address>> addresses = links ? readAddresses(socket) : std::nullopt;
+    if (!addresses) {
+        return {};
+    }
+    return makeNetworkState(lookup.route, *links, *addresses);
+}
+
+}  // namespace netlink

@@ -1,0 +1,138 @@
+#include "localaddresses/InterfaceLabels.h"
+#include "tests/unit/StatusItemManagerFixture.h"
+
+namespace {
+
+class LocalAddressSectionTest : public StatusItemManagerFixture {
+protected:
+    QStringList sectionTitles() const {
+        return menuTitles().mid(1, manager->localAddressItems().size());
+    }
+};
+
+TEST_F(LocalAddressSectionTest, ListsEachIPv4AddressWithItsHiddenInterfaceLine) {
+    fakes.interfaceLister.records = {loopback("lo0", "127.0.0.1"), ipv6("en0", "fe80::1"),
+                                     ipv4("en0", "192.168.1.20"), ipv4("utun2", "10.8.0.6")};
+    awake();
+    EXPECT_EQ(sectionTitles(),
+              (QStringList{"192.168.1.20 (Ethernet)", "~Interface Name: en0#", "10.8.0.6 (VPN)",
+                           "~Interface Name: utun2#"}));
+    const QList<QAction*>& items = manager->localAddressItems();
+    EXPECT_EQ(manager->localAddressHiddenItems(), (QList<QAction*>{items[1], items[3]}));
+    // The copied text is the bare address, without its label.
+    EXPECT_EQ(menuops::representedObject(*items[0]), QStringLiteral("192.168.1.20"));
+    EXPECT_EQ(menuops::representedObject(*items[2]), QStringLiteral("10.8.0.6"));
+    EXPECT_TRUE(items[0]->isEnabled());
+    EXPECT_EQ(menuops::representedObject(*items[1]), QString());
+}
+
+TEST_F(LocalAddressSectionTest, NothingToShowGivesOneVisibleNotConnectedLine) {
+    const QList<QList<InterfaceAddress>> cases = {
+        {},
+        {loopback("lo", "127.0.0.1"), loopback("lo", "127.0.0.2")},
+        {ipv6("eth0", "2001:db8::1"), ipv6("eth0", "fe80::1")},
+    };
+    for (const QList<InterfaceAddress>& records : cases) {
+        fakes.interfaceLister.records = records;
+        manager->updateLocalAddresses();
+        EXPECT_EQ(sectionTitles(), QStringList{"Not Connected#"});
+        EXPECT_TRUE(manager->localAddressHiddenItems().isEmpty());
+        EXPECT_EQ(indexOf(manager->localAddressItems().first()), 1);
+    }
+    // Option held: the placeholder is all there is, and it is never hidden on close.
+    fakes.modifierKeys.modifiers = Qt::AltModifier;
+    manager->menuWillOpen();
+    manager->menuDidClose();
+    EXPECT_EQ(sectionTitles(), QStringList{"Not Connected#"});
+}
+
+TEST_F(LocalAddressSectionTest, TwoAddressesOnOneInterfaceEachGetTheirOwnDetailLine) {
+    fakes.interfaceLister.records = {ipv4("eth0", "192.0.2.10"), ipv4("eth0", "192.0.2.11"),
+                                     ipv4("eth0", "192.0.2.10")};
+    manager->updateLocalAddresses();
+    EXPECT_EQ(sectionTitles(),
+              (QStringList{"192.0.2.10", "~Interface Name: eth0#", "192.0.2.11",
+                           "~Interface Name: eth0#", "192.0.2.10", "~Interface Name: eth0#"}));
+}
+
+TEST_F(LocalAddressSectionTest, ARecordWithoutAddressTextIsPassedOver) {
+    InterfaceAddress broken = ipv4("eth1", "");
+    broken.address.reset();
+    fakes.interfaceLister.records = {broken, ipv4("eth0", "192.0.2.10")};
+    manager->updateLocalAddresses();
+    EXPECT_EQ(sectionTitles(), (QStringList{"192.0.2.10", "~Interface Name: eth0#"}));
+}
+
+TEST_F(LocalAddressSectionTest, TitlesWithAmpersandsAndUnderscoresShowAsThemselves) {
+    fakes.interfaceLister.records = {ipv4("br_lan&1", "192.0.2.10")};
+    manager->updateLocalAddresses();
+    EXPECT_EQ(sectionTitles(), (QStringList{"192.0.2.10", "~Interface Name: br_lan&1#"}));
+}
+
+TEST_F(LocalAddressSectionTest, DetailLinesFollowTheRevealAtTheMomentTheyAreMade) {
+    fakes.interfaceLister.records = {ipv4("eth0", "192.0.2.10")};
+    manager->updateLocalAddresses();
+    fakes.modifierKeys.modifiers = Qt::AltModifier;
+    manager->menuWillOpen();
+    // A rebuild while revealed (a network change with the menu open) makes visible lines...
+    manager->updateLocalAddresses();
+    EXPECT_EQ(sectionTitles(), (QStringList{"192.0.2.10", "Interface Name: eth0#"}));
+    // ...which the close hides like the others.
+    manager->menuDidClose();
+    EXPECT_EQ(sectionTitles(), (QStringList{"192.0.2.10", "~Interface Name: eth0#"}));
+}
+
+TEST_F(LocalAddressSectionTest, TheListIsAskedAfreshOnEveryRun) {
+    fakes.interfaceLister.records = {ipv4("eth0", "192.0.2.10")};
+    manager->updateLocalAddresses();
+    fakes.interfaceLister.records = {ipv4("eth0", "192.0.2.99")};
+    manager->updateLocalAddresses();
+    EXPECT_EQ(fakes.interfaceLister.calls, 2);
+    EXPECT_EQ(sectionTitles(), (QStringList{"192.0.2.99", "~Interface Name: eth0#"}));
+}
+
+struct LabelCase {
+    const char* name;
+    InterfaceKind kind;
+    const char* label;
+};
+
+TEST(InterfaceLabel, ByNameFirstThenByKind) {
+    const LabelCase cases[] = {
+        {"en0", InterfaceKind::Unknown, " (Ethernet)"},
+        {"en1", InterfaceKind::Unknown, " (WiFi)"},
+        {"en10", InterfaceKind::Unknown, ""},
+        {"en2", InterfaceKind::Unknown, ""},
+        {"EN0", InterfaceKind::Unknown, ""},
+        {"bridge0", InterfaceKind::Unknown, ""},
+        {"utun", InterfaceKind::Unknown, " (VPN)"},
+        {"utun0", InterfaceKind::Unknown, " (VPN)"},
+        {"utun12", InterfaceKind::Unknown, " (VPN)"},
+        {"ipsec0", InterfaceKind::Unknown, " (VPN)"},
+        {"Utun0", InterfaceKind::Unknown, ""},
+        {"xutun0", InterfaceKind::Unknown, ""},
+        {"uta", InterfaceKind::Unknown, ""},
+        // The name table wins over what the system says.
+        {"en0", InterfaceKind::Wireless, " (Ethernet)"},
+        {"en1", InterfaceKind::Tunnel, " (WiFi)"},
+        {"utun3", InterfaceKind::Ethernet, " (VPN)"},
+        // Linux names: the kind decides.
+        {"enp3s0", InterfaceKind::Ethernet, " (Ethernet)"},
+        {"eth0", InterfaceKind::Ethernet, " (Ethernet)"},
+        {"wlp2s0", InterfaceKind::Wireless, " (WiFi)"},
+        {"wg0", InterfaceKind::Tunnel, " (VPN)"},
+        {"tun0", InterfaceKind::Tunnel, " (VPN)"},
+        {"ppp0", InterfaceKind::Tunnel, " (VPN)"},
+        {"br0", InterfaceKind::Virtual, ""},
+        {"veth1a2b", InterfaceKind::Virtual, ""},
+        {"docker0", InterfaceKind::Virtual, ""},
+        {"eth9", InterfaceKind::Unknown, ""},
+        {"lo", InterfaceKind::Loopback, ""},
+    };
+    for (const LabelCase& c : cases) {
+        EXPECT_EQ(interfaceLabel(QString::fromLatin1(c.name), c.kind), QString::fromLatin1(c.label))
+            << c.name;
+    }
+}
+
+}  // namespace
