@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sched.h>
+#include <sys/mount.h>
 
 namespace testsupport {
 
@@ -39,8 +40,17 @@ QByteArray runChecked(const QString& program, const QStringList& arguments) {
 }
 
 bool enterNewNetworkNamespace(QString* why) {
-    if (unshare(CLONE_NEWNET) != 0) {
-        *why = QStringLiteral("unshare(CLONE_NEWNET): ") + QString::fromLocal8Bit(std::strerror(errno));
+    // A mount namespace too, so that a sysfs of the new network namespace can be mounted over
+    // /sys for this process alone, as `ip netns exec` does.
+    if (unshare(CLONE_NEWNET | CLONE_NEWNS) != 0) {
+        *why = QStringLiteral("unshare(CLONE_NEWNET | CLONE_NEWNS): ") +
+               QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("sysfs", "/sys", "sysfs", 0, nullptr) != 0) {
+        *why = QStringLiteral("mounting the namespace's sysfs: ") +
+               QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
     const CommandResult up = runCommand(QStringLiteral("ip"), {"link", "set", "lo", "up"});

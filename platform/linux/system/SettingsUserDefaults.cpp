@@ -6,7 +6,46 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <QStringDecoder>
+
 #include <cstdio>
+
+namespace {
+
+// QSettings reads some broken files as empty, and would then overwrite them on the next write:
+// the file must be UTF-8 text whose every line is a comment, a [section] or a key=value.
+bool isReadableIni(const QString& path) {
+    QFile file(path);
+    if (!file.exists()) {
+        return true;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (bytes.contains('\0')) {
+        return false;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(bytes);
+    if (utf8.hasError()) {
+        return false;
+    }
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (const QString& rawLine : lines) {
+        const QString line = rawLine.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#'))) {
+            continue;
+        }
+        const bool section = line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'));
+        if (!section && !line.contains(QLatin1Char('='))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
 
 QString SettingsUserDefaults::defaultPath() {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
@@ -15,7 +54,7 @@ QString SettingsUserDefaults::defaultPath() {
 
 SettingsUserDefaults::SettingsUserDefaults(const QString& path)
     : path_(path), settings_(std::make_unique<QSettings>(path, QSettings::IniFormat)) {
-    if (settings_->status() == QSettings::NoError) {
+    if (settings_->status() == QSettings::NoError && isReadableIni(path)) {
         return;
     }
     // A file that cannot be read reads as defaults; it is moved aside, never overwritten,

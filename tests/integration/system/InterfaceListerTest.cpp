@@ -1,0 +1,139 @@
+#include "platform/linux/system/GetifaddrsInterfaceLister.h"
+#include "statusmenu/StatusItemManager.h"
+#include "tests/support/Commands.h"
+#include "tests/unit/StatusItemManagerFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+using testsupport::runChecked;
+
+QList<std::pair<QString, QString>> ipv4Pairs(const QList<InterfaceAddress>& records) {
+    QList<std::pair<QString, QString>> pairs;
+    for (const InterfaceAddress& record : records) {
+        if (record.family == AddressFamily::IPv4 && !record.loopback) {
+            pairs.append({record.name, record.address.value_or(QStringLiteral("<none>"))});
+        }
+    }
+    return pairs;
+}
+
+class InterfaceListerInNamespace : public StatusItemManagerFixture {
+protected:
+    void SetUp() override {
+        QString why;
+        if (!testsupport::enterNewNetworkNamespace(&why)) {
+            GTEST_SKIP() << "needs a network namespace of its own: " << qPrintable(why);
+        }
+        // This kernel has no dummy links: a veth pair stands in for a wired interface.
+        runChecked("ip", {"link", "add", "tw0", "type", "veth", "peer", "name", "tw1"});
+        runChecked("ip", {"addr", "add", "192.0.2.10/24", "dev", "tw0"});
+        runChecked("ip", {"addr", "add", "198.51.100.4/24", "dev", "tw0"});
+        runChecked("ip", {"-6", "addr", "add", "2001:db8::10/64", "dev", "tw0", "nodad"});
+        runChecked("ip", {"link", "set", "tw0", "up"});
+        StatusItemManagerFixture::SetUp();
+    }
+    GetifaddrsInterfaceLister lister;
+};
+
+TEST_F(InterfaceListerInNamespace, ListsTheKernelsAddressesInOrder) {
+    const QList<InterfaceAddress> records = lister.listInterfaceAddresses();
+    EXPECT_EQ(ipv4Pairs(records), (QList<std::pair<QString, QString>>{{"tw0", "192.0.2.10"},
+                                                                       {"tw0", "198.51.100.4"}}));
+    bool sawLoopback = false;
+    bool sawIPv6 = false;
+    for (const InterfaceAddress& record : records) {
+        if (record.name == QLatin1String("lo")) {
+            sawLoopback = true;
+            EXPECT_TRUE(record.loopback);
+        }
+        if (record.family == AddressFamily::IPv6 && record.address == QStringLiteral("2001:db8::10")) {
+            sawIPv6 = true;
+            EXPECT_EQ(record.name, QStringLiteral("tw0"));
+        }
+        if (record.name == QLatin1String("tw0")) {
+            EXPECT_EQ(record.kind, InterfaceKind::Virtual);
+        }
+    }
+    EXPECT_TRUE(sawLoopback);
+    EXPECT_TRUE(sawIPv6);
+}
+
+TEST_F(InterfaceListerInNamespace, TheSectionShowsExactlyThoseAddresses) {
+    Platform platform = fakes.platform();
+    platform.interfaceLister = &lister;
+    StatusItemManager real(platform, QUrl());
+    real.setMenu(menu.get());
+    real.updateLocalAddresses();
+    EXPECT_EQ(menuTitles().mid(1, 4), (QStringList{"192.0.2.10", "~Interface Name: tw0#", "198.51.100.4",
+                                                   "~Interface Name: tw0#"}));
+    EXPECT_EQ(real.localAddressItems().size(), 4);
+}
+
+TEST_F(InterfaceListerInNamespace, AnInterfaceThatIsDownStillShowsItsAddress) {
+    runChecked("ip", {"link", "add", "br-nocarrier", "type", "bridge"});
+    runChecked("ip", {"addr", "add", "10.254.0.1/24", "dev", "br-nocarrier"});
+    const auto pairs = ipv4Pairs(lister.listInterfaceAddresses());
+    EXPECT_TRUE(pairs.contains(std::pair<QString, QString>{"br-nocarrier", "10.254.0.1"}));
+    EXPECT_EQ(lister.interfaceKind(QStringLiteral("br-nocarrier")), InterfaceKind::Virtual);
+}
+
+TEST_F(InterfaceListerInNamespace, OnlyLoopbackGivesNotConnected) {
+    runChecked("ip", {"link", "del", "tw0"});
+    Platform platform = fakes.platform();
+    platform.interfaceLister = &lister;
+    StatusItemManager real(platform, QUrl());
+    real.setMenu(menu.get());
+    real.updateLocalAddresses();
+    EXPECT_EQ(menuTitles().at(1), QStringLiteral("Not Connected#"));
+}
+
+// The kinds as sysfs tells them, on a fixture tree shaped like /sys/class/net.
+TEST(InterfaceKindFromSysfs, ReadsWhatTheSystemSays) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    auto make = [&](const QString& name, const QMap<QString, QByteArray>& files,
+                    const QStringList& dirs = {}) {
+        QDir(root.path()).mkpath(name);
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            QFile file(root.filePath(name + QLatin1Char('/') + it.key()));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(it.value());
+        }
+        for (const QString& dir : dirs) {
+            QDir(root.path()).mkpath(name + QLatin1Char('/') + dir);
+        }
+    };
+    make("enp3s0", {{"type", "1\n"}, {"uevent", "INTERFACE=enp3s0\nIFINDEX=2\n"}}, {"device"});
+    make("wlp2s0", {{"type", "1\n"}}, {"device", "wireless"});
+    make("wlan1", {{"type", "1\n"}}, {"device", "phy80211"});
+    make("wg0", {{"type", "65534\n"}, {"uevent", "DEVTYPE=wireguard\nINTERFACE=wg0\n"}});
+    make("tun0", {{"type", "65534\n"}, {"tun_flags", "0x1001\n"}});
+    make("tap0", {{"type", "1\n"}, {"tun_flags", "0x1002\n"}});
+    make("ppp0", {{"type", "512\n"}});
+    make("br0", {{"type", "1\n"}, {"uevent", "DEVTYPE=bridge\nINTERFACE=br0\n"}});
+    make("veth0", {{"type", "1\n"}});
+    make("eth0.10", {{"type", "1\n"}, {"uevent", "DEVTYPE=vlan\n"}}, {"device"});
+    make("lo", {{"type", "772\n"}});
+
+    GetifaddrsInterfaceLister lister(root.path());
+    const std::pair<const char*, InterfaceKind> cases[] = {
+        {"enp3s0", InterfaceKind::Ethernet}, {"wlp2s0", InterfaceKind::Wireless},
+        {"wlan1", InterfaceKind::Wireless},  {"wg0", InterfaceKind::Tunnel},
+        {"tun0", InterfaceKind::Tunnel},     {"tap0", InterfaceKind::Tunnel},
+        {"ppp0", InterfaceKind::Tunnel},     {"br0", InterfaceKind::Virtual},
+        {"veth0", InterfaceKind::Virtual},   {"eth0.10", InterfaceKind::Virtual},
+        {"lo", InterfaceKind::Loopback},     {"missing0", InterfaceKind::Unknown},
+        {"..", InterfaceKind::Unknown},      {"../enp3s0", InterfaceKind::Unknown},
+    };
+    for (const auto& [name, kind] : cases) {
+        EXPECT_EQ(lister.interfaceKind(QString::fromLatin1(name)), kind) << name;
+    }
+}
+
+}  // namespace
