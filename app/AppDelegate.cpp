@@ -28,6 +28,7 @@ void AppDelegate::registerDefaultSettings() {
     platform_.userDefaults->registerDefaults({
         {settingskeys::kShowIpAddress, false},
         {settingskeys::kDisplayNotifications, false},
+        {settingskeys::kAlwaysShowDetails, false},
     });
 }
 

@@ -1,7 +1,9 @@
 #include "app/MainStoryboard.h"
 
 #include "app/Storyboard.h"
+#include "preferences/PreferencesWindow.h"
 
-void registerMainStoryboardControllers(Storyboard& /*storyboard*/) {
-    // The preferences window controller is registered here once it exists.
+void registerMainStoryboardControllers(Storyboard& storyboard) {
+    storyboard.registerController(QStringLiteral("PreferencesWindowController"),
+                                  &makePreferencesWindowController);
 }

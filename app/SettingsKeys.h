@@ -7,4 +7,7 @@ namespace settingskeys {
 inline const QString kShowIpAddress = QStringLiteral("showIpAddress");
 // A notification is posted when the external address changes.
 inline const QString kDisplayNotifications = QStringLiteral("displayNotifications");
+// The detail lines show at every opening of the menu, as if Alt were held: for desktops where
+// the keys cannot be read (Wayland).
+inline const QString kAlwaysShowDetails = QStringLiteral("alwaysShowDetails");
 }  // namespace settingskeys

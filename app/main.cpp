@@ -4,18 +4,34 @@
 #include "app/MainStoryboard.h"
 #include "app/Storyboard.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/sni/SingleInstance.h"
+#include "platform/linux/wayland/QtPlatformChoice.h"
 
 #include <QApplication>
 #include <QTimer>
 
+#include <cstdio>
+
 int main(int argc, char* argv[]) {
+    // On Wayland with Xwayland beside it, Qt runs on X11: there the clipboard and the keys work
+    // without focus on more desktops (README, "Wayland").
+    const bool platformChosen = chooseQtPlatformForSession();
     QApplication application(argc, argv);
+    if (platformChosen) {
+        forgetQtPlatformChoice();
+    }
     QApplication::setApplicationName(QStringLiteral("tarnwick"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tarnwick"));
     QApplication::setDesktopFileName(QString::fromLatin1(buildconfig::kBundleIdentifier));
     QApplication::setApplicationVersion(QString::fromLatin1(buildconfig::kShortVersion));
     // A status-area program: closing its preferences window must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // One instance per session; without a session bus there is no telling, so it runs.
+    if (claimBusName(QString::fromLatin1(buildconfig::kBundleIdentifier)) == BusNameClaim::Taken) {
+        std::printf("tarnwick: already running in this session\n");
+        return 0;
+    }
 
     LinuxPlatform linuxPlatform;
     Storyboard mainStoryboard(QStringLiteral("Main"), linuxPlatform.platform());

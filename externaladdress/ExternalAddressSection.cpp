@@ -75,7 +75,8 @@ void StatusItemManager::handleLookupReply(const HttpReply& reply) {
         }
 
         if (record->organisation) {
-            QAction* line = makeDetailLine(QStringLiteral("Organisation: ") + *record->organisation);
+            QAction* line =
+                makeDetailLine(QStringLiteral("Organisation: ") + *record->organisation);
             externalAddressItems_.append(line);
             externalAddressHiddenItems_.append(line);
             if (showIpAddress) {

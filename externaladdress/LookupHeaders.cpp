@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 
 #include <charconv>
-#include <string_view>
+#include <iterator>
 
 namespace lookupheaders {
 
@@ -21,10 +21,10 @@ QString quality(int index) {
     const double value = 1.0 - 0.1 * index;
     char digits[32];
     // Plain notation, shortest round-trip form: std::to_chars does not depend on the locale.
-    const auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), value,
-                                            std::chars_format::fixed);
-    QString text = error == std::errc() ? QString::fromLatin1(digits, end - digits)
-                                        : QStringLiteral("0");
+    const auto [end, error] =
+        std::to_chars(std::begin(digits), std::end(digits), value, std::chars_format::fixed);
+    QString text =
+        error == std::errc() ? QString::fromLatin1(digits, end - digits) : QStringLiteral("0");
     if (!text.contains(QLatin1Char('.'))) {
         text.append(QStringLiteral(".0"));
     }

@@ -1,11 +1,13 @@
 #include "statusmenu/StatusItemManager.h"
 
+#include "app/SettingsKeys.h"
 #include "platform/Bundle.h"
 #include "platform/ModifierKeys.h"
 #include "platform/Pasteboard.h"
 #include "platform/ReachabilityMonitor.h"
 #include "platform/StatusItem.h"
 #include "platform/Updater.h"
+#include "platform/UserDefaults.h"
 #include "statusmenu/MenuOperations.h"
 
 #include <QAction>
@@ -73,8 +75,11 @@ void StatusItemManager::reachabilityChangedWithNote() {
 
 void StatusItemManager::menuWillOpen(QMenu* /*menu*/) {
     updateExternalAddress();
-    // The keys are read at this moment only; where they cannot be read, Option is not held.
-    if (!isOptionKeyHeld(platform_.modifierKeys->currentModifiers())) {
+    // The keys are read at this moment only; where they cannot be read, Option is not held and
+    // only the "Always show details" setting reveals the lines.
+    const bool reveal = isOptionKeyHeld(platform_.modifierKeys->currentModifiers()) ||
+                        platform_.userDefaults->boolForKey(settingskeys::kAlwaysShowDetails);
+    if (!reveal) {
         return;
     }
     showHiddenItems_ = true;
@@ -152,22 +157,24 @@ void StatusItemManager::insertSection(const QList<QAction*>& items, int startInd
     }
 }
 
+// The menu does not own the lines it shows: the controller does, so that lines still in the
+// menu when it goes are freed with it.
 QAction* StatusItemManager::makeAddressLine(const QString& title, const QString& address) {
-    QAction* item = menuops::makeItem(title);
+    QAction* item = menuops::makeItem(title, this);
     menuops::setRepresentedObject(*item, address);
     connect(item, &QAction::triggered, this, [this, item] { copyAddress(item); });
     return item;
 }
 
 QAction* StatusItemManager::makeDetailLine(const QString& title) {
-    QAction* item = menuops::makeItem(title);
+    QAction* item = menuops::makeItem(title, this);
     item->setEnabled(false);
     item->setVisible(showHiddenItems_);
     return item;
 }
 
 QAction* StatusItemManager::makePlaceholderLine() {
-    QAction* item = menuops::makeItem(QStringLiteral("Not Connected"));
+    QAction* item = menuops::makeItem(QStringLiteral("Not Connected"), this);
     item->setEnabled(false);
     return item;
 }

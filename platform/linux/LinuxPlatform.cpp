@@ -6,59 +6,26 @@
 #include "platform/ReachabilityProbe.h"
 #include "platform/linux/http/CurlHttpClient.h"
 #include "platform/linux/http/SystemRequestHeaders.h"
+#include "platform/linux/desktop/BusWorkspace.h"
+#include "platform/linux/desktop/FeedUpdater.h"
+#include "platform/linux/desktop/UpdateDialogs.h"
+#include "platform/linux/desktop/XdgAutostartLoginItems.h"
+#include "platform/linux/netlink/NetlinkReachabilityMonitor.h"
+#include "platform/linux/netlink/NetlinkReachabilityProbe.h"
 #include "platform/linux/notifications/DBusNotificationCenter.h"
-#include "platform/linux/system/ClipboardPasteboard.h"
 #include "platform/linux/system/GetifaddrsInterfaceLister.h"
 #include "platform/linux/system/PlistBundle.h"
 #include "platform/linux/system/QtModifierKeys.h"
 #include "platform/linux/system/SettingsUserDefaults.h"
-#include "platform/linux/tray/TrayStatusItem.h"
+#include "platform/linux/sni/DesktopStatusItem.h"
+#include "platform/linux/wayland/PasteboardChoice.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QTimer>
 
 #include <cstdio>
 
 namespace {
-
-class TrayStatusBar final : public StatusBar {
-public:
-    std::unique_ptr<StatusItem> statusItemWithLength(double /*length*/) override {
-        if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-            std::fprintf(stderr, "tarnwick: no status area found on this desktop; waiting for one\n");
-        }
-        return std::make_unique<TrayStatusItem>();
-    }
-};
-
-// INTERIM until the rtnetlink monitor lands: one reading at start.
-class StartupReachabilityMonitor final : public ReachabilityMonitor {
-public:
-    bool start() override {
-        QTimer::singleShot(0, this, &ReachabilityMonitor::reachabilityChanged);
-        return true;
-    }
-};
-
-// INTERIM until the rtnetlink probe lands: a default route in /proc/net/route.
-class ProcRouteProbe final : public ReachabilityProbe {
-public:
-    std::optional<ReachabilityFlags> readFlags() override {
-        QFile routes(QStringLiteral("/proc/net/route"));
-        if (!routes.open(QIODevice::ReadOnly)) {
-            return std::nullopt;
-        }
-        routes.readLine();
-        while (!routes.atEnd()) {
-            const QList<QByteArray> fields = routes.readLine().simplified().split(' ');
-            if (fields.size() > 2 && fields[1] == "00000000" && fields[0] != "lo") {
-                return ReachabilityFlags(ReachabilityFlag::Reachable);
-            }
-        }
-        return ReachabilityFlags();
-    }
-};
 
 CurlHttpClient::Options httpClientOptions(const Bundle& bundle) {
     const SystemRequestHeaders headers =
@@ -73,17 +40,23 @@ CurlHttpClient::Options httpClientOptions(const Bundle& bundle) {
 }  // namespace
 
 struct LinuxPlatform::Services {
-    TrayStatusBar statusBar;
+    DesktopStatusBar statusBar{QString::fromLatin1(buildconfig::kBundleIdentifier)};
     SettingsUserDefaults userDefaults;
     DBusNotificationCenter notificationCenter{QStringLiteral("Tarnwick"),
                                               QString::fromLatin1(buildconfig::kBundleIdentifier)};
-    ProcRouteProbe reachabilityProbe;
+    NetlinkReachabilityProbe reachabilityProbe;
     GetifaddrsInterfaceLister interfaceLister;
     QtModifierKeys modifierKeys;
-    ClipboardPasteboard pasteboard;
+    // Data-control, Qt's clipboard or the address window, as this session allows.
+    std::unique_ptr<Pasteboard> pasteboard = makeSessionPasteboard();
     PlistBundle mainBundle{PlistBundle::bundlePathOfExecutable(QCoreApplication::applicationFilePath())};
     // After the bundle: its values go into the request headers.
     CurlHttpClient httpClient{httpClientOptions(mainBundle)};
+    BusWorkspace workspace;
+    XdgAutostartLoginItems loginItems{mainBundle};
+    // Only when the build names a release feed; after the HTTP client, which it uses.
+    std::unique_ptr<FeedUpdater> updater;
+    std::unique_ptr<UpdateDialogs> updateDialogs;
 };
 
 LinuxPlatform::LinuxPlatform() : services_(std::make_unique<Services>()) {
@@ -92,14 +65,26 @@ LinuxPlatform::LinuxPlatform() : services_(std::make_unique<Services>()) {
     platform_.userDefaults = &s.userDefaults;
     platform_.notificationCenter = &s.notificationCenter;
     platform_.reachabilityProbe = &s.reachabilityProbe;
-    platform_.makeReachabilityMonitor = [](QString*) -> std::unique_ptr<ReachabilityMonitor> {
-        return std::make_unique<StartupReachabilityMonitor>();
+    platform_.makeReachabilityMonitor = [](QString* error) -> std::unique_ptr<ReachabilityMonitor> {
+        return NetlinkReachabilityMonitor::create(error);
     };
     platform_.interfaceLister = &s.interfaceLister;
     platform_.httpClient = &s.httpClient;
     platform_.modifierKeys = &s.modifierKeys;
-    platform_.pasteboard = &s.pasteboard;
+    platform_.pasteboard = s.pasteboard.get();
     platform_.mainBundle = &s.mainBundle;
+    platform_.workspace = &s.workspace;
+    platform_.loginItems = &s.loginItems;
+    const QString feedUrl = QString::fromUtf8(buildconfig::kUpdateFeedUrl);
+    if (!feedUrl.isEmpty()) {
+        const QString version =
+            s.mainBundle.objectForInfoDictionaryKey(QStringLiteral("CFBundleShortVersionString"))
+                .value_or(QString::fromLatin1(buildconfig::kShortVersion));
+        s.updater = std::make_unique<FeedUpdater>(QUrl(feedUrl), version, s.httpClient);
+        s.updateDialogs = std::make_unique<UpdateDialogs>(*s.updater);
+        QTimer::singleShot(0, s.updater.get(), &FeedUpdater::startScheduledChecks);
+        platform_.sharedUpdater = s.updater.get();
+    }
 }
 
 LinuxPlatform::~LinuxPlatform() = default;

@@ -121,8 +121,13 @@ class FakeReachabilityProbe final : public ReachabilityProbe {
 public:
     std::optional<ReachabilityFlags> flags = ReachabilityFlags(ReachabilityFlag::Reachable);
     int reads = 0;
+    // Runs at every reading, to look at the state the reader is in.
+    std::function<void()> onRead;
     std::optional<ReachabilityFlags> readFlags() override {
         ++reads;
+        if (onRead) {
+            onRead();
+        }
         return flags;
     }
 };

@@ -38,7 +38,9 @@ TEST_F(AppDelegateTest, LaunchingRegistersBothDefaultsAsFalseAndAsksForAlertsOnl
     EXPECT_FALSE(fakes.userDefaults.boolForKey(settingskeys::kShowIpAddress));
     delegate.applicationDidFinishLaunching();
     EXPECT_EQ(fakes.userDefaults.registered,
-              (QVariantMap{{"showIpAddress", false}, {"displayNotifications", false}}));
+              (QVariantMap{{"showIpAddress", false},
+                           {"displayNotifications", false},
+                           {"alwaysShowDetails", false}}));
     EXPECT_EQ(fakes.userDefaults.registered.value("showIpAddress").typeId(), QMetaType::Bool);
     // Registering stores nothing.
     EXPECT_TRUE(fakes.userDefaults.writes.isEmpty());

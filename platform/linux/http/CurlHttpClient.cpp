@@ -70,7 +70,8 @@ public:
 
     void enqueue(quint64 id, QByteArray url) {
         if (!thread_.joinable()) {
-            post_(id, HttpReply{std::nullopt, 0, QStringLiteral("the HTTP client could not start")});
+            post_(id,
+                  HttpReply{std::nullopt, 0, QStringLiteral("the HTTP client could not start")});
             return;
         }
         {
@@ -95,7 +96,7 @@ private:
         char error[CURL_ERROR_SIZE] = {};
     };
 
-    static size_t write(char* data, size_t size, size_t count, void* context) {
+    static size_t receive(char* data, size_t size, size_t count, void* context) {
         auto* transfer = static_cast<Transfer*>(context);
         const size_t length = size * count;
         if (transfer->body.size() + static_cast<qint64>(length) > transfer->maxBodySize) {
@@ -142,8 +143,8 @@ private:
             return;
         }
         CURL* easy = transfer->easy;
-        const long stallSeconds = std::max<long>(
-            1, static_cast<long>((options_.stallTimeout.count() + 999) / 1000));
+        const long stallSeconds =
+            std::max<long>(1, static_cast<long>((options_.stallTimeout.count() + 999) / 1000));
 
         curl_easy_setopt(easy, CURLOPT_URL, request.url.constData());
         curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
@@ -171,10 +172,9 @@ private:
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, stallSeconds);
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Worker::write);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Worker::receive);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error);
-        curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
 
         if (curl_multi_add_handle(multi_, easy) != CURLM_OK) {
             curl_easy_cleanup(easy);
@@ -193,9 +193,9 @@ private:
             }
             CURL* easy = message->easy_handle;
             const CURLcode result = message->data.result;
-            const auto found =
-                std::find_if(transfers_.begin(), transfers_.end(),
-                             [easy](const std::unique_ptr<Transfer>& t) { return t->easy == easy; });
+            const auto found = std::find_if(
+                transfers_.begin(), transfers_.end(),
+                [easy](const std::unique_ptr<Transfer>& t) { return t->easy == easy; });
             if (found == transfers_.end()) {
                 continue;
             }
@@ -209,12 +209,11 @@ private:
             if (result == CURLE_OK) {
                 reply.body = std::move(transfer->body);
             } else if (transfer->oversized) {
-                reply.error = QStringLiteral("the body is larger than %1 bytes")
-                                  .arg(transfer->maxBodySize);
+                reply.error =
+                    QStringLiteral("the body is larger than %1 bytes").arg(transfer->maxBodySize);
             } else {
-                reply.error = QString::fromUtf8(transfer->error[0] != '\0'
-                                                    ? transfer->error
-                                                    : curl_easy_strerror(result));
+                reply.error = QString::fromUtf8(
+                    transfer->error[0] != '\0' ? transfer->error : curl_easy_strerror(result));
             }
             // The connection stays in the multi handle's cache for the next request.
             curl_multi_remove_handle(multi_, easy);

@@ -33,18 +33,19 @@ SystemRequestHeaders systemRequestHeaders(const Bundle& bundle, const QString& f
     // The product's name, as the program names itself to people; the file on disk is lower case.
     values.executableName = bundle.objectForInfoDictionaryKey(QStringLiteral("CFBundleName"));
     values.firstArgument = firstArgument;
-    values.shortVersion = bundle.objectForInfoDictionaryKey(QStringLiteral("CFBundleShortVersionString"));
-    values.bundleIdentifier = bundle.objectForInfoDictionaryKey(QStringLiteral("CFBundleIdentifier"));
+    values.shortVersion =
+        bundle.objectForInfoDictionaryKey(QStringLiteral("CFBundleShortVersionString"));
+    values.bundleIdentifier =
+        bundle.objectForInfoDictionaryKey(QStringLiteral("CFBundleIdentifier"));
     values.buildVersion = bundle.objectForInfoDictionaryKey(QStringLiteral("CFBundleVersion"));
     values.kernelRelease = kernelRelease();
     values.clientVersion = curlVersion();
 
     SystemRequestHeaders headers;
     headers.acceptEncoding = lookupheaders::acceptEncoding().toUtf8();
-    headers.acceptLanguage =
-        lookupheaders::acceptLanguage(
-            lookupheaders::preferredLanguages(QLocale::system().uiLanguages()))
-            .toUtf8();
+    headers.acceptLanguage = lookupheaders::acceptLanguage(
+                                 lookupheaders::preferredLanguages(QLocale::system().uiLanguages()))
+                                 .toUtf8();
     headers.userAgent = lookupheaders::userAgent(values).toUtf8();
     return headers;
 }

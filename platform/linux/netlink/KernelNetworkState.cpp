@@ -47,7 +47,8 @@ RouteLookup lookupInternetRoute(NetlinkSocket& socket) {
     return {};
 }
 
-std::optional<std::vector<OwnedMessage>> dump(NetlinkSocket& socket, Bytes (*request)(std::uint32_t)) {
+std::optional<std::vector<OwnedMessage>> dump(NetlinkSocket& socket,
+                                              Bytes (*request)(std::uint32_t)) {
     for (int attempt = 1;; ++attempt) {
         const std::uint32_t sequence = socket.nextSequence();
         NetlinkSocket::Reply reply = socket.exchange(request(sequence), sequence, true);

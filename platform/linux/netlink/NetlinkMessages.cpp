@@ -123,10 +123,9 @@ std::optional<std::vector<Message>> splitMessages(ByteView datagram) {
         if (length < kMessageHeaderSize || length > datagram.size() - offset) {
             return std::nullopt;
         }
-        messages.push_back({header.nlmsg_type, header.nlmsg_flags, header.nlmsg_seq,
-                            header.nlmsg_pid,
-                            datagram.subspan(offset + kMessageHeaderSize,
-                                             length - kMessageHeaderSize)});
+        messages.push_back(
+            {header.nlmsg_type, header.nlmsg_flags, header.nlmsg_seq, header.nlmsg_pid,
+             datagram.subspan(offset + kMessageHeaderSize, length - kMessageHeaderSize)});
         offset += align4(length);
         if (offset >= datagram.size()) {
             break;
@@ -184,8 +183,7 @@ Bytes linkDumpRequest(std::uint32_t sequence) {
 Bytes ipv4AddressDumpRequest(std::uint32_t sequence) {
     ifaddrmsg address{};
     address.ifa_family = AF_INET;
-    return finishRequest(startRequest(address), RTM_GETADDR, NLM_F_REQUEST | NLM_F_DUMP,
-                         sequence);
+    return finishRequest(startRequest(address), RTM_GETADDR, NLM_F_REQUEST | NLM_F_DUMP, sequence);
 }
 
 std::optional<Route> parseRoute(ByteView payload) {
@@ -305,6 +303,23 @@ std::optional<int> parseError(ByteView payload) {
     return -*error;
 }
 
+bool announcesStateChange(ByteView datagram) {
+    const auto messages = splitMessages(datagram);
+    if (!messages) {
+        return true;
+    }
+    for (const Message& message : *messages) {
+        if (message.type == RTM_NEWLINK) {
+            const std::optional<Link> link = parseLink(message.payload);
+            if (link && link->wirelessEvent) {
+                continue;
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
 ReplyCollector::ReplyCollector(std::uint32_t sequence, std::uint32_t localPort, bool dump)
     : sequence_(sequence), localPort_(localPort), dump_(dump) {}
 
@@ -360,8 +375,8 @@ ReplyCollector::Status ReplyCollector::feed(ByteView datagram, std::uint32_t sen
         if ((message.flags & NLM_F_DUMP_INTR) != 0) {
             interrupted_ = true;
         }
-        messages_.push_back({message.type, message.flags,
-                             Bytes(message.payload.begin(), message.payload.end())});
+        messages_.push_back(
+            {message.type, message.flags, Bytes(message.payload.begin(), message.payload.end())});
         if (!dump_) {
             status_ = Status::Complete;
             return status_;

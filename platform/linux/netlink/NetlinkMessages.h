@@ -67,6 +67,10 @@ std::optional<Address> parseAddress(ByteView payload);
 // The errno an NLMSG_ERROR carries (0 for an acknowledgement). Nothing when malformed.
 std::optional<int> parseError(ByteView payload);
 
+// Whether a datagram from the link, address and route groups may change the network's state.
+// Radio events (RTM_NEWLINK with IFLA_WIRELESS) do not; anything unreadable may.
+bool announcesStateChange(ByteView datagram);
+
 struct OwnedMessage {
     std::uint16_t type = 0;
     std::uint16_t flags = 0;

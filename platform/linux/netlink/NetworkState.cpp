@@ -9,8 +9,9 @@
 namespace {
 
 const netlink::Link* findLink(const QList<netlink::Link>& links, int index) {
-    const auto it = std::find_if(links.cbegin(), links.cend(),
-                                 [index](const netlink::Link& link) { return link.index == index; });
+    const auto it = std::find_if(links.cbegin(), links.cend(), [index](const netlink::Link& link) {
+        return link.index == index;
+    });
     return it == links.cend() ? nullptr : &*it;
 }
 

@@ -12,9 +12,9 @@
 // change with them (the route's interface and gateway, the machine's IPv4 addresses). With the
 // flags alone a new DHCP address or a VPN coming up would leave stale addresses in the menu.
 struct NetworkState {
-    std::optional<ReachabilityFlags> flags;  // absent when the state could not be read
-    QString routeInterface;                  // empty without a route
-    QString gateway;                         // empty for a direct route or none
+    std::optional<ReachabilityFlags> flags;        // absent when the state could not be read
+    QString routeInterface;                        // empty without a route
+    QString gateway;                               // empty for a direct route or none
     QList<std::pair<QString, QString>> addresses;  // (interface, address), sorted, no loopback
 
     friend bool operator==(const NetworkState&, const NetworkState&) = default;

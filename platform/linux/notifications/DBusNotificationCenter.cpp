@@ -39,8 +39,8 @@ void DBusNotificationCenter::addRequest(const QString& /*identifier*/,
     }
     // Whether the body is read as markup is the server's choice, asked afresh each time: the
     // server may have been replaced since the last notification.
-    const QDBusMessage capabilities =
-        QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
+    const QDBusMessage capabilities = QDBusMessage::createMethodCall(
+        kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(capabilities), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, content](QDBusPendingCallWatcher* call) {

@@ -7,5 +7,12 @@ std::optional<Qt::KeyboardModifiers> QtModifierKeys::currentModifiers() const {
     if (platform.startsWith(QLatin1String("wayland"))) {
         return std::nullopt;
     }
+    // Under Xwayland (X11 inside a Wayland session) the X server learns the keys only while one
+    // of its windows has focus; the only such window we can know of is one of ours.
+    const bool underXwayland =
+        platform == QLatin1String("xcb") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (underXwayland && !QGuiApplication::focusWindow()) {
+        return std::nullopt;
+    }
     return QGuiApplication::queryKeyboardModifiers();
 }

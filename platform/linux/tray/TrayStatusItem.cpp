@@ -1,5 +1,7 @@
 #include "platform/linux/tray/TrayStatusItem.h"
 
+#include "platform/linux/sni/IconPixmaps.h"
+
 #include <QCursor>
 #include <QFont>
 #include <QFontMetrics>
@@ -28,7 +30,7 @@ void TrayStatusItem::setTitle(const QString& title) {
 }
 
 void TrayStatusItem::setImage(const QIcon& image) {
-    image_ = image;
+    image_ = legibleIcon(image);
     updateIcon();
 }
 
@@ -47,6 +49,17 @@ void TrayStatusItem::setMenu(QMenu* menu) {
     trayIcon_.setContextMenu(menu);
 }
 
+void TrayStatusItem::setActive(bool active) {
+    if (active == active_) {
+        return;
+    }
+    active_ = active;
+    if (!active_) {
+        trayIcon_.hide();
+    }
+    updateIcon();
+}
+
 void TrayStatusItem::updateIcon() {
     if (!title_.isEmpty()) {
         trayIcon_.setIcon(renderTitle(title_));
@@ -54,7 +67,7 @@ void TrayStatusItem::updateIcon() {
         trayIcon_.setIcon(image_);
     }
     // Without an image there is nothing to show; the icon stays until one is given.
-    if (!trayIcon_.icon().isNull()) {
+    if (active_ && !trayIcon_.icon().isNull()) {
         trayIcon_.show();
     }
 }
@@ -68,7 +81,6 @@ QIcon TrayStatusItem::renderTitle(const QString& title) {
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
         painter.setRenderHint(QPainter::TextAntialiasing);
-        painter.setPen(Qt::white);
         QStringList lines = {title};
         const qsizetype dot = title.indexOf(QLatin1Char('.'), title.size() / 2 - 1);
         if (title.size() > 7 && dot > 0) {
@@ -90,7 +102,14 @@ QIcon TrayStatusItem::renderTitle(const QString& title) {
         }
         font.setPixelSize(pixelSize);
         painter.setFont(font);
-        painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, lines.join(QLatin1Char('\n')));
+        // Light text on a dark rim reads on light and on dark trays.
+        const QString text = lines.join(QLatin1Char('\n'));
+        painter.setPen(QColor(0x20, 0x20, 0x20));
+        for (const QPoint offset : {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)}) {
+            painter.drawText(QRect(offset, QSize(size, size)), Qt::AlignCenter, text);
+        }
+        painter.setPen(QColor(0xf2, 0xf2, 0xf2));
+        painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, text);
         painter.end();
         icon.addPixmap(pixmap);
     }

@@ -22,6 +22,10 @@ public:
     void performClick() override;
     void setMenu(QMenu* menu) override;
 
+    // Only an active item shows its icon; an inactive one keeps its state for later.
+    void setActive(bool active);
+    bool isActive() const { return active_; }
+
     QSystemTrayIcon& trayIcon() { return trayIcon_; }
     const QString& title() const { return title_; }
 
@@ -35,4 +39,5 @@ private:
     QPointer<QMenu> menu_;
     QString title_;
     QIcon image_;
+    bool active_ = true;
 };

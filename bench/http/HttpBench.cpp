@@ -1,0 +1,226 @@
+// Figures for the external address: the section rebuild from a reply's bytes, the first lookup
+// against the next ones over a kept connection, and resident memory over many lookups.
+// Runs against a local HTTPS server (tests/integration/http/lookup_server.py).
+#include "app/SettingsKeys.h"
+#include "platform/linux/http/CurlHttpClient.h"
+#include "statusmenu/StatusItemManager.h"
+#include "tests/fakes/Fakes.h"
+#include "tests/integration/http/LookupServer.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QMenu>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+const QByteArray kAllFour =
+    R"({"ip":"203.0.113.7","city":"Leeds","country":"United Kingdom","organisation":"Example Networks"})";
+
+struct Summary {
+    double median;
+    double p90;
+    double p99;
+    double max;
+};
+
+Summary summarise(std::vector<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    const auto at = [&](double q) {
+        return samples[std::min(samples.size() - 1, static_cast<std::size_t>(q * samples.size()))];
+    };
+    return {at(0.5), at(0.9), at(0.99), samples.back()};
+}
+
+long residentKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    // Files in /proc have no size: read them whole, not line by line up to their "end".
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        }
+    }
+    return -1;
+}
+
+void flushDeletions() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A menu shaped like the main menu: one fixed item, the local section, two fixed items, the
+// external section, the rest.
+std::unique_ptr<QMenu> makeMenu() {
+    auto menu = std::make_unique<QMenu>();
+    menu->addAction(QStringLiteral("Local IP Addresses"));
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("External IP Address"));
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Quit Tarnwick"));
+    return menu;
+}
+
+// Runs the completion, then tells the caller that the request has been handled.
+class NotifyingClient final : public HttpClient {
+public:
+    NotifyingClient(HttpClient& inner, std::function<void()> handled)
+        : inner_(inner), handled_(std::move(handled)) {}
+    void get(const QUrl& url, Completion completion) override {
+        inner_.get(url, [this, completion](const HttpReply& reply) {
+            completion(reply);
+            handled_();
+        });
+    }
+
+private:
+    HttpClient& inner_;
+    std::function<void()> handled_;
+};
+
+void benchSectionRebuild() {
+    for (const bool showIpAddress : {false, true}) {
+        FakePlatform fakes;
+        fakes.interfaceLister.records = {{QStringLiteral("eth0"), AddressFamily::IPv4,
+                                          QStringLiteral("192.0.2.10"), false,
+                                          InterfaceKind::Ethernet}};
+        fakes.userDefaults.values[settingskeys::kShowIpAddress] = showIpAddress;
+        auto menu = makeMenu();
+        StatusItemManager manager(fakes.platform(), QUrl(QStringLiteral("https://lookup.test/")));
+        manager.setMenu(menu.get());
+        manager.awakeFromNib();
+
+        const HttpReply reply{kAllFour, 200, {}};
+        std::vector<double> samples;
+        constexpr int kRounds = 20000;
+        samples.reserve(kRounds);
+        QElapsedTimer timer;
+        for (int i = 0; i < kRounds; ++i) {
+            timer.start();
+            manager.handleLookupReply(reply);
+            samples.push_back(static_cast<double>(timer.nsecsElapsed()) / 1000.0);
+            flushDeletions();
+        }
+        const Summary s = summarise(samples);
+        std::printf(
+            "reply bytes to rebuilt section (decode, 3 lines, tooltip; showIpAddress %s), "
+            "%d rounds: median %.1f us, p90 %.1f us, p99 %.1f us, max %.1f us\n",
+            showIpAddress ? "on" : "off", kRounds, s.median, s.p90, s.p99, s.max);
+    }
+}
+
+CurlHttpClient::Options clientOptions(const testsupport::LookupServer& server) {
+    CurlHttpClient::Options options;
+    options.acceptEncoding = "br;q=1.0, gzip;q=0.9, deflate;q=0.8";
+    options.acceptLanguage = "en-GB;q=1.0";
+    options.userAgent = "Tarnwick/bench";
+    options.caFile = server.caFile();
+    return options;
+}
+
+double timedLookup(HttpClient& client, const QUrl& url) {
+    QEventLoop loop;
+    QElapsedTimer timer;
+    bool ok = false;
+    timer.start();
+    client.get(url, [&](const HttpReply& reply) {
+        ok = reply.body.has_value();
+        loop.quit();
+    });
+    loop.exec();
+    const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    if (!ok) {
+        std::fprintf(stderr, "a lookup failed\n");
+    }
+    return ms;
+}
+
+void benchFirstAndNext(const testsupport::LookupServer& server) {
+    constexpr int kClients = 5;
+    constexpr int kNext = 50;
+    std::vector<double> firsts;
+    std::vector<double> nexts;
+    for (int c = 0; c < kClients; ++c) {
+        CurlHttpClient client(clientOptions(server));
+        const QUrl url = server.url(QStringLiteral("/lookup"));
+        firsts.push_back(timedLookup(client, url));
+        for (int i = 0; i < kNext; ++i) {
+            nexts.push_back(timedLookup(client, url));
+        }
+    }
+    const Summary first = summarise(firsts);
+    const Summary next = summarise(nexts);
+    std::printf(
+        "lookup against the local HTTPS server: first (connect + TLS handshake) median "
+        "%.2f ms over %d clients; next ones median %.2f ms, p99 %.2f ms over %d\n",
+        first.median, kClients, next.median, next.p99, kClients * kNext);
+}
+
+void benchResidentMemory(const testsupport::LookupServer& server) {
+    CurlHttpClient curl(clientOptions(server));
+    QEventLoop* waiting = nullptr;
+    NotifyingClient client(curl, [&] { waiting->quit(); });
+
+    FakePlatform fakes;
+    fakes.interfaceLister.records = {{QStringLiteral("eth0"), AddressFamily::IPv4,
+                                      QStringLiteral("192.0.2.10"), false,
+                                      InterfaceKind::Ethernet}};
+    fakes.userDefaults.values[settingskeys::kDisplayNotifications] = true;
+    Platform platform = fakes.platform();
+    platform.httpClient = &client;
+    auto menu = makeMenu();
+    StatusItemManager manager(platform, server.url(QStringLiteral("/lookup")));
+    manager.setMenu(menu.get());
+    manager.awakeFromNib();
+
+    const auto lookUp = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            QEventLoop loop;
+            waiting = &loop;
+            manager.updateExternalAddress();
+            loop.exec();
+            flushDeletions();
+        }
+    };
+    lookUp(10);
+    const long after10 = residentKiB();
+    lookUp(990);
+    const long after1000 = residentKiB();
+    lookUp(9000);
+    const long after10000 = residentKiB();
+    std::printf(
+        "resident memory over whole lookups (request, reply, section): after 10 %ld KiB, "
+        "after 1,000 %ld KiB, after 10,000 %ld KiB (%+ld KiB from 10 to 10,000)\n",
+        after10, after1000, after10000, after10000 - after10);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    for (const char* name :
+         {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+        qunsetenv(name);
+    }
+
+    benchSectionRebuild();
+
+    testsupport::LookupServer server;
+    QString why;
+    if (!server.start(&why)) {
+        std::fprintf(stderr, "cannot start the local HTTPS server: %s\n", qPrintable(why));
+        return 1;
+    }
+    benchFirstAndNext(server);
+    benchResidentMemory(server);
+    return 0;
+}

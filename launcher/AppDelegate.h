@@ -1,0 +1,40 @@
+#pragma once
+
+#include "BuildConfig.h"
+
+#include <QObject>
+#include <QString>
+
+class Bundle;
+class Workspace;
+
+namespace tarnwicklauncher {
+
+// The main application's bundle identifier; the launcher's own is this followed by "Launcher".
+inline const QString mainApplicationBundleIdentifier =
+    QString::fromLatin1(buildconfig::kBundleIdentifier);
+
+// The launcher's delegate: once launching has finished, opens the main application unless it
+// already runs. Nothing else; the launcher then idles until it is stopped.
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    // ownBundle is the launcher's bundle. Both must outlive the delegate.
+    AppDelegate(Workspace& workspace, const Bundle& ownBundle, QObject* parent = nullptr);
+
+    void applicationDidFinishLaunching();
+
+    bool isMainApplicationRunning() const;
+    // The main bundle: four path components above the launcher's own bundle.
+    QString mainApplicationBundlePath() const;
+
+private:
+    Workspace& workspace_;
+    const Bundle& ownBundle_;
+};
+
+// A path without its last component, as NSString's stringByDeletingLastPathComponent: trailing
+// slashes do not count, "/" stays "/", and a single relative component gives "".
+QString deletingLastPathComponent(const QString& path);
+
+}  // namespace tarnwicklauncher

@@ -1,0 +1,61 @@
+# Installation and the Debian package.
+#
+#   <prefix>/lib/tarnwick/Tarnwick.app/...            the bundle, with the launcher's inside
+#   <prefix>/bin/tarnwick                             a link to the bundle's executable
+#   <prefix>/share/applications/org.tarnwick.Tarnwick.desktop
+#   <prefix>/share/icons/hicolor/scalable/apps/org.tarnwick.Tarnwick.svg
+#   <prefix>/share/metainfo/org.tarnwick.Tarnwick.metainfo.xml
+#
+# The bundle is relocatable: both programs find everything from their own executable's path.
+
+set(TARNWICK_INSTALL_BUNDLE "lib/tarnwick/Tarnwick.app")
+set(TARNWICK_INSTALL_LAUNCHER_BUNDLE
+    "${TARNWICK_INSTALL_BUNDLE}/Contents/Library/LoginItems/TarnwickLauncher.app")
+
+install(TARGETS tarnwick RUNTIME DESTINATION "${TARNWICK_INSTALL_BUNDLE}/Contents/bin")
+install(FILES "${TARNWICK_BUNDLE_DIR}/Contents/Info.plist"
+        DESTINATION "${TARNWICK_INSTALL_BUNDLE}/Contents")
+install(DIRECTORY "${TARNWICK_BUNDLE_DIR}/Contents/Resources"
+        DESTINATION "${TARNWICK_INSTALL_BUNDLE}/Contents")
+install(TARGETS tarnwick-launcher RUNTIME DESTINATION "${TARNWICK_INSTALL_LAUNCHER_BUNDLE}/Contents/bin")
+install(FILES "${TARNWICK_LAUNCHER_BUNDLE_DIR}/Contents/Info.plist"
+        DESTINATION "${TARNWICK_INSTALL_LAUNCHER_BUNDLE}/Contents")
+
+# A relative link, so that the tree can be moved as a whole.
+file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/packaging")
+file(CREATE_LINK "../${TARNWICK_INSTALL_BUNDLE}/Contents/bin/tarnwick"
+     "${CMAKE_BINARY_DIR}/packaging/tarnwick" SYMBOLIC)
+install(FILES "${CMAKE_BINARY_DIR}/packaging/tarnwick" DESTINATION bin)
+
+install(FILES "${PROJECT_SOURCE_DIR}/resources/org.tarnwick.Tarnwick.desktop"
+        DESTINATION share/applications)
+install(FILES "${PROJECT_SOURCE_DIR}/resources/Icon.svg"
+        DESTINATION share/icons/hicolor/scalable/apps RENAME org.tarnwick.Tarnwick.svg)
+# The release date honours SOURCE_DATE_EPOCH, so that a rebuild gives the same file.
+string(TIMESTAMP TARNWICK_RELEASE_DATE "%Y-%m-%d" UTC)
+configure_file("${PROJECT_SOURCE_DIR}/resources/org.tarnwick.Tarnwick.metainfo.xml.in"
+               "${CMAKE_BINARY_DIR}/packaging/org.tarnwick.Tarnwick.metainfo.xml" @ONLY)
+install(FILES "${CMAKE_BINARY_DIR}/packaging/org.tarnwick.Tarnwick.metainfo.xml"
+        DESTINATION share/metainfo)
+
+# cpack -G DEB gives tarnwick_<version>-1_<arch>.deb.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tarnwick)
+set(CPACK_PACKAGE_VENDOR "Tarnwick")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "shows the machine's local and external IP addresses")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Tarnwick lives in the desktop's status area and lists the machine's local IPv4 addresses\n\
+and its external address, with the organisation that holds it and its location.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Tarnwick developers <tarnwick@localhost>")
+set(CPACK_DEBIAN_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The libraries come from dpkg-shlibdeps; the plugins Qt loads at run time are named here:
+# the X11/Wayland platform plugins and the SVG icon engine for the icon.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "dbus-user-session | dbus-x11")
+include(CPack)

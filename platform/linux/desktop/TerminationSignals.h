@@ -1,0 +1,7 @@
+#pragma once
+
+class QCoreApplication;
+
+// Ends the application's event loop cleanly on SIGTERM, SIGINT or SIGHUP. Install once, after
+// the application object exists.
+bool quitOnTerminationSignals(QCoreApplication& application);

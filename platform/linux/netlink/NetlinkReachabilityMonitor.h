@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/ReachabilityMonitor.h"
+#include "platform/linux/netlink/NetworkState.h"
+
+#include <QString>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace netlink {
+class NetlinkSocket;
+}
+
+// Watches the kernel's link, IPv4 address and IPv4 route groups on a thread of its own, which
+// sleeps in poll() while nothing changes. After a burst of kernel messages has settled it reads
+// the whole state once and posts a change to the main thread when the state differs from the
+// last one posted. The thread never touches anything outside this object's worker state, and
+// ends when the object goes.
+class NetlinkReachabilityMonitor final : public ReachabilityMonitor {
+    Q_OBJECT
+public:
+    struct Options {
+        int receiveBufferBytes = 0;  // 0: the system's default
+    };
+
+    // Opens the sockets, subscribed from now on. Nothing, with the system's error, when they
+    // cannot be made.
+    static std::unique_ptr<NetlinkReachabilityMonitor> create(QString* error, Options options);
+    static std::unique_ptr<NetlinkReachabilityMonitor> create(QString* error) {
+        return create(error, Options());
+    }
+    ~NetlinkReachabilityMonitor() override;
+
+    // Starts the thread, whose first reading is always posted. False when the thread cannot
+    // start, or has started already.
+    bool start() override;
+
+    // The state that came with the last notification. Main thread only.
+    const NetworkState& lastPostedState() const { return lastPostedState_; }
+    // How often the kernel dropped messages for want of room; each led to a full reading.
+    quint64 overruns() const { return overruns_.load(); }
+
+private:
+    NetlinkReachabilityMonitor(std::unique_ptr<netlink::NetlinkSocket> events,
+                               std::unique_ptr<netlink::NetlinkSocket> queries, int stopFd);
+
+    enum class Wait { Events, Timeout, Stop, Broken };
+    enum class Drain { Nothing, Changed, Broken };
+
+    void run();
+    Wait waitForEvents(int timeoutMs);
+    Drain drainEvents();
+    bool settle();
+    void post(const NetworkState& state);
+
+    std::unique_ptr<netlink::NetlinkSocket> events_;
+    std::unique_ptr<netlink::NetlinkSocket> queries_;
+    int stopFd_;
+    std::thread thread_;
+    std::atomic<quint64> overruns_{0};
+    NetworkState lastPostedState_;
+};

@@ -1,0 +1,123 @@
+#include "platform/linux/sni/DBusMenuAdaptor.h"
+
+#include "platform/linux/sni/DBusMenuExporter.h"
+
+#include <QDBusError>
+#include <QGuiApplication>
+
+namespace {
+const QString kUnknownIdError = QStringLiteral("com.canonical.dbusmenu.Error.UnknownId");
+}
+
+DBusMenuAdaptor::DBusMenuAdaptor(DBusMenuExporter* exporter)
+    : QObject(exporter), exporter_(exporter) {
+    connect(exporter, &DBusMenuExporter::layoutUpdated, this, &DBusMenuAdaptor::LayoutUpdated);
+    connect(exporter, &DBusMenuExporter::itemsPropertiesUpdated, this,
+            &DBusMenuAdaptor::ItemsPropertiesUpdated);
+}
+
+QString DBusMenuAdaptor::textDirection() const {
+    return QGuiApplication::layoutDirection() == Qt::RightToLeft ? QStringLiteral("rtl")
+                                                                 : QStringLiteral("ltr");
+}
+
+void DBusMenuAdaptor::replyUnknownId(int id) {
+    if (calledFromDBus()) {
+        sendErrorReply(kUnknownIdError, QStringLiteral("No menu item with id %1").arg(id));
+    }
+}
+
+uint DBusMenuAdaptor::GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
+                                DBusMenuLayoutItem& layout) {
+    const std::optional<DBusMenuLayoutItem> node =
+        exporter_ ? exporter_->layout(parentId, recursionDepth, propertyNames) : std::nullopt;
+    if (!node) {
+        replyUnknownId(parentId);
+        return 0;
+    }
+    layout = *node;
+    return exporter_->revision();
+}
+
+DBusMenuItemList DBusMenuAdaptor::GetGroupProperties(const QList<int>& ids,
+                                                     const QStringList& propertyNames) {
+    DBusMenuItemList items;
+    if (!exporter_) {
+        return items;
+    }
+    exporter_->flush();
+    // Ids that are gone (a section rebuilt meanwhile) are left out, as the protocol asks.
+    for (const int id : ids) {
+        if (const std::optional<QVariantMap> properties =
+                exporter_->properties(id, propertyNames)) {
+            items.append({id, *properties});
+        }
+    }
+    return items;
+}
+
+QDBusVariant DBusMenuAdaptor::GetProperty(int id, const QString& name) {
+    const std::optional<QVariantMap> properties =
+        exporter_ ? exporter_->properties(id, {name}) : std::nullopt;
+    if (!properties) {
+        replyUnknownId(id);
+        return {};
+    }
+    if (!properties->contains(name)) {
+        if (calledFromDBus()) {
+            sendErrorReply(QDBusError::InvalidArgs,
+                           QStringLiteral("Menu item %1 has no property %2").arg(id).arg(name));
+        }
+        return {};
+    }
+    return QDBusVariant(properties->value(name));
+}
+
+void DBusMenuAdaptor::Event(int id, const QString& eventId, const QDBusVariant& /*data*/,
+                            uint /*timestamp*/) {
+    if (!exporter_ ||
+        exporter_->handleEvent(id, eventId) == DBusMenuExporter::EventResult::UnknownId) {
+        replyUnknownId(id);
+    }
+}
+
+QList<int> DBusMenuAdaptor::EventGroup(const DBusMenuEventList& events) {
+    QList<int> idErrors;
+    for (const DBusMenuEvent& event : events) {
+        if (!exporter_ || exporter_->handleEvent(event.id, event.eventId) ==
+                              DBusMenuExporter::EventResult::UnknownId) {
+            idErrors.append(event.id);
+        }
+    }
+    if (!events.isEmpty() && idErrors.size() == events.size() && calledFromDBus()) {
+        sendErrorReply(kUnknownIdError, QStringLiteral("None of the menu items was found"));
+    }
+    return idErrors;
+}
+
+bool DBusMenuAdaptor::AboutToShow(int id) {
+    const std::optional<bool> needUpdate = exporter_ ? exporter_->aboutToShow(id) : std::nullopt;
+    if (!needUpdate) {
+        replyUnknownId(id);
+        return false;
+    }
+    return *needUpdate;
+}
+
+QList<int> DBusMenuAdaptor::AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors) {
+    QList<int> updatesNeeded;
+    idErrors.clear();
+    for (const int id : ids) {
+        const std::optional<bool> needUpdate =
+            exporter_ ? exporter_->aboutToShow(id) : std::nullopt;
+        if (!needUpdate) {
+            idErrors.append(id);
+        } else if (*needUpdate) {
+            updatesNeeded.append(id);
+        }
+    }
+    if (!ids.isEmpty() && idErrors.size() == ids.size() && calledFromDBus()) {
+        sendErrorReply(kUnknownIdError, QStringLiteral("None of the menu items was found"));
+    }
+    return updatesNeeded;
+}

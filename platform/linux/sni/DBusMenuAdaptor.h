@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/linux/sni/DBusMenuExporter.h"
+#include "platform/linux/sni/DBusMenuTypes.h"
+
+#include <QDBusContext>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+// The com.canonical.dbusmenu face of a DBusMenuExporter, registered on the status item's bus
+// connection. Unknown ids are answered with an error; nothing a caller sends can crash it.
+class DBusMenuAdaptor : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
+    Q_PROPERTY(uint Version READ version)
+    Q_PROPERTY(QString TextDirection READ textDirection)
+    Q_PROPERTY(QString Status READ status)
+    Q_PROPERTY(QStringList IconThemePath READ iconThemePath)
+
+public:
+    static constexpr uint kProtocolVersion = 3;
+
+    explicit DBusMenuAdaptor(DBusMenuExporter* exporter);
+
+    uint version() const { return kProtocolVersion; }
+    QString textDirection() const;
+    QString status() const { return QStringLiteral("normal"); }
+    QStringList iconThemePath() const { return {}; }
+
+public slots:
+    uint GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
+                   DBusMenuLayoutItem& layout);
+    DBusMenuItemList GetGroupProperties(const QList<int>& ids, const QStringList& propertyNames);
+    QDBusVariant GetProperty(int id, const QString& name);
+    void Event(int id, const QString& eventId, const QDBusVariant& data, uint timestamp);
+    QList<int> EventGroup(const DBusMenuEventList& events);
+    bool AboutToShow(int id);
+    QList<int> AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors);
+
+signals:
+    void ItemsPropertiesUpdated(const DBusMenuItemList& updatedProps,
+                                const DBusMenuItemKeysList& removedProps);
+    void LayoutUpdated(uint revision, int parent);
+    void ItemActivationRequested(int id, uint timestamp);
+
+private:
+    void replyUnknownId(int id);
+
+    QPointer<DBusMenuExporter> exporter_;
+};

@@ -1,0 +1,98 @@
+#include "platform/linux/sni/DesktopStatusItem.h"
+
+#include "platform/linux/sni/SniStatusItem.h"
+#include "platform/linux/tray/TrayStatusItem.h"
+
+#include <QSystemTrayIcon>
+
+#include <cstdio>
+
+DesktopStatusItem::DesktopStatusItem(const QString& itemId, QObject* parent)
+    : StatusItem(parent), sni_(std::make_unique<SniStatusItem>(itemId)) {
+    connect(sni_.get(), &SniStatusItem::watcherPresenceChanged, this, &DesktopStatusItem::choose);
+    if (!sni_->isConnected()) {
+        choose();
+    }
+}
+
+DesktopStatusItem::~DesktopStatusItem() = default;
+
+void DesktopStatusItem::choose() {
+    if (sni_->isConnected() && sni_->watcherPresent().value_or(false)) {
+        if (tray_) {
+            tray_->setActive(false);
+        }
+        backend_ = Backend::StatusNotifier;
+        emit backendChanged(backend_);
+        return;
+    }
+    useTray();
+}
+
+void DesktopStatusItem::useTray() {
+    // Qt's tray icon is made only while no watcher is on the bus: Qt then settles on XEmbed
+    // for good and never exports a second item of its own.
+    if (!tray_) {
+        tray_ = std::make_unique<TrayStatusItem>();
+        tray_->setMenu(menu_);
+        tray_->setToolTip(toolTip_);
+        tray_->setImage(image_);
+        tray_->setTitle(title_);
+    }
+    tray_->setActive(true);
+    const bool available = QSystemTrayIcon::isSystemTrayAvailable();
+    backend_ = available ? Backend::Tray : Backend::None;
+    if (!available && !noAreaReported_) {
+        noAreaReported_ = true;
+        std::fprintf(stderr,
+                     "tarnwick: no status area found (no StatusNotifierWatcher on the session bus, "
+                     "no system tray); waiting for one to appear\n");
+        std::fflush(stderr);
+    }
+    emit backendChanged(backend_);
+}
+
+void DesktopStatusItem::setTitle(const QString& title) {
+    title_ = title;
+    sni_->setTitle(title);
+    if (tray_) {
+        tray_->setTitle(title);
+    }
+}
+
+void DesktopStatusItem::setImage(const QIcon& image) {
+    image_ = image;
+    sni_->setImage(image);
+    if (tray_) {
+        tray_->setImage(image);
+    }
+}
+
+void DesktopStatusItem::setToolTip(const QString& toolTip) {
+    toolTip_ = toolTip;
+    sni_->setToolTip(toolTip);
+    if (tray_) {
+        tray_->setToolTip(toolTip);
+    }
+}
+
+void DesktopStatusItem::performClick() {
+    if (backend_ == Backend::StatusNotifier) {
+        sni_->performClick();
+    } else if (tray_) {
+        // A tray may have appeared since: the tray item checks for itself.
+        tray_->performClick();
+    }
+}
+
+void DesktopStatusItem::setMenu(QMenu* menu) {
+    menu_ = menu;
+    sni_->setMenu(menu);
+    if (tray_) {
+        tray_->setMenu(menu);
+    }
+}
+
+std::unique_ptr<StatusItem> DesktopStatusBar::statusItemWithLength(double /*length*/) {
+    return std::make_unique<DesktopStatusItem>(itemId_);
+}

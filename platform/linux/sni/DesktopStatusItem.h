@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/StatusItem.h"
+
+#include <QIcon>
+#include <QMenu>
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+class SniStatusItem;
+class TrayStatusItem;
+
+// The status item on a Linux desktop: a StatusNotifierItem while a StatusNotifierWatcher is on
+// the session bus, else Qt's tray icon where an XEmbed tray exists. It switches to the
+// StatusNotifierItem whenever a watcher appears (and back when it goes). With neither, it says
+// so once on stderr and waits for one.
+class DesktopStatusItem final : public StatusItem {
+    Q_OBJECT
+public:
+    enum class Backend { None, StatusNotifier, Tray };
+
+    explicit DesktopStatusItem(const QString& itemId, QObject* parent = nullptr);
+    ~DesktopStatusItem() override;
+
+    bool hasButton() const override { return true; }
+    void setTitle(const QString& title) override;
+    void setImage(const QIcon& image) override;
+    void setToolTip(const QString& toolTip) override;
+    void performClick() override;
+    void setMenu(QMenu* menu) override;
+
+    Backend backend() const { return backend_; }
+    SniStatusItem* statusNotifierItem() const { return sni_.get(); }
+    TrayStatusItem* trayItem() const { return tray_.get(); }
+
+signals:
+    void backendChanged(DesktopStatusItem::Backend backend);
+
+private:
+    void choose();
+    void useTray();
+
+    std::unique_ptr<SniStatusItem> sni_;
+    std::unique_ptr<TrayStatusItem> tray_;
+    Backend backend_ = Backend::None;
+    bool noAreaReported_ = false;
+
+    QString title_;
+    QIcon image_;
+    QString toolTip_;
+    QPointer<QMenu> menu_;
+};
+
+class DesktopStatusBar final : public StatusBar {
+public:
+    explicit DesktopStatusBar(QString itemId) : itemId_(std::move(itemId)) {}
+    std::unique_ptr<StatusItem> statusItemWithLength(double length) override;
+
+private:
+    QString itemId_;
+};

@@ -1,0 +1,253 @@
+#include "platform/linux/sni/SniStatusItem.h"
+
+#include "platform/linux/sni/DBusMenuAdaptor.h"
+#include "platform/linux/sni/DBusMenuExporter.h"
+#include "platform/linux/sni/IconPixmaps.h"
+#include "platform/linux/sni/StatusNotifierItemAdaptor.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+
+namespace {
+
+const QString kBusService = QStringLiteral("org.freedesktop.DBus");
+const QString kBusPath = QStringLiteral("/org/freedesktop/DBus");
+const QString kBusInterface = QStringLiteral("org.freedesktop.DBus");
+const QString kWatcherInterface = QStringLiteral("org.kde.StatusNotifierWatcher");
+// The hicolor name the installed program's icon goes by.
+const QString kThemeIconName = QStringLiteral("tarnwick");
+// The widest address a label is expected to hold, so the panel can keep room for it.
+const QString kLabelGuide = QStringLiteral("255.255.255.255");
+
+constexpr uint kDoNotQueue = 4;  // DBUS_NAME_FLAG_DO_NOT_QUEUE
+constexpr uint kPrimaryOwner = 1;
+constexpr uint kAlreadyOwner = 4;
+
+constexpr int kRegisterAttempts = 5;
+constexpr std::chrono::milliseconds kRegisterRetryStep{200};
+
+constexpr QDBusConnection::RegisterOptions kExportAll = QDBusConnection::ExportAllSlots |
+                                                        QDBusConnection::ExportAllSignals |
+                                                        QDBusConnection::ExportAllProperties;
+
+int nextInstance() {
+    static std::atomic<int> counter{0};
+    return ++counter;
+}
+
+// Markup special characters of outside text (an organisation's name) are escaped: hosts read
+// the tooltip's body as markup.
+QString escapedBody(const QString& text) {
+    return text.toHtmlEscaped().replace(QLatin1String("&quot;"), QLatin1String("\""));
+}
+
+}  // namespace
+
+SniStatusItem::SniStatusItem(QString itemId, QObject* parent)
+    : StatusItem(parent),
+      itemId_(std::move(itemId)),
+      connection_(QDBusConnection::connectToBus(
+          QDBusConnection::SessionBus, QStringLiteral("tarnwick-sni-%1").arg(nextInstance()))) {
+    registerSniTypes();
+    wellKnownName_ = QStringLiteral("org.kde.StatusNotifierItem-%1-%2")
+                         .arg(QCoreApplication::applicationPid())
+                         .arg(nextInstance());
+    adaptor_ = new StatusNotifierItemAdaptor(this);
+    if (!connection_.isConnected()) {
+        return;
+    }
+    connection_.registerObject(QString::fromLatin1(kItemPath), adaptor_, kExportAll);
+
+    watcherWatcher_ = new QDBusServiceWatcher(QString::fromLatin1(kWatcherService), connection_,
+                                              QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcherWatcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& newOwner) {
+                watcherOwnerChanged(newOwner);
+            });
+    requestName();
+    askForWatcher();
+}
+
+SniStatusItem::~SniStatusItem() {
+    if (connection_.isConnected()) {
+        connection_.unregisterObject(QString::fromLatin1(kMenuPath));
+        connection_.unregisterObject(QString::fromLatin1(kItemPath));
+    }
+    const QString name = connection_.name();
+    connection_ = QDBusConnection(QString());
+    QDBusConnection::disconnectFromBus(name);
+}
+
+QString SniStatusItem::serviceName() const {
+    return ownsWellKnownName_ ? wellKnownName_ : connection_.baseService();
+}
+
+void SniStatusItem::requestName() {
+    QDBusMessage request = QDBusMessage::createMethodCall(kBusService, kBusPath, kBusInterface,
+                                                          QStringLiteral("RequestName"));
+    request << wellKnownName_ << kDoNotQueue;
+    auto* watcher = new QDBusPendingCallWatcher(connection_.asyncCall(request), this);
+    connect(
+        watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
+            const QDBusPendingReply<uint> reply = *call;
+            call->deleteLater();
+            ownsWellKnownName_ = reply.isValid() &&
+                                 (reply.value() == kPrimaryOwner || reply.value() == kAlreadyOwner);
+            nameSettled_ = true;
+            registerWithWatcher();
+        });
+}
+
+void SniStatusItem::askForWatcher() {
+    QDBusMessage question = QDBusMessage::createMethodCall(kBusService, kBusPath, kBusInterface,
+                                                           QStringLiteral("GetNameOwner"));
+    question << QString::fromLatin1(kWatcherService);
+    auto* watcher = new QDBusPendingCallWatcher(connection_.asyncCall(question), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this](QDBusPendingCallWatcher* call) {
+                const QDBusPendingReply<QString> reply = *call;
+                call->deleteLater();
+                // An owner change seen meanwhile is newer than this answer.
+                if (watcherPresent_) {
+                    return;
+                }
+                watcherOwnerChanged(reply.isValid() ? reply.value() : QString());
+            });
+}
+
+void SniStatusItem::watcherOwnerChanged(const QString& owner) {
+    const bool present = !owner.isEmpty();
+    const bool changed = watcherPresent_ != present || owner != watcherOwner_;
+    watcherOwner_ = owner;
+    watcherPresent_ = present;
+    if (!present) {
+        registeredWith_.clear();
+    }
+    registerAttempts_ = 0;
+    registerWithWatcher();
+    if (changed) {
+        emit watcherPresenceChanged(present);
+    }
+}
+
+void SniStatusItem::registerWithWatcher() {
+    if (!nameSettled_ || watcherOwner_.isEmpty() || registeredWith_ == watcherOwner_) {
+        return;
+    }
+    registeredWith_ = watcherOwner_;
+    QDBusMessage registration = QDBusMessage::createMethodCall(
+        QString::fromLatin1(kWatcherService), QString::fromLatin1(kWatcherPath), kWatcherInterface,
+        QStringLiteral("RegisterStatusNotifierItem"));
+    registration << serviceName();
+    auto* watcher = new QDBusPendingCallWatcher(connection_.asyncCall(registration), this);
+    const QString owner = watcherOwner_;
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, owner](QDBusPendingCallWatcher* call) {
+                call->deleteLater();
+                if (!call->isError() || registeredWith_ != owner) {
+                    registerAttempts_ = 0;
+                    return;
+                }
+                // A watcher may take its name a moment before it serves its object: ask the
+                // same one again a few times, a little later each time.
+                registeredWith_.clear();
+                if (++registerAttempts_ <= kRegisterAttempts) {
+                    QTimer::singleShot(kRegisterRetryStep * registerAttempts_, this, [this, owner] {
+                        if (watcherOwner_ == owner) {
+                            registerWithWatcher();
+                        }
+                    });
+                }
+            });
+}
+
+void SniStatusItem::setTitle(const QString& title) {
+    if (title == label_) {
+        return;
+    }
+    label_ = title;
+    emit adaptor_->XAyatanaNewLabel(label_, labelGuide());
+}
+
+QString SniStatusItem::labelGuide() const {
+    if (label_.isEmpty()) {
+        return {};
+    }
+    return label_.size() > kLabelGuide.size() ? label_ : kLabelGuide;
+}
+
+void SniStatusItem::setImage(const QIcon& image) {
+    IconPixmapList pixmaps = ::iconPixmaps(image);
+    // Hosts that read only IconName get the same picture by path, or a blank one for "no icon".
+    QString name;
+    if (image.isNull()) {
+        name = iconFiles_.blankPath();
+    } else if (QIcon::hasThemeIcon(kThemeIconName)) {
+        name = kThemeIconName;
+    } else if (!pixmaps.isEmpty()) {
+        name = iconFiles_.pathFor(fromIconPixmap(pixmaps.constLast()));
+    }
+    if (name == iconName_ && pixmaps == iconPixmaps_) {
+        return;
+    }
+    iconName_ = name;
+    iconPixmaps_ = std::move(pixmaps);
+    emit adaptor_->NewIcon();
+}
+
+void SniStatusItem::setToolTip(const QString& toolTip) {
+    if (toolTip == toolTipText_) {
+        return;
+    }
+    toolTipText_ = toolTip;
+    emit adaptor_->NewToolTip();
+}
+
+SniToolTip SniStatusItem::toolTip() const {
+    return {QString(), {}, QString::fromLatin1(kTitle), escapedBody(toolTipText_)};
+}
+
+void SniStatusItem::performClick() {
+    const QPoint at = QCursor::pos();
+    showMenuAt(at.x(), at.y());
+}
+
+void SniStatusItem::showMenuAt(int x, int y) {
+    // Only X11 lets a program without a window pop a menu up where it likes; elsewhere the
+    // click is passed over, as for a status item without a button.
+    if (!menu_ || menu_->isVisible() || QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return;
+    }
+    const QPoint at = x == 0 && y == 0 ? QCursor::pos() : QPoint(x, y);
+    menu_->popup(at);
+}
+
+void SniStatusItem::setMenu(QMenu* menu) {
+    if (menu == menu_) {
+        return;
+    }
+    if (connection_.isConnected()) {
+        connection_.unregisterObject(QString::fromLatin1(kMenuPath));
+    }
+    delete exporter_;
+    menu_ = menu;
+    if (!menu) {
+        return;
+    }
+    exporter_ = new DBusMenuExporter(menu);
+    auto* menuAdaptor = new DBusMenuAdaptor(exporter_);
+    if (connection_.isConnected()) {
+        connection_.registerObject(QString::fromLatin1(kMenuPath), menuAdaptor, kExportAll);
+    }
+    emit adaptor_->NewMenu();
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "platform/StatusItem.h"
+#include "platform/linux/sni/DBusMenuExporter.h"
+#include "platform/linux/sni/IconFiles.h"
+#include "platform/linux/sni/SniTypes.h"
+
+#include <QDBusConnection>
+#include <QIcon>
+#include <QMenu>
+#include <QPointer>
+#include <QString>
+#include <optional>
+
+class QDBusServiceWatcher;
+class StatusNotifierItemAdaptor;
+
+// The status item as a StatusNotifierItem on its own session-bus connection, with its menu
+// exported over com.canonical.dbusmenu. It follows the StatusNotifierWatcher and registers with
+// every watcher that appears; nothing here waits for a D-Bus reply.
+class SniStatusItem final : public StatusItem {
+    Q_OBJECT
+public:
+    static constexpr const char* kWatcherService = "org.kde.StatusNotifierWatcher";
+    static constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
+    static constexpr const char* kItemPath = "/StatusNotifierItem";
+    static constexpr const char* kMenuPath = "/MenuBar";
+    // The program's name as hosts show it.
+    static constexpr const char* kTitle = "Tarnwick";
+
+    // itemId: the item's Id property (the bundle identifier).
+    explicit SniStatusItem(QString itemId, QObject* parent = nullptr);
+    ~SniStatusItem() override;
+
+    // StatusItem.
+    bool hasButton() const override { return true; }
+    void setTitle(const QString& title) override;
+    void setImage(const QIcon& image) override;
+    void setToolTip(const QString& toolTip) override;
+    void performClick() override;
+    void setMenu(QMenu* menu) override;
+
+    // False when there is no session bus to be on.
+    bool isConnected() const { return connection_.isConnected(); }
+    const QDBusConnection& connection() const { return connection_; }
+    // The bus name the item registers under once it is settled: its own well-known name, or
+    // the connection's unique name if that could not be had.
+    QString serviceName() const;
+    // Whether a StatusNotifierWatcher is on the bus; nothing until the bus has answered.
+    std::optional<bool> watcherPresent() const { return watcherPresent_; }
+    DBusMenuExporter* exporter() const { return exporter_; }
+
+    // What the D-Bus face reads.
+    const QString& itemId() const { return itemId_; }
+    const QString& label() const { return label_; }
+    QString labelGuide() const;
+    const QString& iconName() const { return iconName_; }
+    const IconPixmapList& iconPixmaps() const { return iconPixmaps_; }
+    SniToolTip toolTip() const;
+    // The host asks for the menu at a point of the screen (left or right click).
+    void showMenuAt(int x, int y);
+
+signals:
+    // A watcher appeared or went; also emitted once with the first answer of the bus.
+    void watcherPresenceChanged(bool present);
+
+private:
+    void requestName();
+    void askForWatcher();
+    void watcherOwnerChanged(const QString& owner);
+    void registerWithWatcher();
+
+    QString itemId_;
+    QDBusConnection connection_;
+    QString wellKnownName_;
+    bool nameSettled_ = false;
+    bool ownsWellKnownName_ = false;
+    StatusNotifierItemAdaptor* adaptor_ = nullptr;
+    QDBusServiceWatcher* watcherWatcher_ = nullptr;
+    std::optional<bool> watcherPresent_;
+    QString watcherOwner_;
+    QString registeredWith_;
+    int registerAttempts_ = 0;
+
+    QPointer<QMenu> menu_;
+    QPointer<DBusMenuExporter> exporter_;
+
+    QString label_;
+    IconFiles iconFiles_;
+    QString iconName_;
+    IconPixmapList iconPixmaps_;
+    QString toolTipText_;
+};

@@ -1,0 +1,69 @@
+#include "platform/linux/sni/StatusNotifierItemAdaptor.h"
+
+#include "platform/linux/sni/SniStatusItem.h"
+
+StatusNotifierItemAdaptor::StatusNotifierItemAdaptor(SniStatusItem* item)
+    : QObject(item), item_(item) {}
+
+QString StatusNotifierItemAdaptor::category() const {
+    return QStringLiteral("ApplicationStatus");
+}
+
+QString StatusNotifierItemAdaptor::id() const {
+    return item_ ? item_->itemId() : QString();
+}
+
+QString StatusNotifierItemAdaptor::title() const {
+    return QString::fromLatin1(SniStatusItem::kTitle);
+}
+
+QString StatusNotifierItemAdaptor::status() const {
+    return QStringLiteral("Active");
+}
+
+QString StatusNotifierItemAdaptor::iconThemePath() const {
+    return {};
+}
+
+QString StatusNotifierItemAdaptor::iconName() const {
+    return item_ ? item_->iconName() : QString();
+}
+
+IconPixmapList StatusNotifierItemAdaptor::iconPixmap() const {
+    return item_ ? item_->iconPixmaps() : IconPixmapList();
+}
+
+SniToolTip StatusNotifierItemAdaptor::toolTip() const {
+    return item_ ? item_->toolTip() : SniToolTip();
+}
+
+QDBusObjectPath StatusNotifierItemAdaptor::menu() const {
+    return QDBusObjectPath(QString::fromLatin1(SniStatusItem::kMenuPath));
+}
+
+QString StatusNotifierItemAdaptor::label() const {
+    return item_ ? item_->label() : QString();
+}
+
+QString StatusNotifierItemAdaptor::labelGuide() const {
+    return item_ ? item_->labelGuide() : QString();
+}
+
+void StatusNotifierItemAdaptor::Activate(int x, int y) {
+    // The item is a menu: hosts that send a click instead of opening it get the menu.
+    if (item_) {
+        item_->showMenuAt(x, y);
+    }
+}
+
+void StatusNotifierItemAdaptor::SecondaryActivate(int /*x*/, int /*y*/) {}
+
+void StatusNotifierItemAdaptor::ContextMenu(int x, int y) {
+    if (item_) {
+        item_->showMenuAt(x, y);
+    }
+}
+
+void StatusNotifierItemAdaptor::Scroll(int /*delta*/, const QString& /*orientation*/) {}
+
+void StatusNotifierItemAdaptor::ProvideXdgActivationToken(const QString& /*token*/) {}

@@ -1,0 +1,15 @@
+#include "platform/linux/wayland/AddressWindowPasteboard.h"
+
+#include "platform/linux/wayland/AddressWindow.h"
+
+AddressWindowPasteboard::AddressWindowPasteboard() = default;
+
+AddressWindowPasteboard::~AddressWindowPasteboard() = default;
+
+void AddressWindowPasteboard::setString(const QString& text) {
+    // One window, reused: a second copy replaces the first address.
+    if (!window_) {
+        window_ = std::make_unique<AddressWindow>();
+    }
+    window_->showAddress(text);
+}

@@ -1,0 +1,25 @@
+#include "platform/linux/wayland/DataControlPasteboard.h"
+
+#include "platform/linux/wayland/DataControlClient.h"
+
+DataControlPasteboard::DataControlPasteboard(std::unique_ptr<DataControlClient> client,
+                                             std::unique_ptr<Pasteboard> fallback)
+    : client_(std::move(client)), fallback_(std::move(fallback)) {}
+
+DataControlPasteboard::~DataControlPasteboard() = default;
+
+void DataControlPasteboard::clearContents() {
+    if (SelectionDevice* device = client_->device()) {
+        device->clear();
+    } else {
+        fallback_->clearContents();
+    }
+}
+
+void DataControlPasteboard::setString(const QString& text) {
+    if (SelectionDevice* device = client_->device()) {
+        device->setText(text);
+    } else {
+        fallback_->setString(text);
+    }
+}

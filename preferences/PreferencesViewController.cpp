@@ -1,0 +1,163 @@
+#include "preferences/PreferencesViewController.h"
+
+#include "BuildConfig.h"
+#include "app/AppDelegate.h"
+#include "app/Application.h"
+#include "app/SettingsKeys.h"
+#include "platform/Bundle.h"
+#include "platform/LoginItems.h"
+#include "platform/Updater.h"
+#include "platform/UserDefaults.h"
+#include "platform/Workspace.h"
+#include "statusmenu/StatusItemManager.h"
+#include "ui_PreferencesView.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+
+const QString PreferencesViewController::launcherBundleIdentifier =
+    QString::fromLatin1(buildconfig::kLauncherBundleIdentifier);
+
+namespace {
+
+// Only a checked box counts as on; partly checked counts as off.
+bool isOn(const QAbstractButton* button) {
+    const auto* checkbox = qobject_cast<const QCheckBox*>(button);
+    if (checkbox) {
+        return checkbox->checkState() == Qt::Checked;
+    }
+    return button && button->isChecked();
+}
+
+void setOn(QCheckBox* checkbox, bool on) {
+    checkbox->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+}
+
+}  // namespace
+
+PreferencesViewController::PreferencesViewController(const Platform& platform, QObject* parent)
+    : QObject(parent), platform_(platform) {}
+
+PreferencesViewController::~PreferencesViewController() {
+    // The view is ours until a window takes it over; then the window deletes it first.
+    delete view_;
+}
+
+QWidget* PreferencesViewController::view() {
+    if (!view_) {
+        loadView();
+        viewDidLoad();
+    }
+    return view_;
+}
+
+void PreferencesViewController::loadView() {
+    form_ = std::make_unique<Ui::PreferencesView>();
+    auto* view = new QWidget;
+    form_->setupUi(view);
+    view_ = view;
+    launchAtLoginCheckbox_ = form_->launchAtLoginCheckbox;
+    versionLabel_ = form_->versionLabel;
+    showIpAddressInMenuCheckbox_ = form_->showIpAddressInMenuCheckbox;
+    displayNotificationsCheckbox_ = form_->displayNotificationsCheckbox;
+    automaticallyCheckForUpdatesCheckbox_ = form_->automaticallyCheckForUpdatesCheckbox;
+    alwaysShowDetailsCheckbox_ = form_->alwaysShowDetailsCheckbox;
+
+    // clicked, not toggled: setting a state from code sends no action.
+    const auto connectAction = [this](QAbstractButton* control,
+                                      void (PreferencesViewController::*action)(QAbstractButton*)) {
+        connect(control, &QAbstractButton::clicked, this,
+                [this, control, action] { (this->*action)(control); });
+    };
+    connectAction(form_->launchAtLoginCheckbox, &PreferencesViewController::toggleLaunchAtLogin);
+    connectAction(form_->showIpAddressInMenuCheckbox,
+                  &PreferencesViewController::toggleShowIpAddressInMenu);
+    connectAction(form_->displayNotificationsCheckbox,
+                  &PreferencesViewController::toggleDisplayNotifications);
+    connectAction(form_->automaticallyCheckForUpdatesCheckbox,
+                  &PreferencesViewController::toggleAutomaticallyCheckForUpdates);
+    connectAction(form_->alwaysShowDetailsCheckbox,
+                  &PreferencesViewController::toggleAlwaysShowDetails);
+    QPushButton* checkButton = form_->checkForUpdatesButton;
+    connect(checkButton, &QAbstractButton::clicked, this,
+            [this, checkButton] { checkForUpdates(checkButton); });
+}
+
+void PreferencesViewController::viewDidLoad() {
+    const std::optional<QString> shortVersion = platform_.mainBundle->objectForInfoDictionaryKey(
+        QStringLiteral("CFBundleShortVersionString"));
+    versionLabel_->setText(shortVersion ? QStringLiteral("Tarnwick v") + *shortVersion
+                                        : QStringLiteral("Tarnwick"));
+
+    setOn(launchAtLoginCheckbox_, isLauncherRunning());
+
+    Updater* updater = platform_.sharedUpdater;
+    setOn(automaticallyCheckForUpdatesCheckbox_,
+          updater && updater->automaticallyChecksForUpdates());
+
+    setOn(showIpAddressInMenuCheckbox_,
+          platform_.userDefaults->boolForKey(settingskeys::kShowIpAddress));
+    setOn(displayNotificationsCheckbox_,
+          platform_.userDefaults->boolForKey(settingskeys::kDisplayNotifications));
+    setOn(alwaysShowDetailsCheckbox_,
+          platform_.userDefaults->boolForKey(settingskeys::kAlwaysShowDetails));
+}
+
+bool PreferencesViewController::isLauncherRunning() const {
+    // The launcher runs exactly as long as it is registered, so it stands for the registration.
+    for (const RunningApplication& application : platform_.workspace->runningApplications()) {
+        if (application.bundleIdentifier &&
+            *application.bundleIdentifier == launcherBundleIdentifier) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void PreferencesViewController::toggleLaunchAtLogin(QAbstractButton* sender) {
+    // The outcome is not shown: the checkbox keeps what the user chose.
+    platform_.loginItems->setEnabled(launcherBundleIdentifier, isOn(sender));
+}
+
+void PreferencesViewController::toggleShowIpAddressInMenu(QAbstractButton* sender) {
+    const bool on = isOn(sender);
+    platform_.userDefaults->setObject(on, settingskeys::kShowIpAddress);
+
+    auto* delegate = qobject_cast<AppDelegate*>(applicationDelegate());
+    if (!delegate) {
+        return;
+    }
+    StatusItemManager* manager = delegate->statusItemManager();
+    if (!manager) {
+        return;
+    }
+    manager->updateExternalAddress();
+    if (on) {
+        manager->displayIpAddress();
+    } else {
+        manager->displayIcon();
+    }
+}
+
+void PreferencesViewController::toggleDisplayNotifications(QAbstractButton* sender) {
+    platform_.userDefaults->setObject(isOn(sender), settingskeys::kDisplayNotifications);
+}
+
+void PreferencesViewController::toggleAlwaysShowDetails(QAbstractButton* sender) {
+    // Read at the next opening of the menu; nothing else changes now.
+    platform_.userDefaults->setObject(isOn(sender), settingskeys::kAlwaysShowDetails);
+}
+
+void PreferencesViewController::toggleAutomaticallyCheckForUpdates(QAbstractButton* sender) {
+    const bool on = isOn(sender);
+    if (Updater* updater = platform_.sharedUpdater) {
+        updater->setAutomaticallyChecksForUpdates(on);
+    }
+}
+
+void PreferencesViewController::checkForUpdates(QObject* /*sender*/) {
+    if (Updater* updater = platform_.sharedUpdater) {
+        updater->checkForUpdates(this);
+    }
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/Platform.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+namespace Ui {
+class PreferencesView;
+}
+
+// The preferences window's content. Keeps no settings of its own: each checkbox starts from the
+// store that owns its value and writes every change of the user's straight back to it.
+class PreferencesViewController : public QObject {
+    Q_OBJECT
+public:
+    // The login launcher's bundle identifier (the main one followed by "Launcher").
+    static const QString launcherBundleIdentifier;
+
+    explicit PreferencesViewController(const Platform& platform, QObject* parent = nullptr);
+    ~PreferencesViewController() override;
+
+    // The view, loaded from the form on first use; viewDidLoad then runs once.
+    QWidget* view();
+    bool isViewLoaded() const { return view_ != nullptr; }
+
+    // Outlets to the controls of the loaded view; empty until it is loaded.
+    QCheckBox* launchAtLoginCheckbox() const { return launchAtLoginCheckbox_; }
+    QLabel* versionLabel() const { return versionLabel_; }
+    QCheckBox* showIpAddressInMenuCheckbox() const { return showIpAddressInMenuCheckbox_; }
+    QCheckBox* displayNotificationsCheckbox() const { return displayNotificationsCheckbox_; }
+    QCheckBox* automaticallyCheckForUpdatesCheckbox() const {
+        return automaticallyCheckForUpdatesCheckbox_;
+    }
+    QCheckBox* alwaysShowDetailsCheckbox() const { return alwaysShowDetailsCheckbox_; }
+
+    void viewDidLoad();
+    bool isLauncherRunning() const;
+
+    // Actions; each receives the control that sent it.
+    void toggleLaunchAtLogin(QAbstractButton* sender);
+    void toggleShowIpAddressInMenu(QAbstractButton* sender);
+    void toggleDisplayNotifications(QAbstractButton* sender);
+    void toggleAutomaticallyCheckForUpdates(QAbstractButton* sender);
+    void toggleAlwaysShowDetails(QAbstractButton* sender);
+    void checkForUpdates(QObject* sender);
+
+private:
+    void loadView();
+
+    Platform platform_;
+    std::unique_ptr<Ui::PreferencesView> form_;
+    QPointer<QWidget> view_;
+    QPointer<QCheckBox> launchAtLoginCheckbox_;
+    QPointer<QLabel> versionLabel_;
+    QPointer<QCheckBox> showIpAddressInMenuCheckbox_;
+    QPointer<QCheckBox> displayNotificationsCheckbox_;
+    QPointer<QCheckBox> automaticallyCheckForUpdatesCheckbox_;
+    QPointer<QCheckBox> alwaysShowDetailsCheckbox_;
+};

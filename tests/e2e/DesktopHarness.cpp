@@ -1,0 +1,125 @@
+#include "tests/e2e/DesktopHarness.h"
+
+#include "tests/integration/sni/SniTestSupport.h"
+#include "tests/support/Commands.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <signal.h>
+
+namespace e2e {
+
+DesktopHarness::DesktopHarness() {
+    // The processes started here find everything through the environment.
+    QDir(dir_.path()).mkpath(QStringLiteral("home/.config"));
+    QDir(dir_.path()).mkpath(QStringLiteral("runtime"));
+    QFile::setPermissions(path(QStringLiteral("runtime")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("HOME", path(QStringLiteral("home")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", path(QStringLiteral("home/.config")).toUtf8());
+    qputenv("XDG_RUNTIME_DIR", path(QStringLiteral("runtime")).toUtf8());
+    qputenv("NO_AT_BRIDGE", "1");
+    qputenv("GTK_A11Y", "none");
+    qputenv("GSETTINGS_BACKEND", "memory");
+    qunsetenv("XDG_CURRENT_DESKTOP");
+    qunsetenv("WAYLAND_DISPLAY");
+}
+
+DesktopHarness::~DesktopHarness() {
+    for (auto it = processes_.rbegin(); it != processes_.rend(); ++it) {
+        stop(it->get());
+    }
+}
+
+void DesktopHarness::stop(QProcess* process) {
+    if (!process || process->state() == QProcess::NotRunning) {
+        return;
+    }
+    ::kill(static_cast<pid_t>(process->processId()), SIGTERM);
+    if (!process->waitForFinished(5000)) {
+        process->kill();
+        process->waitForFinished(5000);
+    }
+}
+
+bool DesktopHarness::enterNetwork(QString* why) {
+    if (!testsupport::enterNewNetworkNamespace(why)) {
+        return false;
+    }
+    const QString address = QString::fromLatin1(kLocalAddress) + QStringLiteral("/24");
+    const QString name = QString::fromLatin1(kInterface);
+    const QList<QStringList> steps = {
+        {"link", "add", name, "type", "veth", "peer", "name", "tw1"},
+        {"addr", "add", address, "dev", name},
+        {"link", "set", name, "up"},
+        {"link", "set", "tw1", "up"},
+    };
+    for (const QStringList& step : steps) {
+        const testsupport::CommandResult result =
+            testsupport::runCommand(QStringLiteral("ip"), step);
+        if (result.exitCode != 0) {
+            *why = QStringLiteral("ip ") + step.join(QLatin1Char(' ')) + QStringLiteral(": ") +
+                   QString::fromLocal8Bit(result.output);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DesktopHarness::startDisplay(QString* why, const QString& screen) {
+    // Xvfb picks a free display itself and names it on its standard output.
+    auto process = std::make_unique<QProcess>();
+    process->setStandardErrorFile(path(QStringLiteral("xvfb.log")));
+    process->start(QStringLiteral("Xvfb"),
+                   {"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"});
+    if (!process->waitForStarted(10000)) {
+        *why = QStringLiteral("Xvfb did not start: ") + process->errorString();
+        return false;
+    }
+    while (!process->canReadLine()) {
+        if (!process->waitForReadyRead(20000)) {
+            *why = QStringLiteral("Xvfb named no display");
+            return false;
+        }
+    }
+    display_ = QStringLiteral(":") + QString::fromLatin1(process->readLine()).trimmed();
+    processes_.push_back(std::move(process));
+    qputenv("DISPLAY", display_.toUtf8());
+    // For the programs started from here; this test process keeps the platform it has.
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return true;
+}
+
+bool DesktopHarness::startBus(QString* why) {
+    return bus_.start(why);
+}
+
+QProcess* DesktopHarness::start(const QString& name, const QString& program,
+                                const QStringList& arguments) {
+    auto process = std::make_unique<QProcess>();
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->setStandardOutputFile(path(name + QStringLiteral(".log")));
+    process->start(program, arguments);
+    process->waitForStarted(10000);
+    processes_.push_back(std::move(process));
+    return processes_.back().get();
+}
+
+QString DesktopHarness::tarnwickPath() {
+    return snitest::buildDir() + QStringLiteral("/Tarnwick.app/Contents/bin/tarnwick");
+}
+
+QProcess* DesktopHarness::startTarnwick(const QString& name) {
+    return start(name, tarnwickPath());
+}
+
+QString DesktopHarness::log(const QString& name) const {
+    QFile file(path(name + QStringLiteral(".log")));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QString::fromLocal8Bit(file.readAll());
+}
+
+}  // namespace e2e

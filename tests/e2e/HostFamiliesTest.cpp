@@ -1,0 +1,161 @@
+// Real status-area hosts from Debian open the program's menu and a chosen address line lands on
+// the clipboard: the xfce indicator plugin (libdbusmenu: group methods only) and lxqt-panel
+// (AboutToShow and Event).
+#include "tests/e2e/DesktopHarness.h"
+#include "tests/e2e/ProgramProbe.h"
+#include "tests/integration/sni/SniTestSupport.h"
+#include "tests/support/Commands.h"
+#include "tests/support/Wait.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+using e2e::DesktopHarness;
+
+int visibleWindowCount() {
+    const testsupport::CommandResult result = testsupport::runCommand(
+        QStringLiteral("xdotool"), {"search", "--onlyvisible", "--classname", "."});
+    return static_cast<int>(result.output.trimmed().split('\n').size());
+}
+
+bool writeFile(const QString& path, const QByteArray& content) {
+    QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+class HostFamiliesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QString why;
+        ASSERT_TRUE(harness_.enterNetwork(&why)) << why.toStdString();
+        ASSERT_TRUE(harness_.startBus(&why)) << why.toStdString();
+        ASSERT_TRUE(harness_.startDisplay(&why, QStringLiteral("640x400x24"))) << why.toStdString();
+        registerSniTypes();
+        host_ = std::make_unique<snitest::HostConnection>();
+        // Which menu calls reach the program, as the host makes them.
+        harness_.start(QStringLiteral("monitor"), QStringLiteral("dbus-monitor"),
+                       {"--session", "interface='com.canonical.dbusmenu'"});
+    }
+
+    bool hostCalled(const char* member) const {
+        return harness_.log(QStringLiteral("monitor"))
+            .contains(QStringLiteral("member=") + QLatin1String(member));
+    }
+
+    // Clicks at the first of the points that opens the menu; true once the host has asked the
+    // program to open it and the menu's window is up.
+    bool openMenu(const char* button, const QList<int>& xs) {
+        for (const int x : xs) {
+            const int windows = visibleWindowCount();
+            testsupport::runCommand(QStringLiteral("xdotool"),
+                                    {"mousemove", QString::number(x), "16", "click", button});
+            if (testsupport::waitUntil(
+                    [&] {
+                        return (hostCalled("AboutToShow") || hostCalled("opened")) &&
+                               visibleWindowCount() > windows;
+                    },
+                    std::chrono::seconds(3))) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The first line that can be chosen is the local address; choose it with the keyboard.
+    void chooseFirstLineAndExpectItCopied() {
+        testsupport::runCommand(QStringLiteral("xdotool"), {"key", "Down"});
+        testsupport::runCommand(QStringLiteral("xdotool"), {"key", "Return"});
+        const QString address = QString::fromLatin1(DesktopHarness::kLocalAddress);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return e2e::clipboard() == address; }))
+            << "clipboard: " << e2e::clipboard().toStdString() << "\nmenu calls:\n"
+            << harness_.log(QStringLiteral("monitor")).right(3000).toStdString();
+    }
+
+    DesktopHarness harness_;
+    std::unique_ptr<snitest::HostConnection> host_;
+};
+
+TEST_F(HostFamiliesTest, XfceIndicatorOpensTheMenuAndAClickCopies) {
+    harness_.start(QStringLiteral("indicator-service"),
+                   QStringLiteral("/usr/libexec/ayatana-indicator-application/"
+                                  "ayatana-indicator-application-service"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return host_->hasOwner(snitest::kWatcherService); }));
+    QProcess* program = harness_.startTarnwick();
+    ASSERT_FALSE(e2e::waitForRegisteredItem(*host_, *program).isEmpty())
+        << harness_.log("tarnwick").toStdString();
+
+    // One top panel holding the indicator plugin.
+    ASSERT_TRUE(
+        writeFile(harness_.path("home/.config/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml"),
+                  R"(<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="32"/>
+      <property name="plugin-ids" type="array"><value type="int" value="1"/></property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="indicator"/>
+  </property>
+</channel>
+)"));
+    harness_.start(QStringLiteral("xfconfd"),
+                   QStringLiteral("/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd"));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return host_->hasOwner(QStringLiteral("org.xfce.Xfconf")); }));
+    harness_.start(QStringLiteral("xfce4-panel"), QStringLiteral("xfce4-panel"),
+                   {"--disable-wm-check"});
+    // The plugin reads the menu once it has built the item's button.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return hostCalled("GetGroupProperties"); },
+                                       std::chrono::seconds(30)))
+        << harness_.log("xfce4-panel").toStdString();
+
+    ASSERT_TRUE(openMenu("1", {16, 8, 28, 40, 60}));
+    EXPECT_TRUE(hostCalled("AboutToShowGroup"));
+    chooseFirstLineAndExpectItCopied();
+    EXPECT_TRUE(hostCalled("EventGroup"));
+    EXPECT_EQ(program->state(), QProcess::Running);
+}
+
+TEST_F(HostFamiliesTest, LxqtPanelOpensTheMenuAndAClickCopies) {
+    // Its menus are translucent windows: without a compositor nothing would be drawn.
+    harness_.start(QStringLiteral("xcompmgr"), QStringLiteral("xcompmgr"));
+    QByteArray panel =
+        "[General]\n__userfile__=true\npanels=panel1\n\n"
+        "[panel1]\nposition=Top\npanelSize=32\niconSize=22\nalignment=-1\nwidth=100\n"
+        "width-percent=true\nopacity=100\nplugins=statusnotifier\n\n"
+        "[statusnotifier]\ntype=statusnotifier\n";
+    ASSERT_TRUE(writeFile(harness_.path("home/.config/lxqt/panel.conf"), panel));
+    ASSERT_TRUE(writeFile(harness_.path("home/.config/lxqt/lxqt.conf"),
+                          "[General]\nicon_theme=Adwaita\ntheme=frost\n"));
+    qputenv("QT_STYLE_OVERRIDE", "Fusion");
+    harness_.start(QStringLiteral("lxqt-panel"), QStringLiteral("lxqt-panel"));
+    // The panel's plugin brings its own watcher.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return host_->hasOwner(snitest::kWatcherService); },
+                                       std::chrono::seconds(30)))
+        << harness_.log("lxqt-panel").toStdString();
+    QProcess* program = harness_.startTarnwick();
+    ASSERT_FALSE(e2e::waitForRegisteredItem(*host_, *program).isEmpty())
+        << harness_.log("tarnwick").toStdString();
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return hostCalled("GetLayout"); }, std::chrono::seconds(30)))
+        << harness_.log("lxqt-panel").toStdString();
+
+    ASSERT_TRUE(openMenu("3", {14, 8, 24, 36}));
+    chooseFirstLineAndExpectItCopied();
+    EXPECT_TRUE(hostCalled("Event"));
+    EXPECT_EQ(program->state(), QProcess::Running);
+}
+
+}  // namespace

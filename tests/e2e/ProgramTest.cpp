@@ -1,0 +1,168 @@
+// The whole program under Xvfb on a private session bus, in a network namespace of its own:
+// what a status-area host sees of it, and what the user gets from it.
+#include "tests/e2e/DesktopHarness.h"
+#include "tests/e2e/ProgramProbe.h"
+#include "tests/integration/sni/SniTestSupport.h"
+#include "tests/support/Commands.h"
+#include "tests/support/Wait.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using e2e::DesktopHarness;
+using snitest::kMenuInterface;
+
+const QString kMenuPath = QStringLiteral("/MenuBar");
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QString why;
+        ASSERT_TRUE(harness_.enterNetwork(&why)) << why.toStdString();
+        ASSERT_TRUE(harness_.startBus(&why)) << why.toStdString();
+        registerSniTypes();
+        host_ = std::make_unique<snitest::HostConnection>();
+    }
+
+    QDBusMessage menuCall(const QString& service, const QString& method,
+                          const QVariantList& arguments) {
+        return host_->call(service, kMenuPath, kMenuInterface, method, arguments);
+    }
+    void event(const QString& service, int id, const char* eventId) {
+        menuCall(service, QStringLiteral("Event"),
+                 {id, QString::fromLatin1(eventId), QVariant::fromValue(QDBusVariant(0)), 0u});
+    }
+
+    DesktopHarness harness_;
+    std::unique_ptr<snitest::HostConnection> host_;
+};
+
+TEST_F(ProgramTest, AltRevealsTheDetailsClosingHidesThemAndAClickCopies) {
+    QString why;
+    ASSERT_TRUE(harness_.startDisplay(&why)) << why.toStdString();
+    snitest::Watcher watcher;
+    ASSERT_TRUE(watcher.start(*host_, &why)) << why.toStdString();
+    QProcess* program = harness_.startTarnwick();
+    const QString item = e2e::waitForRegisteredItem(*host_, *program);
+    ASSERT_FALSE(item.isEmpty()) << harness_.log("tarnwick").toStdString();
+
+    const QString address = QString::fromLatin1(DesktopHarness::kLocalAddress);
+    const QString detail =
+        QStringLiteral("Interface Name: ") + QString::fromLatin1(DesktopHarness::kInterface);
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return e2e::findLine(host_->layout(item), address).found; }));
+    EXPECT_TRUE(e2e::findLine(host_->layout(item), detail).hidden);
+
+    // Alt held by one xdotool process for the whole check; the open logic reads it.
+    QProcess* alt = harness_.start(QStringLiteral("xdotool-alt"), QStringLiteral("xdotool"),
+                                   {"keydown", "Alt_L", "sleep", "30", "keyup", "Alt_L"});
+    const bool revealed = testsupport::waitUntil([&] {
+        menuCall(item, QStringLiteral("AboutToShow"), {0});
+        if (!e2e::findLine(host_->layout(item), detail).hidden) {
+            return true;
+        }
+        // Alt was not down yet: this opening is over, try another.
+        event(item, 0, "closed");
+        return false;
+    });
+    harness_.stop(alt);
+    testsupport::runCommand(QStringLiteral("xdotool"), {"keyup", "Alt_L"});
+    ASSERT_TRUE(revealed) << "the detail line never showed";
+
+    event(item, 0, "closed");
+    EXPECT_TRUE(e2e::findLine(host_->layout(item), detail).hidden);
+
+    // An opening without Alt reveals nothing.
+    menuCall(item, QStringLiteral("AboutToShow"), {0});
+    EXPECT_TRUE(e2e::findLine(host_->layout(item), detail).hidden);
+    event(item, 0, "closed");
+
+    event(item, e2e::findLine(host_->layout(item), address).id, "clicked");
+    EXPECT_TRUE(testsupport::waitUntil([&] { return e2e::clipboard() == address; }))
+        << "clipboard: " << e2e::clipboard().toStdString();
+    EXPECT_EQ(program->state(), QProcess::Running);
+}
+
+TEST_F(ProgramTest, SecondInstanceExitsAndLeavesTheFirstAlone) {
+    // No display is needed for this: both run offscreen.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    snitest::Watcher watcher;
+    QString why;
+    ASSERT_TRUE(watcher.start(*host_, &why)) << why.toStdString();
+    QProcess* first = harness_.startTarnwick(QStringLiteral("first"));
+    const QString item = e2e::waitForRegisteredItem(*host_, *first);
+    ASSERT_FALSE(item.isEmpty()) << harness_.log("first").toStdString();
+    const QString owner = e2e::nameOwner(*host_, QStringLiteral("org.tarnwick.Tarnwick"));
+    ASSERT_FALSE(owner.isEmpty());
+
+    QProcess* second = harness_.startTarnwick(QStringLiteral("second"));
+    ASSERT_TRUE(second->waitForFinished(30000));
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0);
+    const QString said = harness_.log("second").trimmed();
+    EXPECT_EQ(said.count(QLatin1Char('\n')), 0) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("already running"))) << said.toStdString();
+
+    EXPECT_EQ(first->state(), QProcess::Running);
+    EXPECT_EQ(e2e::nameOwner(*host_, QStringLiteral("org.tarnwick.Tarnwick")), owner);
+    EXPECT_EQ(host_->registeredItems(), QStringList{item});
+    EXPECT_FALSE(host_->layout(item).children.isEmpty());
+}
+
+TEST_F(ProgramTest, WithoutAWatcherTheIconGoesIntoTheXEmbedTray) {
+    QString why;
+    ASSERT_TRUE(harness_.startDisplay(&why)) << why.toStdString();
+    harness_.start(QStringLiteral("trayer"), QStringLiteral("trayer"),
+                   {"--edge", "top", "--align", "left", "--widthtype", "pixel", "--width", "160",
+                    "--height", "32", "--SetDockType", "false", "--SetPartialStrut", "false",
+                    "--transparent", "false", "--tint", "0xdddddd"});
+    ASSERT_TRUE(testsupport::waitUntil([] { return e2e::trayManagerPresent(); }));
+    QProcess* program = harness_.startTarnwick();
+    // Qt's tray icon window, embedded (so mapped) in the tray, at panel size.
+    std::optional<QRect> icon;
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        icon = e2e::visibleWindowOfClass(QStringLiteral("tarnwick"));
+        return icon.has_value();
+    })) << harness_.log("tarnwick").toStdString();
+    if (icon) {
+        EXPECT_LE(icon->width(), 64);
+        EXPECT_LE(icon->height(), 64);
+        EXPECT_LE(icon->y() + icon->height(), 40);
+    }
+    EXPECT_FALSE(harness_.log("tarnwick").contains(QStringLiteral("no status area")));
+    EXPECT_EQ(program->state(), QProcess::Running);
+}
+
+TEST_F(ProgramTest, AnXEmbedTrayAppearingLaterGetsTheIcon) {
+    QString why;
+    ASSERT_TRUE(harness_.startDisplay(&why)) << why.toStdString();
+    QProcess* program = harness_.startTarnwick();
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return harness_.log("tarnwick").contains(QStringLiteral("no status area"));
+    })) << harness_.log("tarnwick").toStdString();
+    EXPECT_FALSE(e2e::visibleWindowOfClass(QStringLiteral("tarnwick")).has_value());
+    harness_.start(QStringLiteral("trayer"), QStringLiteral("trayer"),
+                   {"--edge", "top", "--align", "left", "--widthtype", "pixel", "--width", "160",
+                    "--height", "32", "--SetDockType", "false", "--SetPartialStrut", "false"});
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        return e2e::visibleWindowOfClass(QStringLiteral("tarnwick")).has_value();
+    })) << harness_.log("tarnwick").toStdString();
+    EXPECT_EQ(program->state(), QProcess::Running);
+}
+
+TEST_F(ProgramTest, WithNoStatusAreaItSaysSoOnceAndWaitsForOne) {
+    QString why;
+    ASSERT_TRUE(harness_.startDisplay(&why)) << why.toStdString();
+    QProcess* program = harness_.startTarnwick();
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return harness_.log("tarnwick").contains(QStringLiteral("no status area"));
+    })) << harness_.log("tarnwick").toStdString();
+    snitest::Watcher watcher;
+    ASSERT_TRUE(watcher.start(*host_, &why)) << why.toStdString();
+    EXPECT_FALSE(e2e::waitForRegisteredItem(*host_, *program).isEmpty());
+    EXPECT_EQ(harness_.log("tarnwick").count(QStringLiteral("no status area")), 1)
+        << harness_.log("tarnwick").toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+// What `cmake --install` and the Debian package put on a machine, and that the installed
+// program starts.
+#include "tests/support/Commands.h"
+#include "tests/support/SessionBus.h"
+#include "tests/support/Wait.h"
+
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <filesystem>
+
+#include <signal.h>
+#include <unistd.h>
+
+namespace {
+
+using testsupport::runChecked;
+using testsupport::runCommand;
+
+const QString kBundle = QStringLiteral("lib/tarnwick/Tarnwick.app");
+const QString kLauncher =
+    QStringLiteral("lib/tarnwick/Tarnwick.app/Contents/Library/LoginItems/TarnwickLauncher.app");
+
+QString buildDir() {
+    return qEnvironmentVariable("TARNWICK_BUILD_DIR");
+}
+
+// The installed tree below a prefix holds every piece, and its desktop files validate.
+void expectInstalledTree(const QString& prefix) {
+    const auto at = [&prefix](const QString& path) { return prefix + u'/' + path; };
+    for (const QString& executable :
+         {kBundle + QStringLiteral("/Contents/bin/tarnwick"),
+          kLauncher + QStringLiteral("/Contents/bin/tarnwick-launcher")}) {
+        EXPECT_TRUE(QFileInfo(at(executable)).isExecutable()) << qPrintable(executable);
+    }
+    for (const QString& file :
+         {kBundle + QStringLiteral("/Contents/Info.plist"),
+          kBundle + QStringLiteral("/Contents/Resources/Icon.svg"),
+          kLauncher + QStringLiteral("/Contents/Info.plist"),
+          QStringLiteral("share/icons/hicolor/scalable/apps/org.tarnwick.Tarnwick.svg")}) {
+        EXPECT_TRUE(QFileInfo(at(file)).isFile()) << qPrintable(file);
+    }
+    // A relative link, so that the tree stays whole wherever it is put.
+    const QFileInfo link(at(QStringLiteral("bin/tarnwick")));
+    EXPECT_TRUE(link.isSymLink());
+    EXPECT_EQ(
+        QFile::symLinkTarget(link.filePath()),
+        QFileInfo(at(kBundle + QStringLiteral("/Contents/bin/tarnwick"))).canonicalFilePath());
+    const std::filesystem::path target =
+        std::filesystem::read_symlink(QFile::encodeName(link.filePath()).toStdString());
+    EXPECT_TRUE(target.is_relative()) << target;
+
+    const testsupport::CommandResult desktop =
+        runCommand(QStringLiteral("desktop-file-validate"),
+                   {at(QStringLiteral("share/applications/org.tarnwick.Tarnwick.desktop"))});
+    EXPECT_EQ(desktop.exitCode, 0) << desktop.output.constData();
+    const testsupport::CommandResult metainfo =
+        runCommand(QStringLiteral("appstreamcli"),
+                   {QStringLiteral("validate"), QStringLiteral("--no-net"),
+                    at(QStringLiteral("share/metainfo/org.tarnwick.Tarnwick.metainfo.xml"))});
+    EXPECT_EQ(metainfo.exitCode, 0) << metainfo.output.constData();
+}
+
+TEST(Install, PutsTheBundleTheLinkAndTheDesktopFilesInTheirPlaces) {
+    QTemporaryDir prefix;
+    ASSERT_TRUE(prefix.isValid());
+    runChecked(QStringLiteral("cmake"), {QStringLiteral("--install"), buildDir(),
+                                         QStringLiteral("--prefix"), prefix.path()});
+    expectInstalledTree(prefix.path());
+}
+
+bool isPackageInstalled() {
+    const testsupport::CommandResult status = runCommand(
+        QStringLiteral("dpkg-query"),
+        {QStringLiteral("-W"), QStringLiteral("-f=${Status}"), QStringLiteral("tarnwick")});
+    return status.exitCode == 0 && status.output.contains("install ok installed");
+}
+
+qint64 busOwnerPid(const QString& name) {
+    const QDBusReply<uint> pid = QDBusConnection::sessionBus().interface()->servicePid(name);
+    return pid.isValid() ? pid.value() : 0;
+}
+
+TEST(DebianPackage, BuildsInstallsWithAptAndTheInstalledProgramStarts) {
+    ASSERT_EQ(::geteuid(), 0u) << "installing a package needs root";
+    ASSERT_FALSE(isPackageInstalled())
+        << "a tarnwick package is installed on this machine already; this test installs and "
+           "removes its own, so remove that one first";
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    runChecked(
+        QStringLiteral("cpack"),
+        {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
+         buildDir() + QStringLiteral("/CPackConfig.cmake"), QStringLiteral("-B"), out.path()});
+    const QStringList debs =
+        QDir(out.path()).entryList({QStringLiteral("tarnwick_*.deb")}, QDir::Files);
+    ASSERT_EQ(debs.size(), 1) << qPrintable(QDir(out.path()).entryList().join(u' '));
+
+    const QByteArray depends =
+        runChecked(QStringLiteral("dpkg-deb"),
+                   {QStringLiteral("-f"), out.filePath(debs.first()), QStringLiteral("Depends")});
+    EXPECT_TRUE(depends.contains("libqt6widgets6")) << depends.constData();
+    EXPECT_TRUE(depends.contains("qt6-qpa-plugins")) << depends.constData();
+
+    // Installed as a user would, and removed again whatever happens below (it was not there).
+    struct Removal {
+        ~Removal() {
+            runCommand(QStringLiteral("dpkg"),
+                       {QStringLiteral("--purge"), QStringLiteral("tarnwick")});
+        }
+    } removal;
+    QProcess apt;
+    apt.setWorkingDirectory(out.path());
+    apt.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DEBIAN_FRONTEND"), QStringLiteral("noninteractive"));
+    apt.setProcessEnvironment(environment);
+    apt.start(
+        QStringLiteral("apt-get"),
+        {QStringLiteral("-o"), QStringLiteral("DPkg::Lock::Timeout=300"), QStringLiteral("install"),
+         QStringLiteral("-y"), QStringLiteral("./") + debs.first()});
+    ASSERT_TRUE(apt.waitForFinished(600000)) << apt.readAll().constData();
+    const QByteArray aptOutput = apt.readAll();
+    ASSERT_EQ(apt.exitCode(), 0) << aptOutput.constData();
+    ASSERT_TRUE(isPackageInstalled());
+    expectInstalledTree(QStringLiteral("/usr"));
+
+    // The installed program starts: it takes its name on a private session bus. In a network
+    // namespace of its own, so that its address lookup goes nowhere.
+    QString why;
+    ASSERT_TRUE(testsupport::enterNewNetworkNamespace(&why)) << qPrintable(why);
+    QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path()));
+    testsupport::PrivateSessionBus bus;
+    ASSERT_TRUE(bus.start(&why)) << qPrintable(why);
+    QProcess tarnwick;
+    tarnwick.setProcessChannelMode(QProcess::ForwardedChannels);
+    tarnwick.start(QStringLiteral("tarnwick"), {});
+    ASSERT_TRUE(tarnwick.waitForStarted()) << qPrintable(tarnwick.errorString());
+    const QString name = QStringLiteral("org.tarnwick.Tarnwick");
+    const bool started = testsupport::waitUntil(
+        [&] { return busOwnerPid(name) != 0 || tarnwick.state() == QProcess::NotRunning; },
+        std::chrono::seconds(30));
+    EXPECT_TRUE(started && busOwnerPid(name) == tarnwick.processId())
+        << "tarnwick did not take its name; exit code " << tarnwick.exitCode();
+    EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/exe").arg(tarnwick.processId())).symLinkTarget(),
+              QStringLiteral("/usr/") + kBundle + QStringLiteral("/Contents/bin/tarnwick"));
+    ::kill(static_cast<pid_t>(tarnwick.processId()), SIGTERM);
+    if (!tarnwick.waitForFinished(30000)) {
+        tarnwick.kill();
+        tarnwick.waitForFinished(5000);
+    }
+}
+
+}  // namespace

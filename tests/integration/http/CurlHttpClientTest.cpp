@@ -1,0 +1,307 @@
+// The libcurl client against a local HTTPS server with a throw-away CA.
+#include "externaladdress/LookupHeaders.h"
+#include "platform/linux/http/CurlHttpClient.h"
+#include "platform/linux/http/SystemRequestHeaders.h"
+#include "tests/fakes/Fakes.h"
+#include "tests/integration/http/LookupServer.h"
+#include "tests/support/Wait.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <functional>
+#include <ostream>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::LookupServer;
+
+const QByteArray kLookupReply =
+    R"({"ip": "203.0.113.7", "city": "Leeds", "country": "United Kingdom", "organisation": "Example Networks"})";
+constexpr qint64 kOneMiB = qint64(1) << 20;
+
+// A TCP socket on 127.0.0.1 and a free port. Listening, it takes connections (the kernel does)
+// and never says a word; not listening, connections to its port are refused.
+class LoopbackSocket {
+public:
+    explicit LoopbackSocket(bool listening) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        auto* generic = reinterpret_cast<sockaddr*>(&address);
+        if (fd_ < 0 || ::bind(fd_, generic, length) != 0 ||
+            ::getsockname(fd_, generic, &length) != 0 || (listening && ::listen(fd_, 8) != 0)) {
+            return;
+        }
+        port_ = ntohs(address.sin_port);
+    }
+    ~LoopbackSocket() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    LoopbackSocket(const LoopbackSocket&) = delete;
+    LoopbackSocket& operator=(const LoopbackSocket&) = delete;
+    quint16 port() const { return port_; }
+
+private:
+    int fd_;
+    quint16 port_ = 0;
+};
+
+struct Outcome {
+    int completions = 0;
+    bool allOnMainThread = true;
+    HttpReply reply;
+};
+
+class CurlHttpClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The requests go to loopback only, never through a proxy of the machine.
+        for (const char* name :
+             {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+            qunsetenv(name);
+        }
+        QString why;
+        ASSERT_TRUE(server.start(&why)) << qPrintable(why);
+    }
+
+    CurlHttpClient::Options options() const {
+        CurlHttpClient::Options o;
+        o.acceptEncoding = lookupheaders::acceptEncoding().toUtf8();
+        o.acceptLanguage = "en-GB;q=1.0, de;q=0.9";
+        o.userAgent = "Tarnwick/1.3 (org.tarnwick.Tarnwick; build:42; Linux 6.1.0) libcurl/7.88.1";
+        o.caFile = server.caFile();
+        o.stallTimeout = 1s;
+        return o;
+    }
+
+    // Sends one request and serves the event loop until it has completed, and a little longer
+    // so that a second completion would show.
+    static std::shared_ptr<Outcome> send(HttpClient& client, const QUrl& url) {
+        auto outcome = std::make_shared<Outcome>();
+        client.get(url, [outcome](const HttpReply& reply) {
+            ++outcome->completions;
+            outcome->allOnMainThread =
+                outcome->allOnMainThread && QThread::currentThread() == qApp->thread();
+            outcome->reply = reply;
+        });
+        return outcome;
+    }
+
+    static std::shared_ptr<Outcome> fetch(HttpClient& client, const QUrl& url) {
+        auto outcome = send(client, url);
+        EXPECT_TRUE(testsupport::waitUntil([&] { return outcome->completions > 0; }, 30s))
+            << qPrintable(url.toString());
+        testsupport::serveEventsFor(100ms);
+        return outcome;
+    }
+
+    static QJsonObject echoedHeaders(const Outcome& outcome) {
+        EXPECT_TRUE(outcome.reply.body.has_value()) << qPrintable(outcome.reply.error);
+        return QJsonDocument::fromJson(outcome.reply.body.value_or(QByteArray())).object();
+    }
+
+    LookupServer server;
+};
+
+TEST_F(CurlHttpClientTest, SendsExactlyTheThreeHeadersBesidesHost) {
+    CurlHttpClient client(options());
+    const auto outcome = fetch(client, server.url(QStringLiteral("/echo-headers")));
+
+    QStringList received;
+    for (const QJsonValue& pair :
+         echoedHeaders(*outcome).value(QStringLiteral("headers")).toArray()) {
+        received.append(pair[0].toString() + QStringLiteral(": ") + pair[1].toString());
+    }
+    received.sort();
+    EXPECT_EQ(received, (QStringList{
+                            QStringLiteral("Accept-Encoding: br;q=1.0, gzip;q=0.9, deflate;q=0.8"),
+                            QStringLiteral("Accept-Language: en-GB;q=1.0, de;q=0.9"),
+                            QStringLiteral("Host: 127.0.0.1:%1").arg(server.port()),
+                            QStringLiteral("User-Agent: Tarnwick/1.3 (org.tarnwick.Tarnwick; "
+                                           "build:42; Linux 6.1.0) libcurl/7.88.1"),
+                        }));
+}
+
+TEST_F(CurlHttpClientTest, SystemHeadersComeFromTheBundleKernelAndLibcurl) {
+    FakeBundle bundle;
+    bundle.info.insert(QStringLiteral("CFBundleName"), QStringLiteral("Tarnwick"));
+    const SystemRequestHeaders headers =
+        systemRequestHeaders(bundle, QStringLiteral("/x/tarnwick"));
+
+    EXPECT_EQ(headers.acceptEncoding, "br;q=1.0, gzip;q=0.9, deflate;q=0.8");
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^[^;, ]+;q=1\.0(, [^;, ]+;q=0\.[5-9]){0,5}$)"))
+                    .match(QString::fromUtf8(headers.acceptLanguage))
+                    .hasMatch())
+        << headers.acceptLanguage.constData();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^Tarnwick/1\.3 \(org\.tarnwick\.Tarnwick; )"
+                                                  R"(build:42; Linux \d+\.\d+\.\d+\) )"
+                                                  R"(libcurl/\d+\.\d+\.\d+\S*$)"))
+                    .match(QString::fromUtf8(headers.userAgent))
+                    .hasMatch())
+        << headers.userAgent.constData();
+}
+
+TEST_F(CurlHttpClientTest, DecodesEveryOfferedCoding) {
+    CurlHttpClient client(options());
+    for (const char* coding : {"/gzip", "/deflate", "/br"}) {
+        SCOPED_TRACE(coding);
+        const auto outcome = fetch(client, server.url(QString::fromLatin1(coding)));
+        EXPECT_EQ(outcome->completions, 1);
+        EXPECT_EQ(outcome->reply.body, kLookupReply) << qPrintable(outcome->reply.error);
+    }
+}
+
+TEST_F(CurlHttpClientTest, DeliversTheBodyOfAnErrorStatus) {
+    CurlHttpClient client(options());
+    const auto outcome = fetch(client, server.url(QStringLiteral("/status500")));
+    EXPECT_EQ(outcome->completions, 1);
+    EXPECT_EQ(outcome->reply.statusCode, 500);
+    EXPECT_EQ(outcome->reply.body, kLookupReply);
+}
+
+TEST_F(CurlHttpClientTest, KeepsTheConnectionForTheNextRequest) {
+    CurlHttpClient client(options());
+    const auto first = fetch(client, server.url(QStringLiteral("/echo-headers")));
+    const auto second = fetch(client, server.url(QStringLiteral("/echo-headers")));
+    const int connection = echoedHeaders(*first).value(QStringLiteral("connection")).toInt();
+    EXPECT_GT(connection, 0);
+    EXPECT_EQ(echoedHeaders(*second).value(QStringLiteral("connection")).toInt(), connection);
+}
+
+TEST_F(CurlHttpClientTest, RequestsInFlightTogetherEachCompleteOnce) {
+    CurlHttpClient client(options());
+    std::vector<std::shared_ptr<Outcome>> outcomes;
+    outcomes.push_back(send(client, server.url(QStringLiteral("/stall"))));
+    for (int i = 0; i < 5; ++i) {
+        outcomes.push_back(send(client, server.url(QStringLiteral("/lookup"))));
+    }
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            return std::all_of(outcomes.begin(), outcomes.end(),
+                               [](const auto& o) { return o->completions > 0; });
+        },
+        30s));
+    testsupport::serveEventsFor(200ms);
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(outcomes[i]->completions, 1);
+        EXPECT_TRUE(outcomes[i]->allOnMainThread);
+        EXPECT_EQ(outcomes[i]->reply.body.has_value(), i != 0);
+    }
+}
+
+TEST_F(CurlHttpClientTest, DestroyedWithARequestInFlightCallsNothingLater) {
+    auto client = std::make_unique<CurlHttpClient>(options());
+    const auto stalled = send(*client, server.url(QStringLiteral("/stall")));
+    const auto answered = send(*client, server.url(QStringLiteral("/lookup")));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return answered->completions > 0; }));
+    client.reset();
+    testsupport::serveEventsFor(1500ms);
+    EXPECT_EQ(stalled->completions, 0);
+    EXPECT_EQ(answered->completions, 1);
+}
+
+// Requests that end with no body, and the neighbours that keep theirs.
+struct EndCase {
+    const char* name;
+    // The URL of the request, given the server and a silent TCP listener.
+    std::function<QUrl(const LookupServer&, const LoopbackSocket& silent)> url;
+    bool trustTheTestCa = true;
+    std::optional<qint64> expectedBodySize;  // nothing: no body
+};
+
+// Test names show the case name, not the bytes of the case.
+void PrintTo(const EndCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CurlHttpClientEndTest : public CurlHttpClientTest,
+                              public ::testing::WithParamInterface<EndCase> {};
+
+constexpr std::optional<qint64> kNoBody;
+
+QUrl path(const LookupServer& server, const char* p) {
+    return server.url(QString::fromLatin1(p));
+}
+
+TEST_P(CurlHttpClientEndTest, EndsInOneCompletionOnTheMainThread) {
+    const EndCase& c = GetParam();
+    const LoopbackSocket silent(true);
+    ASSERT_NE(silent.port(), 0);
+
+    CurlHttpClient::Options o = options();
+    if (!c.trustTheTestCa) {
+        o.caFile.clear();  // the system store
+    }
+    CurlHttpClient client(o);
+    const auto outcome = fetch(client, c.url(server, silent));
+
+    EXPECT_EQ(outcome->completions, 1);
+    EXPECT_TRUE(outcome->allOnMainThread);
+    if (c.expectedBodySize) {
+        ASSERT_TRUE(outcome->reply.body.has_value()) << qPrintable(outcome->reply.error);
+        EXPECT_EQ(outcome->reply.body->size(), *c.expectedBodySize);
+    } else {
+        EXPECT_FALSE(outcome->reply.body.has_value());
+        EXPECT_FALSE(outcome->reply.error.isEmpty());
+    }
+}
+
+QUrl refusedPort(const LookupServer&, const LoopbackSocket&) {
+    // Bound but not listening: nobody takes the port while the request runs.
+    static const LoopbackSocket closed(false);
+    return QUrl(QStringLiteral("https://127.0.0.1:%1/lookup").arg(closed.port()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, CurlHttpClientEndTest,
+    ::testing::Values(
+        EndCase{"StallAfterRequest", [](auto& s, auto&) { return path(s, "/stall"); }, true,
+                kNoBody},
+        EndCase{"StallBeforeHandshake",
+                [](auto&, const LoopbackSocket& silent) {
+                    return QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(silent.port()));
+                },
+                true, kNoBody},
+        EndCase{"RefusedConnection", refusedPort, true, kNoBody},
+        EndCase{"CertificateOfAnUnknownCa", [](auto& s, auto&) { return path(s, "/lookup"); },
+                false, kNoBody},
+        EndCase{"CertificateForAnotherName",
+                [](const LookupServer& s, auto&) {
+                    return QUrl(QStringLiteral("https://localhost:%1/lookup").arg(s.port()));
+                },
+                true, kNoBody},
+        EndCase{"RedirectToHttp", [](auto& s, auto&) { return path(s, "/redirect-http"); }, true,
+                kNoBody},
+        EndCase{"RedirectToHttps", [](auto& s, auto&) { return path(s, "/redirect-https"); }, true,
+                kLookupReply.size()},
+        EndCase{"PlainHttpUrl",
+                [](const LookupServer& s, auto&) {
+                    return QUrl(QStringLiteral("http://127.0.0.1:%1/lookup").arg(s.plainPort()));
+                },
+                true, kNoBody},
+        EndCase{"BodyOfOneMiB", [](auto& s, auto&) { return path(s, "/size/1048576"); }, true,
+                kOneMiB},
+        EndCase{"BodyOverOneMiB", [](auto& s, auto&) { return path(s, "/size/1048577"); }, true,
+                kNoBody},
+        EndCase{"CompressedBodyDecodingOverOneMiB",
+                [](auto& s, auto&) { return path(s, "/gzip-bomb"); }, true, kNoBody}),
+    [](const ::testing::TestParamInfo<EndCase>& test) { return std::string(test.param.name); });
+
+}  // namespace

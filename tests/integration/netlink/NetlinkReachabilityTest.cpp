@@ -1,0 +1,299 @@
+// The rtnetlink probe and monitor against the real kernel, each test in a namespace of its own.
+
+#include "platform/linux/netlink/KernelNetworkState.h"
+#include "platform/linux/netlink/NetlinkReachabilityMonitor.h"
+#include "platform/linux/netlink/NetlinkReachabilityProbe.h"
+#include "platform/linux/netlink/NetlinkSocket.h"
+#include "tests/integration/netlink/NetworkNamespace.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <ostream>
+
+// Readable failures.
+void PrintTo(const NetworkState& state, std::ostream* out) {
+    *out << "{flags ";
+    if (state.flags) {
+        *out << state.flags->toInt();
+    } else {
+        *out << "unreadable";
+    }
+    *out << ", route " << qPrintable(state.routeInterface) << " via " << qPrintable(state.gateway)
+         << ", addresses";
+    for (const auto& [name, address] : state.addresses) {
+        *out << ' ' << qPrintable(name) << '=' << qPrintable(address);
+    }
+    *out << '}';
+}
+
+namespace {
+
+using Flag = ReachabilityFlag;
+using Pairs = QList<std::pair<QString, QString>>;
+
+// Flags as a number, so a failure prints something readable.
+std::optional<unsigned> bits(const std::optional<ReachabilityFlags>& flags) {
+    if (!flags) {
+        return std::nullopt;
+    }
+    return static_cast<unsigned>(flags->toInt());
+}
+
+std::unique_ptr<NetlinkReachabilityMonitor> makeMonitor(
+    NetlinkReachabilityMonitor::Options options = {}) {
+    QString error;
+    auto monitor = NetlinkReachabilityMonitor::create(&error, options);
+    EXPECT_TRUE(monitor) << qPrintable(error);
+    return monitor;
+}
+
+// A reading of the whole state on a socket of its own, to compare the monitor against.
+NetworkState freshState() {
+    QString error;
+    auto socket = netlink::NetlinkSocket::open(0, &error);
+    EXPECT_TRUE(socket) << qPrintable(error);
+    return socket ? netlink::readNetworkState(*socket) : NetworkState{};
+}
+
+class NetlinkReachabilityTest : public NetworkNamespaceTest {};
+
+TEST_F(NetlinkReachabilityTest, ProbeFlagsFollowTheKernelsRoute) {
+    struct Case {
+        const char* name;
+        bool carrier;
+        QStringList setup;
+        std::optional<ReachabilityFlags> expected;
+    };
+    const ReachabilityFlags none;
+    const QList<Case> cases{
+        {"no route", true, {}, none},
+        {"route through a gateway", true, {"route add default via 10.2.0.1"}, Flag::Reachable},
+        {"route straight out of the link",
+         true,
+         {"route add default dev v0"},
+         Flag::Reachable | Flag::IsDirect},
+        {"blackhole", true, {"route add blackhole default"}, none},
+        {"unreachable", true, {"route add unreachable default"}, none},
+        {"prohibit", true, {"route add prohibit default"}, none},
+        {"link without carrier",
+         false,
+         {"route add default via 10.2.0.1 dev v0"},
+         Flag::Reachable | Flag::ConnectionRequired},
+        {"the destination is a local address (loopback)",
+         true,
+         {"route add default via 10.2.0.1", "addr add 8.8.8.8/32 dev v0"},
+         none},
+        {"split routes of a VPN win over the default route",
+         true,
+         {"route add default via 10.2.0.1", "link add v1 type veth peer name v1peer",
+          "link set v1 up", "link set v1peer up", "addr add 10.3.0.2/24 dev v1",
+          "route add 0.0.0.0/1 dev v1", "route add 128.0.0.0/1 dev v1"},
+         Flag::Reachable | Flag::IsDirect},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        enterFreshNamespace();
+        addVethPair("v0", "v0peer", c.carrier);
+        ipBatch(QStringList{"addr add 10.2.0.2/24 dev v0"} + c.setup);
+
+        NetlinkReachabilityProbe probe;
+        const std::optional<ReachabilityFlags> flags = probe.readFlags();
+        EXPECT_EQ(bits(flags), bits(c.expected));
+        // Read again on the same socket: the same answer.
+        EXPECT_EQ(bits(probe.readFlags()), bits(flags));
+    }
+}
+
+TEST_F(NetlinkReachabilityTest, MonitorFollowsRouteAndCarrierWithOneNotificationPerChange) {
+    addVethPair("v0", "v0peer");
+    NetlinkReachabilityProbe probe;
+    EXPECT_EQ(bits(probe.readFlags()), bits(ReachabilityFlags()));
+
+    auto monitor = makeMonitor();
+    ASSERT_TRUE(monitor);
+    NotificationRecorder recorder(*monitor);
+    ASSERT_TRUE(monitor->start());
+    ASSERT_TRUE(notificationsSettleAt(recorder, 1));
+    EXPECT_EQ(monitor->lastPostedState(), (NetworkState{ReachabilityFlags(), {}, {}, {}}));
+
+    ipBatch({"addr add 10.1.0.2/24 dev v0", "route add default via 10.1.0.1"});
+    ASSERT_TRUE(notificationsSettleAt(recorder, 2));
+    EXPECT_EQ(bits(probe.readFlags()), bits(Flag::Reachable));
+    EXPECT_EQ(monitor->lastPostedState(),
+              (NetworkState{Flag::Reachable, "v0", "10.1.0.1", Pairs{{"v0", "10.1.0.2"}}}));
+
+    // The peer going down takes the carrier away: the route stays but needs a connection.
+    ip({"link", "set", "v0peer", "down"});
+    ASSERT_TRUE(notificationsSettleAt(recorder, 3));
+    const std::optional<ReachabilityFlags> withoutCarrier = probe.readFlags();
+    EXPECT_EQ(bits(withoutCarrier), bits(Flag::Reachable | Flag::ConnectionRequired));
+    EXPECT_FALSE(isNetworkReachable(*withoutCarrier));
+    EXPECT_EQ(bits(monitor->lastPostedState().flags), bits(withoutCarrier));
+
+    ip({"link", "set", "v0peer", "up"});
+    ASSERT_TRUE(notificationsSettleAt(recorder, 4));
+    EXPECT_EQ(bits(probe.readFlags()), bits(Flag::Reachable));
+
+    ip({"route", "del", "default"});
+    ASSERT_TRUE(notificationsSettleAt(recorder, 5));
+    EXPECT_EQ(bits(probe.readFlags()), bits(ReachabilityFlags()));
+    EXPECT_EQ(monitor->lastPostedState(),
+              (NetworkState{ReachabilityFlags(), {}, {}, Pairs{{"v0", "10.1.0.2"}}}));
+}
+
+TEST_F(NetlinkReachabilityTest, NewAddressNotifiesAndAQuietNetworkDoesNot) {
+    addVethPair("v0", "v0peer");
+    ipBatch({"addr add 10.4.0.2/24 dev v0", "route add default via 10.4.0.1"});
+    auto monitor = makeMonitor();
+    ASSERT_TRUE(monitor);
+    NotificationRecorder recorder(*monitor);
+    ASSERT_TRUE(monitor->start());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return recorder.count == 1; }));
+
+    testsupport::serveEventsFor(std::chrono::seconds(1));
+    EXPECT_EQ(recorder.count, 1);
+
+    // The flags stay the same; the addresses the user sees do not.
+    ip({"addr", "add", "10.4.0.3/24", "dev", "v0"});
+    ASSERT_TRUE(notificationsSettleAt(recorder, 2));
+    EXPECT_EQ(monitor->lastPostedState(),
+              (NetworkState{Flag::Reachable, "v0", "10.4.0.1",
+                            Pairs{{"v0", "10.4.0.2"}, {"v0", "10.4.0.3"}}}));
+
+    // Addresses on loopback are not the user's concern.
+    ip({"addr", "add", "127.0.0.2/8", "dev", "lo"});
+    testsupport::serveEventsFor(std::chrono::milliseconds(500));
+    EXPECT_EQ(recorder.count, 2);
+}
+
+TEST_F(NetlinkReachabilityTest, RouteFlapIsCoalescedAndEndsInTheFinalState) {
+    addVethPair("v0", "v0peer");
+    ip({"addr", "add", "10.5.0.2/24", "dev", "v0"});
+    auto monitor = makeMonitor();
+    ASSERT_TRUE(monitor);
+    NotificationRecorder recorder(*monitor);
+    ASSERT_TRUE(monitor->start());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return recorder.count == 1; }));
+
+    constexpr int kPairs = 200;
+    QStringList flap;
+    for (int i = 0; i < kPairs; ++i) {
+        flap << "route add default via 10.5.0.1"
+             << "route del default";
+    }
+    flap << "route add default via 10.5.0.1";
+    ipBatch(flap);
+
+    const NetworkState final = freshState();
+    EXPECT_EQ(final.gateway, "10.5.0.1");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return monitor->lastPostedState() == final; }));
+    testsupport::serveEventsFor(std::chrono::milliseconds(500));
+    EXPECT_EQ(monitor->lastPostedState(), final);
+    // At least one kernel message per change; far fewer notifications.
+    const int changes = 2 * kPairs + 1;
+    EXPECT_LT(recorder.count - 1, changes / 10) << recorder.count << " notifications";
+
+    // Still watching afterwards.
+    const int before = recorder.count;
+    ip({"route", "del", "default"});
+    ASSERT_TRUE(notificationsSettleAt(recorder, before + 1));
+    EXPECT_EQ(bits(monitor->lastPostedState().flags), bits(ReachabilityFlags()));
+}
+
+TEST_F(NetlinkReachabilityTest, BurstThatEndsWhereItStartedPostsNothing) {
+    addVethPair("v0", "v0peer");
+    ip({"addr", "add", "10.5.0.2/24", "dev", "v0"});
+    auto monitor = makeMonitor();
+    ASSERT_TRUE(monitor);
+    NotificationRecorder recorder(*monitor);
+    ASSERT_TRUE(monitor->start());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return recorder.count == 1; }));
+
+    // The state is compared once the burst has settled, not while it runs.
+    QStringList flap;
+    for (int i = 0; i < 50; ++i) {
+        flap << "route add default via 10.5.0.1"
+             << "route del default";
+    }
+    ipBatch(flap);
+    EXPECT_TRUE(notificationsSettleAt(recorder, 1));
+}
+
+TEST_F(NetlinkReachabilityTest, OverrunLeadsToAFullReading) {
+    addVethPair("v0", "v0peer");
+    ip({"addr", "add", "10.6.0.2/24", "dev", "v0"});
+    // A tiny buffer and no thread reading it yet: the kernel has to drop messages.
+    auto monitor = makeMonitor({.receiveBufferBytes = 4096});
+    ASSERT_TRUE(monitor);
+    QStringList flap;
+    for (int i = 0; i < 100; ++i) {
+        flap << "route add default via 10.6.0.1"
+             << "route del default";
+    }
+    flap << "route add default via 10.6.0.1";
+    ipBatch(flap);
+
+    NotificationRecorder recorder(*monitor);
+    ASSERT_TRUE(monitor->start());
+    ASSERT_TRUE(notificationsSettleAt(recorder, 1));
+    EXPECT_GT(monitor->overruns(), 0u);
+    EXPECT_EQ(monitor->lastPostedState(), freshState());
+    EXPECT_EQ(monitor->lastPostedState().gateway, "10.6.0.1");
+
+    ip({"route", "del", "default"});
+    ASSERT_TRUE(notificationsSettleAt(recorder, 2));
+    EXPECT_EQ(bits(monitor->lastPostedState().flags), bits(ReachabilityFlags()));
+}
+
+TEST_F(NetlinkReachabilityTest, NotificationsArriveOnTheMainThreadAfterStartReturns) {
+    addVethPair("v0", "v0peer");
+    auto monitor = makeMonitor();
+    ASSERT_TRUE(monitor);
+    NotificationRecorder recorder(*monitor);
+    ASSERT_TRUE(monitor->start());
+    // Queued, never delivered from within start().
+    EXPECT_EQ(recorder.count, 0);
+    EXPECT_FALSE(monitor->start());
+
+    ASSERT_TRUE(testsupport::waitUntil([&] { return recorder.count == 1; }));
+    ipBatch({"addr add 10.7.0.2/24 dev v0", "route add default via 10.7.0.1"});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return recorder.count == 2; }));
+
+    QThread* const mainThread = QCoreApplication::instance()->thread();
+    ASSERT_EQ(recorder.threads.size(), 2);
+    for (QThread* thread : std::as_const(recorder.threads)) {
+        EXPECT_EQ(thread, mainThread);
+    }
+}
+
+// Threads of this process named as the monitor names its own.
+int monitorThreads() {
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    int count = 0;
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "netlink-monitor") {
+            ++count;
+        }
+    }
+    return count;
+}
+
+TEST_F(NetlinkReachabilityTest, ThreadEndsWhenTheMonitorGoesEvenMidBurst) {
+    addVethPair("v0", "v0peer");
+    ip({"addr", "add", "10.8.0.2/24", "dev", "v0"});
+    auto monitor = makeMonitor();
+    ASSERT_TRUE(monitor);
+    NotificationRecorder recorder(*monitor);
+    ASSERT_TRUE(monitor->start());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return recorder.count == 1; }));
+    EXPECT_EQ(monitorThreads(), 1);
+
+    // The thread is waiting for the burst to settle when it is told to stop.
+    ip({"route", "add", "default", "via", "10.8.0.1"});
+    monitor.reset();
+    EXPECT_EQ(monitorThreads(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,230 @@
+// The desktop notification centre against python3-dbusmock's notification daemon on a private
+// session bus, read back through the mock's own interface.
+#include "platform/linux/notifications/DBusNotificationCenter.h"
+#include "tests/support/SessionBus.h"
+#include "tests/support/Wait.h"
+
+#include <gtest/gtest.h>
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QProcess>
+
+#include <ostream>
+
+#include <signal.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+
+const NotificationContent kContent{
+    QStringLiteral("Your external IP address has changed"),
+    QStringLiteral("Your IP address is now <a href=\"https://x.test\">x</a> & co. "
+                   "It was previously 198.51.100.4."),
+};
+
+// The D-Bus types are checked through the Qt types they arrive as, by name.
+QByteArray typeName(const QVariant& value) {
+    return value.metaType().name();
+}
+template <typename T>
+QByteArray typeName() {
+    return QMetaType::fromType<T>().name();
+}
+
+// The arguments of one Notify call as the server received them.
+struct NotifyCall {
+    QVariantList arguments;
+};
+
+class DBusNotificationCenterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QString why;
+        ASSERT_TRUE(bus.start(&why)) << qPrintable(why);
+    }
+
+    void TearDown() override {
+        if (server && server->state() != QProcess::NotRunning) {
+            ::kill(static_cast<pid_t>(server->processId()), SIGTERM);
+            if (!server->waitForFinished(5000)) {
+                server->kill();
+                server->waitForFinished(5000);
+            }
+        }
+    }
+
+    // capabilities: nothing for the template's own list (which offers body-markup).
+    void startServer(const std::optional<QString>& capabilities) {
+        QStringList arguments{QStringLiteral("-m"), QStringLiteral("dbusmock"),
+                              QStringLiteral("--session"), QStringLiteral("--template"),
+                              QStringLiteral("notification_daemon")};
+        if (capabilities) {
+            arguments << QStringLiteral("-p")
+                      << QStringLiteral(R"({"capabilities": "%1"})").arg(*capabilities);
+        }
+        server = std::make_unique<QProcess>();
+        server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server->start(QStringLiteral("/usr/bin/python3"), arguments);
+        ASSERT_TRUE(server->waitForStarted(10000));
+        ASSERT_TRUE(testsupport::waitUntil(
+            [] {
+                return QDBusConnection::sessionBus()
+                    .interface()
+                    ->isServiceRegistered(kService)
+                    .value();
+            },
+            30s))
+            << "the notification server did not come up";
+    }
+
+    static QList<NotifyCall> notifyCalls() {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            kService, kPath, QStringLiteral("org.freedesktop.DBus.Mock"),
+            QStringLiteral("GetMethodCalls"));
+        call << QStringLiteral("Notify");
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
+        QList<NotifyCall> calls;
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+            ADD_FAILURE() << "GetMethodCalls: " << qPrintable(reply.errorMessage());
+            return calls;
+        }
+        // a(tav): a timestamp and the arguments of each call.
+        const QDBusArgument list = reply.arguments().at(0).value<QDBusArgument>();
+        list.beginArray();
+        while (!list.atEnd()) {
+            NotifyCall notify;
+            quint64 timestamp = 0;
+            list.beginStructure();
+            list >> timestamp >> notify.arguments;
+            list.endStructure();
+            calls.append(notify);
+        }
+        list.endArray();
+        return calls;
+    }
+
+    // Checks every argument of one Notify call, with its D-Bus type.
+    static void expectNotify(const NotifyCall& call, const QString& body) {
+        const QVariantList& a = call.arguments;
+        ASSERT_EQ(a.size(), 8);
+        EXPECT_EQ(typeName(a[0]), typeName<QString>());
+        EXPECT_EQ(a[0].toString(), QStringLiteral("Tarnwick"));
+        EXPECT_EQ(typeName(a[1]), typeName<uint>());
+        EXPECT_EQ(a[1].toUInt(), 0u) << "replaces nothing";
+        EXPECT_EQ(a[2].toString(), QString()) << "no icon";
+        EXPECT_EQ(a[3].toString(), kContent.title);
+        EXPECT_EQ(a[4].toString(), body);
+        EXPECT_EQ(a[5].toStringList(), QStringList()) << "no actions";
+        const QVariantMap hints = qdbus_cast<QVariantMap>(a[6]);
+        EXPECT_EQ(hints.keys(),
+                  (QStringList{QStringLiteral("desktop-entry"), QStringLiteral("suppress-sound")}));
+        EXPECT_EQ(typeName(hints.value(QStringLiteral("desktop-entry"))), typeName<QString>());
+        EXPECT_EQ(hints.value(QStringLiteral("desktop-entry")).toString(),
+                  QStringLiteral("org.tarnwick.Tarnwick"));
+        EXPECT_EQ(typeName(hints.value(QStringLiteral("suppress-sound"))), typeName<bool>());
+        EXPECT_TRUE(hints.value(QStringLiteral("suppress-sound")).toBool());
+        EXPECT_EQ(typeName(a[7]), typeName<int>());
+        EXPECT_EQ(a[7].toInt(), -1) << "the server decides how long";
+    }
+
+    testsupport::PrivateSessionBus bus;
+    std::unique_ptr<QProcess> server;
+};
+
+struct MarkupCase {
+    const char* name;
+    std::optional<QString> capabilities;
+    QString body;
+};
+
+// Test names show the case name, not the bytes of the case.
+void PrintTo(const MarkupCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DBusNotificationMarkupTest : public DBusNotificationCenterTest,
+                                   public ::testing::WithParamInterface<MarkupCase> {};
+
+TEST_P(DBusNotificationMarkupTest, NotifyCarriesExactlyTheContent) {
+    startServer(GetParam().capabilities);
+    DBusNotificationCenter center(QStringLiteral("Tarnwick"),
+                                  QStringLiteral("org.tarnwick.Tarnwick"));
+    center.addRequest(QStringLiteral("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"), kContent);
+
+    QList<NotifyCall> calls;
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !(calls = notifyCalls()).isEmpty(); }, 20s));
+    testsupport::serveEventsFor(200ms);
+    calls = notifyCalls();
+    ASSERT_EQ(calls.size(), 1);
+    expectNotify(calls[0], GetParam().body);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, DBusNotificationMarkupTest,
+    ::testing::Values(
+        MarkupCase{
+            "WithBodyMarkup", std::nullopt,
+            QStringLiteral("Your IP address is now &lt;a href=\"https://x.test\"&gt;x&lt;/a&gt; "
+                           "&amp; co. It was previously 198.51.100.4.")},
+        MarkupCase{"PlainBody", QStringLiteral("body"), kContent.body}),
+    [](const ::testing::TestParamInfo<MarkupCase>& test) { return std::string(test.param.name); });
+
+TEST_F(DBusNotificationCenterTest, EveryRequestIsANewNotification) {
+    startServer(std::nullopt);
+    DBusNotificationCenter center(QStringLiteral("Tarnwick"),
+                                  QStringLiteral("org.tarnwick.Tarnwick"));
+    const NotificationContent second{kContent.title, QStringLiteral("second")};
+    center.addRequest(QStringLiteral("A"), kContent);
+    center.addRequest(QStringLiteral("B"), second);
+
+    QList<NotifyCall> calls;
+    ASSERT_TRUE(testsupport::waitUntil([&] { return (calls = notifyCalls()).size() >= 2; }, 20s));
+    ASSERT_EQ(calls.size(), 2);
+    EXPECT_EQ(calls[0].arguments.value(1).toUInt(), 0u);
+    EXPECT_EQ(calls[1].arguments.value(1).toUInt(), 0u);
+    EXPECT_EQ(calls[1].arguments.value(4).toString(), QStringLiteral("second"));
+}
+
+TEST_F(DBusNotificationCenterTest, WithoutAServerNothingHappensAndNothingIsLogged) {
+    static QStringList messages;
+    messages.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& message) {
+            messages.append(message);
+        });
+    {
+        DBusNotificationCenter center(QStringLiteral("Tarnwick"),
+                                      QStringLiteral("org.tarnwick.Tarnwick"));
+        center.addRequest(QStringLiteral("A"), kContent);
+        testsupport::serveEventsFor(500ms);
+    }
+    testsupport::serveEventsFor(200ms);
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(messages, QStringList());
+}
+
+TEST_F(DBusNotificationCenterTest, AuthorizationIsGrantedLater) {
+    DBusNotificationCenter center(QStringLiteral("Tarnwick"),
+                                  QStringLiteral("org.tarnwick.Tarnwick"));
+    int calls = 0;
+    bool granted = false;
+    center.requestAuthorization(NotificationCenter::Alert, [&](bool g, const QString&) {
+        ++calls;
+        granted = g;
+    });
+    EXPECT_EQ(calls, 0);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return calls > 0; }));
+    testsupport::serveEventsFor(50ms);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(granted);
+}
+
+}  // namespace

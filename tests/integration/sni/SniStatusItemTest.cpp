@@ -1,0 +1,238 @@
+// The status item on a private session bus with Debian's StatusNotifierWatcher: registration,
+// properties, the address as panel text, the tooltip, and a watcher that comes and goes.
+#include "app/SettingsKeys.h"
+#include "platform/linux/sni/DesktopStatusItem.h"
+#include "platform/linux/sni/IconPixmaps.h"
+#include "platform/linux/sni/SniStatusItem.h"
+#include "statusmenu/StatusItemManager.h"
+#include "tests/fakes/Fakes.h"
+#include "tests/integration/sni/SniTestSupport.h"
+#include "tests/support/Wait.h"
+
+#include <QDBusArgument>
+#include <QImage>
+#include <QMenu>
+
+namespace {
+
+using snitest::kItemInterface;
+
+const QString kItemPath = QStringLiteral("/StatusNotifierItem");
+const QString kBundleIdentifier = QStringLiteral("org.tarnwick.Tarnwick");
+
+QIcon maskIcon() {
+    QIcon icon(snitest::buildDir() + QStringLiteral("/Tarnwick.app/Contents/Resources/Icon.svg"));
+    icon.setIsMask(true);
+    return icon;
+}
+
+template <typename T>
+T demarshal(const QVariant& value) {
+    T result{};
+    value.value<QDBusArgument>() >> result;
+    return result;
+}
+
+class SniStatusItemTest : public snitest::PrivateBusTest {
+protected:
+    void startWatcher() {
+        QString why;
+        ASSERT_TRUE(watcher_.start(*host_, &why)) << why.toStdString();
+    }
+    bool registered(const SniStatusItem& item) {
+        return testsupport::waitUntil([&] {
+            return !item.serviceName().isEmpty() &&
+                   host_->registeredItems().contains(item.serviceName());
+        });
+    }
+    QVariant itemProperty(const SniStatusItem& item, const char* name) {
+        return host_->property(item.serviceName(), kItemPath, kItemInterface,
+                               QString::fromLatin1(name));
+    }
+
+    snitest::Watcher watcher_;
+};
+
+TEST_F(SniStatusItemTest, RegistersAndReadsBackOverTheBus) {
+    startWatcher();
+    SniStatusItem item(kBundleIdentifier);
+    QMenu menu;
+    menu.addAction(QStringLiteral("Refresh"));
+    item.setMenu(&menu);
+    item.setImage(maskIcon());
+    item.setToolTip(QStringLiteral("203.0.113.7"));
+    ASSERT_TRUE(registered(item)) << item.serviceName().toStdString();
+    EXPECT_TRUE(item.serviceName().startsWith(QStringLiteral("org.kde.StatusNotifierItem-")));
+
+    EXPECT_EQ(itemProperty(item, "Category").toString(), "ApplicationStatus");
+    EXPECT_EQ(itemProperty(item, "Id").toString(), kBundleIdentifier);
+    EXPECT_EQ(itemProperty(item, "Title").toString(), "Tarnwick");
+    EXPECT_EQ(itemProperty(item, "Status").toString(), "Active");
+    EXPECT_TRUE(itemProperty(item, "ItemIsMenu").toBool());
+    EXPECT_EQ(itemProperty(item, "Menu").value<QDBusObjectPath>().path(), "/MenuBar");
+    EXPECT_EQ(itemProperty(item, "XAyatanaLabel").toString(), "");
+
+    const SniToolTip toolTip = demarshal<SniToolTip>(itemProperty(item, "ToolTip"));
+    EXPECT_EQ(toolTip.title, "Tarnwick");
+    EXPECT_EQ(toolTip.body, "203.0.113.7");
+
+    // Several square sizes; the mask is drawn light with a dark rim so it reads on any panel.
+    const IconPixmapList pixmaps = demarshal<IconPixmapList>(itemProperty(item, "IconPixmap"));
+    ASSERT_EQ(pixmaps.size(), static_cast<qsizetype>(std::size(kIconPixmapSizes)));
+    bool light = false;
+    bool dark = false;
+    for (qsizetype i = 0; i < pixmaps.size(); ++i) {
+        EXPECT_EQ(pixmaps[i].width, kIconPixmapSizes[i]);
+        EXPECT_EQ(pixmaps[i].height, kIconPixmapSizes[i]);
+        const QImage image = fromIconPixmap(pixmaps[i]);
+        ASSERT_FALSE(image.isNull());
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = QColor::fromRgba(image.pixel(x, y));
+                light = light || (c.alpha() == 255 && c.lightness() > 200);
+                dark = dark || (c.alpha() == 255 && c.lightness() < 60);
+            }
+        }
+    }
+    EXPECT_TRUE(light);
+    EXPECT_TRUE(dark);
+
+    // Hosts that read only the icon's name get the same picture from a file.
+    const QImage byName(itemProperty(item, "IconName").toString());
+    ASSERT_FALSE(byName.isNull()) << itemProperty(item, "IconName").toString().toStdString();
+    EXPECT_EQ(byName.convertToFormat(QImage::Format_ARGB32),
+              fromIconPixmap(pixmaps.constLast()).convertToFormat(QImage::Format_ARGB32));
+
+    // The menu is there, at the path the item names.
+    EXPECT_EQ(host_->layout(item.serviceName()).children.size(), 1);
+}
+
+TEST_F(SniStatusItemTest, AddressModeShowsTheAddressAsLabelAndTheToolTipFollowsTheSection) {
+    startWatcher();
+    FakePlatform fakes;
+    Platform platform = fakes.platform();
+    DesktopStatusBar statusBar(kBundleIdentifier);
+    platform.statusBar = &statusBar;
+    QMenu menu;
+    for (const char* title : {"Local IP Addresses", "-", "External IP Address", "-", "Quit"}) {
+        menu.addAction(QString::fromLatin1(title));
+    }
+    StatusItemManager manager(platform, QUrl(QStringLiteral("https://lookup.test/")));
+    manager.setMenu(&menu);
+    manager.awakeFromNib();
+    auto* desktopItem = qobject_cast<DesktopStatusItem*>(manager.statusItem());
+    ASSERT_NE(desktopItem, nullptr);
+    const SniStatusItem& item = *desktopItem->statusNotifierItem();
+    ASSERT_TRUE(registered(item));
+    EXPECT_EQ(desktopItem->backend(), DesktopStatusItem::Backend::StatusNotifier);
+    // Icon mode from the start.
+    EXPECT_FALSE(demarshal<IconPixmapList>(itemProperty(item, "IconPixmap")).isEmpty());
+    host_->listen(item.serviceName(), kItemPath, kItemInterface,
+                  QStringLiteral("XAyatanaNewLabel"));
+    host_->listen(item.serviceName(), kItemPath, kItemInterface, QStringLiteral("NewToolTip"));
+    host_->listen(item.serviceName(), kItemPath, kItemInterface, QStringLiteral("NewIcon"));
+
+    fakes.userDefaults.values.insert(settingskeys::kShowIpAddress, true);
+    ASSERT_TRUE(fakes.lastMonitor);
+    fakes.lastMonitor->postChange();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !fakes.httpClient.pending.empty(); }));
+    fakes.httpClient.replyBody(
+        R"({"ip":"203.0.113.7","organisation":"AT&T <Labs>","city":"Leeds","country":"United Kingdom"})");
+
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return !host_->signalsNamed("XAyatanaNewLabel").isEmpty(); }));
+    const QDBusMessage newLabel = host_->signalsNamed("XAyatanaNewLabel").constFirst();
+    EXPECT_EQ(newLabel.arguments().at(0).toString(), "203.0.113.7");
+    EXPECT_EQ(newLabel.arguments().at(1).toString(), "255.255.255.255");
+    EXPECT_EQ(itemProperty(item, "XAyatanaLabel").toString(), "203.0.113.7");
+    EXPECT_EQ(itemProperty(item, "XAyatanaLabelGuide").toString(), "255.255.255.255");
+    EXPECT_TRUE(demarshal<IconPixmapList>(itemProperty(item, "IconPixmap")).isEmpty());
+    // No icon: for hosts that read only the name, a fully transparent one.
+    const QImage blank(itemProperty(item, "IconName").toString());
+    ASSERT_FALSE(blank.isNull());
+    for (int y = 0; y < blank.height(); ++y) {
+        for (int x = 0; x < blank.width(); ++x) {
+            ASSERT_EQ(qAlpha(blank.pixel(x, y)), 0);
+        }
+    }
+
+    // The tooltip carries the details, one per line; the organisation's markup is escaped.
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return !host_->signalsNamed("NewToolTip").isEmpty(); }));
+    ASSERT_EQ(manager.toolTipItems().size(), 2);
+    const SniToolTip toolTip = demarshal<SniToolTip>(itemProperty(item, "ToolTip"));
+    EXPECT_EQ(toolTip.body, "AT&amp;T &lt;Labs&gt;\n" + manager.toolTipItems().at(1));
+
+    // Back to icon mode: the empty label and the icon.
+    host_->clearSignals();
+    manager.displayIcon();
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return !host_->signalsNamed("XAyatanaNewLabel").isEmpty(); }));
+    EXPECT_EQ(host_->signalsNamed("XAyatanaNewLabel").constFirst().arguments().at(0).toString(),
+              "");
+    EXPECT_EQ(itemProperty(item, "XAyatanaLabel").toString(), "");
+    EXPECT_FALSE(demarshal<IconPixmapList>(itemProperty(item, "IconPixmap")).isEmpty());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !host_->signalsNamed("NewIcon").isEmpty(); }));
+}
+
+TEST_F(SniStatusItemTest, SettersSignalOnlyRealChanges) {
+    SniStatusItem item(kBundleIdentifier);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return item.watcherPresent().has_value(); }));
+    host_->listen(item.connection().baseService(), kItemPath, kItemInterface,
+                  QStringLiteral("XAyatanaNewLabel"));
+    host_->listen(item.connection().baseService(), kItemPath, kItemInterface,
+                  QStringLiteral("NewToolTip"));
+    host_->listen(item.connection().baseService(), kItemPath, kItemInterface,
+                  QStringLiteral("NewIcon"));
+    for (int i = 0; i < 3; ++i) {
+        item.setTitle(QStringLiteral("198.51.100.4"));
+        item.setToolTip(QStringLiteral("Leeds"));
+        item.setImage(maskIcon());
+    }
+    ASSERT_TRUE(testsupport::waitUntil([&] { return host_->signalsNamed("NewIcon").size() == 1; }));
+    testsupport::serveEventsFor(std::chrono::milliseconds(200));
+    EXPECT_EQ(host_->signalsNamed("XAyatanaNewLabel").size(), 1);
+    EXPECT_EQ(host_->signalsNamed("NewToolTip").size(), 1);
+    EXPECT_EQ(host_->signalsNamed("NewIcon").size(), 1);
+}
+
+TEST_F(SniStatusItemTest, RegistersAgainWhenTheWatcherRestarts) {
+    startWatcher();
+    SniStatusItem item(kBundleIdentifier);
+    ASSERT_TRUE(registered(item));
+    watcher_.stop();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !host_->hasOwner(snitest::kWatcherService); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return item.watcherPresent() == false; }));
+    startWatcher();
+    EXPECT_TRUE(registered(item));
+}
+
+TEST_F(SniStatusItemTest, WatcherAppearingLaterTakesOver) {
+    DesktopStatusItem desktopItem(kBundleIdentifier);
+    const SniStatusItem& item = *desktopItem.statusNotifierItem();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return item.watcherPresent().has_value(); }));
+    // Offscreen there is no tray either: nothing to show yet, and the program goes on.
+    EXPECT_EQ(desktopItem.backend(), DesktopStatusItem::Backend::None);
+    startWatcher();
+    EXPECT_TRUE(registered(item));
+    EXPECT_EQ(desktopItem.backend(), DesktopStatusItem::Backend::StatusNotifier);
+}
+
+TEST(SniWithoutBusTest, NoSessionBusLeavesAnItemThatDoesNothing) {
+    const QByteArray saved = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tarnwick-test-bus");
+    {
+        DesktopStatusItem desktopItem(kBundleIdentifier);
+        EXPECT_FALSE(desktopItem.statusNotifierItem()->isConnected());
+        EXPECT_EQ(desktopItem.backend(), DesktopStatusItem::Backend::None);
+        QMenu menu;
+        desktopItem.setMenu(&menu);
+        desktopItem.setTitle(QStringLiteral("203.0.113.7"));
+        desktopItem.setImage(QIcon());
+        desktopItem.setToolTip(QStringLiteral("x"));
+        desktopItem.performClick();
+    }
+    qputenv("DBUS_SESSION_BUS_ADDRESS", saved);
+}
+
+}  // namespace

@@ -1,0 +1,338 @@
+// The preferences window's controller on fakes, its view loaded from the real form offscreen.
+#include "app/AppDelegate.h"
+#include "app/Application.h"
+#include "app/MainStoryboard.h"
+#include "app/SettingsKeys.h"
+#include "app/Storyboard.h"
+#include "app/WindowController.h"
+#include "preferences/PreferencesViewController.h"
+#include "tests/unit/StatusItemManagerFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+const QString kLauncher = QStringLiteral("org.tarnwick.TarnwickLauncher");
+
+RunningApplication app(const char* identifier) {
+    return RunningApplication{QString::fromLatin1(identifier)};
+}
+RunningApplication anonymous() {
+    return RunningApplication{std::nullopt};
+}
+
+class PreferencesViewControllerTest : public ::testing::Test {
+protected:
+    PreferencesViewController& load() {
+        controller = std::make_unique<PreferencesViewController>(fakes.platform());
+        EXPECT_NE(controller->view(), nullptr);
+        return *controller;
+    }
+
+    FakePlatform fakes;
+    std::unique_ptr<PreferencesViewController> controller;
+};
+
+TEST_F(PreferencesViewControllerTest,
+       TheFormConnectsEveryOutletAndTheLauncherIdentifierMatchesItsBundle) {
+    EXPECT_EQ(PreferencesViewController::launcherBundleIdentifier, kLauncher);
+    PreferencesViewController& vc = load();
+    EXPECT_TRUE(vc.isViewLoaded());
+    EXPECT_NE(vc.launchAtLoginCheckbox(), nullptr);
+    EXPECT_NE(vc.versionLabel(), nullptr);
+    EXPECT_NE(vc.showIpAddressInMenuCheckbox(), nullptr);
+    EXPECT_NE(vc.displayNotificationsCheckbox(), nullptr);
+    EXPECT_NE(vc.automaticallyCheckForUpdatesCheckbox(), nullptr);
+    EXPECT_NE(vc.view()->findChild<QPushButton*>(QStringLiteral("checkForUpdatesButton")), nullptr);
+}
+
+TEST_F(PreferencesViewControllerTest, FirstRunShowsBothSettingsOffAndLoadingWritesNothing) {
+    AppDelegate(fakes.platform(), Storyboard(QStringLiteral("Main"), fakes.platform()))
+        .registerDefaultSettings();
+    PreferencesViewController& vc = load();
+    EXPECT_EQ(vc.showIpAddressInMenuCheckbox()->checkState(), Qt::Unchecked);
+    EXPECT_EQ(vc.displayNotificationsCheckbox()->checkState(), Qt::Unchecked);
+    EXPECT_EQ(vc.launchAtLoginCheckbox()->checkState(), Qt::Unchecked);
+    EXPECT_EQ(vc.automaticallyCheckForUpdatesCheckbox()->checkState(), Qt::Unchecked);
+    EXPECT_TRUE(fakes.userDefaults.writes.isEmpty());
+    EXPECT_TRUE(fakes.loginItems.calls.isEmpty());
+    EXPECT_TRUE(fakes.updater.automaticWrites.isEmpty());
+    EXPECT_TRUE(fakes.updater.checks.isEmpty());
+}
+
+TEST_F(PreferencesViewControllerTest, CheckboxesStartFromTheStoresThatOwnTheirValues) {
+    fakes.userDefaults.values = {{settingskeys::kShowIpAddress, true},
+                                 {settingskeys::kDisplayNotifications, false}};
+    fakes.updater.automatic = true;
+    fakes.workspace.running = {anonymous(), app("org.tarnwick.TarnwickLauncher")};
+    PreferencesViewController& vc = load();
+    EXPECT_EQ(vc.showIpAddressInMenuCheckbox()->checkState(), Qt::Checked);
+    EXPECT_EQ(vc.displayNotificationsCheckbox()->checkState(), Qt::Unchecked);
+    EXPECT_EQ(vc.automaticallyCheckForUpdatesCheckbox()->checkState(), Qt::Checked);
+    EXPECT_EQ(vc.launchAtLoginCheckbox()->checkState(), Qt::Checked);
+    EXPECT_TRUE(fakes.userDefaults.writes.isEmpty());
+}
+
+TEST_F(PreferencesViewControllerTest, VersionLabelIsThePrefixAndTheShortVersion) {
+    const struct {
+        std::optional<QString> shortVersion;
+        QString label;
+    } cases[] = {
+        {QStringLiteral("1.3"), QStringLiteral("Tarnwick v1.3")},
+        {QStringLiteral("2.0"), QStringLiteral("Tarnwick v2.0")},
+        {QStringLiteral("1.0.0"), QStringLiteral("Tarnwick v1.0.0")},
+        {std::nullopt, QStringLiteral("Tarnwick")},
+    };
+    for (const auto& c : cases) {
+        fakes.mainBundle.info.remove(QStringLiteral("CFBundleShortVersionString"));
+        if (c.shortVersion) {
+            fakes.mainBundle.info.insert(QStringLiteral("CFBundleShortVersionString"),
+                                         *c.shortVersion);
+        }
+        EXPECT_EQ(load().versionLabel()->text(), c.label) << qPrintable(c.label);
+    }
+}
+
+TEST_F(PreferencesViewControllerTest, LauncherCountsAsRunningOnlyByItsExactIdentifier) {
+    const struct {
+        const char* what;
+        QList<RunningApplication> running;
+        bool on;
+    } cases[] = {
+        {"nothing runs", {}, false},
+        {"only applications without identifiers", {anonymous(), anonymous()}, false},
+        {"identifier differs in case", {app("org.tarnwick.tarnwicklauncher")}, false},
+        {"all upper case", {app("ORG.TARNWICK.TARNWICKLAUNCHER")}, false},
+        {"a longer identifier", {app("org.tarnwick.TarnwickLauncher2")}, false},
+        {"the main application only", {app("org.tarnwick.Tarnwick")}, false},
+        {"after others without identifiers",
+         {anonymous(), app("org.freedesktop.DBus"), anonymous(),
+          app("org.tarnwick.TarnwickLauncher")},
+         true},
+        {"first in the list", {app("org.tarnwick.TarnwickLauncher"), anonymous()}, true},
+    };
+    for (const auto& c : cases) {
+        fakes.workspace.running = c.running;
+        PreferencesViewController& vc = load();
+        EXPECT_EQ(vc.isLauncherRunning(), c.on) << c.what;
+        EXPECT_EQ(vc.launchAtLoginCheckbox()->checkState(), c.on ? Qt::Checked : Qt::Unchecked)
+            << c.what;
+    }
+}
+
+TEST_F(PreferencesViewControllerTest,
+       EachLaunchAtLoginClickRegistersTheNewStateOnceAndIsNotReadBack) {
+    PreferencesViewController& vc = load();
+    fakes.loginItems.result = false;  // failure changes nothing that the user sees
+    vc.launchAtLoginCheckbox()->click();
+    EXPECT_EQ(vc.launchAtLoginCheckbox()->checkState(), Qt::Checked);
+    vc.launchAtLoginCheckbox()->click();
+    vc.launchAtLoginCheckbox()->click();
+    const QList<std::pair<QString, bool>> expected{
+        {kLauncher, true}, {kLauncher, false}, {kLauncher, true}};
+    EXPECT_EQ(fakes.loginItems.calls, expected);
+    EXPECT_EQ(vc.launchAtLoginCheckbox()->checkState(), Qt::Checked);
+    EXPECT_TRUE(fakes.userDefaults.writes.isEmpty());
+}
+
+TEST_F(PreferencesViewControllerTest, NotificationsToggleStoresABooleanAndNothingElse) {
+    PreferencesViewController& vc = load();
+    QCheckBox* box = vc.displayNotificationsCheckbox();
+    box->click();
+    box->click();
+    // A partly checked box counts as off.
+    box->setTristate(true);
+    box->setCheckState(Qt::PartiallyChecked);
+    vc.toggleDisplayNotifications(box);
+    ASSERT_EQ(fakes.userDefaults.writes.size(), 3);
+    const bool expected[] = {true, false, false};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(fakes.userDefaults.writes.at(i).first, settingskeys::kDisplayNotifications);
+        EXPECT_EQ(fakes.userDefaults.writes.at(i).second.typeId(), QMetaType::Bool);
+        EXPECT_EQ(fakes.userDefaults.writes.at(i).second.toBool(), expected[i]) << i;
+    }
+    EXPECT_EQ(fakes.reachabilityProbe.reads, 0);
+    EXPECT_TRUE(fakes.httpClient.requested.isEmpty());
+}
+
+TEST_F(PreferencesViewControllerTest, AlwaysShowDetailsStartsFromItsSettingAndStoresEveryClick) {
+    fakes.userDefaults.values = {{settingskeys::kAlwaysShowDetails, true}};
+    PreferencesViewController& vc = load();
+    QCheckBox* box = vc.alwaysShowDetailsCheckbox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("Always show details"));
+    EXPECT_EQ(box->checkState(), Qt::Checked);
+    box->click();
+    box->click();
+    ASSERT_EQ(fakes.userDefaults.writes.size(), 2);
+    EXPECT_EQ(fakes.userDefaults.writes.at(0),
+              (std::pair<QString, QVariant>{settingskeys::kAlwaysShowDetails, false}));
+    EXPECT_EQ(fakes.userDefaults.writes.at(1),
+              (std::pair<QString, QVariant>{settingskeys::kAlwaysShowDetails, true}));
+    // The other settings keep their meaning: nothing else is touched.
+    EXPECT_TRUE(fakes.httpClient.requested.isEmpty());
+    EXPECT_TRUE(fakes.loginItems.calls.isEmpty());
+}
+
+TEST_F(PreferencesViewControllerTest, UpdaterCheckboxAndButtonDriveTheSharedUpdater) {
+    PreferencesViewController& vc = load();
+    vc.automaticallyCheckForUpdatesCheckbox()->click();
+    vc.automaticallyCheckForUpdatesCheckbox()->click();
+    EXPECT_EQ(fakes.updater.automaticWrites, (QList<bool>{true, false}));
+    vc.view()->findChild<QPushButton*>(QStringLiteral("checkForUpdatesButton"))->click();
+    // The controller, not the button, is the sender.
+    EXPECT_EQ(fakes.updater.checks, QList<QObject*>{&vc});
+}
+
+TEST_F(PreferencesViewControllerTest, WithoutASharedUpdaterTheCheckboxIsOffAndNothingHappens) {
+    fakes.withUpdater = false;
+    fakes.updater.automatic = true;  // must not be consulted
+    PreferencesViewController& vc = load();
+    EXPECT_EQ(vc.automaticallyCheckForUpdatesCheckbox()->checkState(), Qt::Unchecked);
+    vc.automaticallyCheckForUpdatesCheckbox()->click();
+    vc.view()->findChild<QPushButton*>(QStringLiteral("checkForUpdatesButton"))->click();
+    EXPECT_TRUE(fakes.updater.automaticWrites.isEmpty());
+    EXPECT_TRUE(fakes.updater.checks.isEmpty());
+    EXPECT_TRUE(fakes.userDefaults.writes.isEmpty());
+}
+
+// The show-address toggle reaches the status item controller through the application delegate.
+class ShowAddressToggleTest : public StatusItemManagerFixture {
+protected:
+    struct Reading {
+        QList<std::pair<QString, QVariant>> storedBefore;
+        QString title;
+        bool hasImage = false;
+    };
+
+    void SetUp() override {
+        StatusItemManagerFixture::SetUp();
+        awake();
+        delegate = std::make_unique<AppDelegate>(fakes.platform(), storyboard);
+        delegate->setStatusItemManager(manager.get());
+        setApplicationDelegate(delegate.get());
+        controller = std::make_unique<PreferencesViewController>(fakes.platform());
+        controller->view();
+    }
+    void TearDown() override { setApplicationDelegate(nullptr); }
+
+    void learnExternalAddress() {
+        manager->updateExternalAddress();
+        fakes.httpClient.replyBody(R"({"ip":"203.0.113.7","city":"Leeds"})");
+        ASSERT_EQ(manager->externalAddress(), QStringLiteral("203.0.113.7"));
+    }
+    // What the status item looked like, and what was stored, when the lookup began.
+    void recordReadings() {
+        fakes.userDefaults.writes.clear();
+        fakes.reachabilityProbe.onRead = [this] {
+            readings.append({fakes.userDefaults.writes, item->title, item->hasImage});
+        };
+    }
+
+    Storyboard storyboard{QStringLiteral("Main"), fakes.platform()};
+    std::unique_ptr<AppDelegate> delegate;
+    std::unique_ptr<PreferencesViewController> controller;
+    QList<Reading> readings;
+};
+
+TEST_F(ShowAddressToggleTest, TurningOnStoresFirstThenLooksUpThenShowsTheKnownAddress) {
+    learnExternalAddress();
+    ASSERT_TRUE(item->hasImage);
+    recordReadings();
+    controller->showIpAddressInMenuCheckbox()->click();
+
+    ASSERT_EQ(readings.size(), 1);
+    const QList<std::pair<QString, QVariant>> stored{{settingskeys::kShowIpAddress, true}};
+    EXPECT_EQ(readings[0].storedBefore, stored);
+    EXPECT_TRUE(readings[0].hasImage) << "the status item was touched before the lookup";
+    EXPECT_EQ(readings[0].title, QString());
+    EXPECT_EQ(fakes.httpClient.pending.size(), 1u);
+    EXPECT_EQ(item->title, QStringLiteral("203.0.113.7"));
+    EXPECT_FALSE(item->hasImage);
+}
+
+TEST_F(ShowAddressToggleTest, TurningOffStoresFirstThenLooksUpThenShowsTheIcon) {
+    fakes.userDefaults.values.insert(settingskeys::kShowIpAddress, true);
+    learnExternalAddress();
+    controller->showIpAddressInMenuCheckbox()->setCheckState(Qt::Checked);
+    ASSERT_EQ(item->title, QStringLiteral("203.0.113.7"));
+    recordReadings();
+    controller->showIpAddressInMenuCheckbox()->click();
+
+    ASSERT_EQ(readings.size(), 1);
+    const QList<std::pair<QString, QVariant>> stored{{settingskeys::kShowIpAddress, false}};
+    EXPECT_EQ(readings[0].storedBefore, stored);
+    EXPECT_EQ(readings[0].title, QStringLiteral("203.0.113.7"));
+    EXPECT_EQ(item->title, QString());
+    EXPECT_TRUE(item->hasImage);
+}
+
+TEST_F(ShowAddressToggleTest, TurningOnWithoutAKnownAddressKeepsTheIcon) {
+    fakes.reachabilityProbe.flags = ReachabilityFlags();  // offline
+    controller->showIpAddressInMenuCheckbox()->click();
+    EXPECT_EQ(fakes.userDefaults.values.value(settingskeys::kShowIpAddress), QVariant(true));
+    EXPECT_EQ(fakes.reachabilityProbe.reads, 1);
+    EXPECT_EQ(item->title, QString());
+    EXPECT_TRUE(item->hasImage);
+}
+
+TEST_F(ShowAddressToggleTest, WithAnotherDelegateOnlyTheSettingIsStored) {
+    QObject otherDelegate;
+    setApplicationDelegate(&otherDelegate);
+    const QString titleBefore = item->title;
+    controller->showIpAddressInMenuCheckbox()->click();
+    EXPECT_EQ(fakes.userDefaults.writes.size(), 1);
+    EXPECT_EQ(fakes.reachabilityProbe.reads, 0);
+    EXPECT_TRUE(fakes.httpClient.requested.isEmpty());
+    EXPECT_EQ(item->title, titleBefore);
+}
+
+class PreferencesWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { registerMainStoryboardControllers(storyboard); }
+
+    FakePlatform fakes;
+    Storyboard storyboard{QStringLiteral("Main"), fakes.platform()};
+};
+
+TEST_F(PreferencesWindowTest, TheMainFormsGiveAWindowWhoseContentIsThePreferencesView) {
+    std::unique_ptr<QObject> made = storyboard.instantiateControllerWithIdentifier(
+        QStringLiteral("PreferencesWindowController"));
+    auto* windowController = qobject_cast<WindowController*>(made.get());
+    ASSERT_NE(windowController, nullptr);
+    auto* viewController = windowController->findChild<PreferencesViewController*>();
+    ASSERT_NE(viewController, nullptr);
+    EXPECT_EQ(windowController->window(), viewController->view());
+    EXPECT_EQ(viewController->versionLabel()->text(), QStringLiteral("Tarnwick v1.3"));
+}
+
+TEST_F(PreferencesWindowTest, OpeningTwiceMakesOneWindowControllerAndReadsTheStoresOnce) {
+    AppDelegate delegate(fakes.platform(), storyboard);
+    delegate.openPreferences();
+    WindowController* first = delegate.preferencesWindowController();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->window(), nullptr);
+    EXPECT_TRUE(first->window()->isVisible());
+    auto* viewController = first->findChild<PreferencesViewController*>();
+    ASSERT_NE(viewController, nullptr);
+    viewController->displayNotificationsCheckbox()->click();
+
+    // Changed outside the window while it is closed: not shown until the next run.
+    first->window()->close();
+    fakes.userDefaults.values.insert(settingskeys::kShowIpAddress, true);
+    fakes.workspace.running = {app("org.tarnwick.TarnwickLauncher")};
+
+    delegate.openPreferences();
+    EXPECT_EQ(delegate.preferencesWindowController(), first);
+    EXPECT_EQ(first->findChildren<PreferencesViewController*>().size(), 1);
+    EXPECT_TRUE(first->window()->isVisible());
+    EXPECT_EQ(viewController->displayNotificationsCheckbox()->checkState(), Qt::Checked);
+    EXPECT_EQ(viewController->showIpAddressInMenuCheckbox()->checkState(), Qt::Unchecked);
+    EXPECT_EQ(viewController->launchAtLoginCheckbox()->checkState(), Qt::Unchecked);
+}
+
+}  // namespace
