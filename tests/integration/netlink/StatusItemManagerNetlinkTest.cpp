@@ -18,14 +18,8 @@ namespace {
 class StatusItemManagerNetlinkTest : public NetworkNamespaceTest {
 protected:
     void TearDown() override {
-        // The controller owns none of its lines: those still in the sections go with the test,
-        // those it dropped are deleted later, and later is now.
-        QList<QAction*> lines;
-        if (manager) {
-            lines = manager->localAddressItems() + manager->externalAddressItems();
-        }
         manager.reset();
-        qDeleteAll(lines);
+        // Lines the sections dropped are deleted later; later is now.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
