@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 
@@ -68,6 +69,19 @@ protected:
 
     // The first line that can be chosen is the local address; choose it with the keyboard.
     void chooseFirstLineAndExpectItCopied() {
+        // Opening looks the external address up again and may rebuild a section; the host then
+        // re-reads and redraws the open menu, and keys pressed meanwhile are lost. Wait until the
+        // menu traffic has been quiet for a moment, as a person's hand would.
+        qsizetype seen = -1;
+        QDeadlineTimer quietSince;
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            const qsizetype now = harness_.log(QStringLiteral("monitor")).size();
+            if (now != seen) {
+                seen = now;
+                quietSince = QDeadlineTimer(std::chrono::milliseconds(400));
+            }
+            return quietSince.hasExpired();
+        }));
         testsupport::runCommand(QStringLiteral("xdotool"), {"key", "Down"});
         testsupport::runCommand(QStringLiteral("xdotool"), {"key", "Return"});
         const QString address = QString::fromLatin1(DesktopHarness::kLocalAddress);

@@ -6,6 +6,8 @@
 
 #include <curl/curl.h>
 
+#include <limits>
+
 #include <algorithm>
 #include <functional>
 #include <mutex>
@@ -17,7 +19,11 @@ namespace {
 // The most redirects followed before a request fails.
 constexpr long kMaxRedirects = 16;
 // How long the worker sleeps at most when nothing happens; curl's own timers wake it earlier.
-constexpr int kIdlePollMilliseconds = 1000;
+// While transfers run, curl's own timers cut the wait shorter where they need to.
+constexpr int kBusyPollMilliseconds = 1000;
+// With nothing to do the thread sleeps until a request or the stop wakes it: an idle program
+// must not wake up at all.
+constexpr int kIdlePollMilliseconds = std::numeric_limits<int>::max();
 
 // A header line cannot hold line breaks; a stray one would start a header of its own.
 QByteArray headerValue(QByteArray value) {
@@ -123,7 +129,8 @@ private:
             int running = 0;
             curl_multi_perform(multi_, &running);
             finishDone();
-            curl_multi_poll(multi_, nullptr, 0, kIdlePollMilliseconds, nullptr);
+            curl_multi_poll(multi_, nullptr, 0,
+                            running > 0 ? kBusyPollMilliseconds : kIdlePollMilliseconds, nullptr);
         }
         // Shutting down: what is still running is dropped.
         for (auto& transfer : transfers_) {
@@ -242,7 +249,7 @@ CurlHttpClient::CurlHttpClient(Options options, QObject* parent)
 
 CurlHttpClient::~CurlHttpClient() {
     // The worker stops before anything it posts to could go; replies it already queued are
-    // removed with this object's posted events.
+    // dropped, and so are the events that announce them, with this object's posted events.
     worker_.reset();
     completions_.clear();
     curl_global_cleanup();
@@ -252,9 +259,11 @@ void CurlHttpClient::get(const QUrl& url, Completion completion) {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!worker_) {
         worker_ = std::make_unique<Worker>(options_, [this](quint64 id, HttpReply reply) {
-            QMetaObject::invokeMethod(
-                this, [this, id, reply = std::move(reply)] { deliver(id, reply); },
-                Qt::QueuedConnection);
+            {
+                const std::lock_guard lock(finishedMutex_);
+                finished_.emplace_back(id, std::move(reply));
+            }
+            QMetaObject::invokeMethod(this, "deliverFinished", Qt::QueuedConnection);
         });
     }
     const quint64 id = nextId_++;
@@ -262,15 +271,22 @@ void CurlHttpClient::get(const QUrl& url, Completion completion) {
     worker_->enqueue(id, url.toEncoded());
 }
 
-void CurlHttpClient::deliver(quint64 id, const HttpReply& reply) {
-    const auto found = completions_.find(id);
-    if (found == completions_.end()) {
-        return;
+void CurlHttpClient::deliverFinished() {
+    std::vector<std::pair<quint64, HttpReply>> finished;
+    {
+        const std::lock_guard lock(finishedMutex_);
+        finished.swap(finished_);
     }
-    // Out of the table first: the completion may send the next request.
-    Completion completion = std::move(found->second);
-    completions_.erase(found);
-    if (completion) {
-        completion(reply);
+    for (const auto& [id, reply] : finished) {
+        const auto found = completions_.find(id);
+        if (found == completions_.end()) {
+            continue;
+        }
+        // Out of the table first: the completion may send the next request.
+        Completion completion = std::move(found->second);
+        completions_.erase(found);
+        if (completion) {
+            completion(reply);
+        }
     }
 }

@@ -7,7 +7,10 @@
 #include <QString>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 // HTTPS GET over libcurl. One multi handle, driven on one worker thread that the first request
 // starts, keeps connections alive between requests. Every request ends in exactly one call of its
@@ -42,10 +45,15 @@ public:
 private:
     class Worker;
 
-    void deliver(quint64 id, const HttpReply& reply);
+    // Runs on the main thread: hands every finished reply to its completion.
+    Q_INVOKABLE void deliverFinished();
 
     Options options_;
     quint64 nextId_ = 1;
-    std::unordered_map<quint64, Completion> completions_;
+    std::unordered_map<quint64, Completion> completions_;  // main thread only
+    // Replies cross from the worker through this queue, under a lock of the standard library
+    // (the event that announces them carries no data).
+    std::mutex finishedMutex_;
+    std::vector<std::pair<quint64, HttpReply>> finished_;  // guarded by finishedMutex_
     std::unique_ptr<Worker> worker_;
 };

@@ -18,16 +18,17 @@ of a request chooses the answer (the same on both ports):
   /connections     200, the number of TCP connections accepted so far
 """
 
+import ctypes
 import gzip
 import http.server
 import json
 import os
+import signal
 import socketserver
 import ssl
 import subprocess
 import sys
 import threading
-import time
 import zlib
 
 LOOKUP_REPLY = json.dumps({
@@ -156,7 +157,17 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
             pass
 
 
+def end_with_parent():
+    """A test that aborts leaves no server behind: the kernel ends this one with it."""
+    PR_SET_PDEATHSIG = 1
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.prctl(PR_SET_PDEATHSIG, signal.SIGTERM)
+    if os.getppid() == 1:
+        sys.exit(0)
+
+
 def main():
+    end_with_parent()
     directory = sys.argv[1]
     pem, key = make_certificates(directory)
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
