@@ -29,14 +29,15 @@ void DBusMenuAdaptor::replyUnknownId(int id) {
 
 uint DBusMenuAdaptor::GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
                                 DBusMenuLayoutItem& layout) {
+    DBusMenuExporter* exporter = exporter_;
     const std::optional<DBusMenuLayoutItem> node =
-        exporter_ ? exporter_->layout(parentId, recursionDepth, propertyNames) : std::nullopt;
-    if (!node) {
+        exporter ? exporter->layout(parentId, recursionDepth, propertyNames) : std::nullopt;
+    if (!exporter || !node) {
         replyUnknownId(parentId);
         return 0;
     }
     layout = *node;
-    return exporter_->revision();
+    return exporter->revision();
 }
 
 DBusMenuItemList DBusMenuAdaptor::GetGroupProperties(const QList<int>& ids,
