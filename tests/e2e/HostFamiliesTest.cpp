@@ -68,26 +68,41 @@ protected:
     }
 
     // The first line that can be chosen is the local address; choose it with the keyboard.
-    void chooseFirstLineAndExpectItCopied() {
+    // True once the address is on the clipboard.
+    bool chooseFirstLine() {
         // Opening looks the external address up again and may rebuild a section; the host then
         // re-reads and redraws the open menu, and keys pressed meanwhile are lost. Wait until the
         // menu traffic has been quiet for a moment, as a person's hand would.
         qsizetype seen = -1;
         QDeadlineTimer quietSince;
-        EXPECT_TRUE(testsupport::waitUntil([&] {
+        testsupport::waitUntil([&] {
             const qsizetype now = harness_.log(QStringLiteral("monitor")).size();
             if (now != seen) {
                 seen = now;
                 quietSince = QDeadlineTimer(std::chrono::milliseconds(400));
             }
             return quietSince.hasExpired();
-        }));
+        });
         testsupport::runCommand(QStringLiteral("xdotool"), {"key", "Down"});
         testsupport::runCommand(QStringLiteral("xdotool"), {"key", "Return"});
         const QString address = QString::fromLatin1(DesktopHarness::kLocalAddress);
-        EXPECT_TRUE(testsupport::waitUntil([&] { return e2e::clipboard() == address; }))
-            << "clipboard: " << e2e::clipboard().toStdString() << "\nmenu calls:\n"
-            << harness_.log(QStringLiteral("monitor")).right(3000).toStdString();
+        return testsupport::waitUntil([&] { return e2e::clipboard() == address; },
+                                      std::chrono::seconds(3));
+    }
+
+    // Opens the menu and chooses the address line. Under Xvfb without a window manager a popup
+    // sometimes takes its keyboard grab after the synthetic keys arrived (the host then closes
+    // the menu unused): such an opening is tried again, at most three times in all.
+    void openChooseAndExpectCopied(const char* button, const QList<int>& xs) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            ASSERT_TRUE(openMenu(button, xs));
+            if (chooseFirstLine()) {
+                return;
+            }
+            testsupport::runCommand(QStringLiteral("xdotool"), {"key", "Escape"});
+        }
+        ADD_FAILURE() << "clipboard: " << e2e::clipboard().toStdString() << "\nmenu calls:\n"
+                      << harness_.log(QStringLiteral("monitor")).right(3000).toStdString();
     }
 
     DesktopHarness harness_;
@@ -135,9 +150,8 @@ TEST_F(HostFamiliesTest, XfceIndicatorOpensTheMenuAndAClickCopies) {
                                        std::chrono::seconds(30)))
         << harness_.log("xfce4-panel").toStdString();
 
-    ASSERT_TRUE(openMenu("1", {16, 8, 28, 40, 60}));
+    openChooseAndExpectCopied("1", {16, 8, 28, 40, 60});
     EXPECT_TRUE(hostCalled("AboutToShowGroup"));
-    chooseFirstLineAndExpectItCopied();
     EXPECT_TRUE(hostCalled("EventGroup"));
     EXPECT_EQ(program->state(), QProcess::Running);
 }
@@ -166,8 +180,7 @@ TEST_F(HostFamiliesTest, LxqtPanelOpensTheMenuAndAClickCopies) {
         testsupport::waitUntil([&] { return hostCalled("GetLayout"); }, std::chrono::seconds(30)))
         << harness_.log("lxqt-panel").toStdString();
 
-    ASSERT_TRUE(openMenu("3", {14, 8, 24, 36}));
-    chooseFirstLineAndExpectItCopied();
+    openChooseAndExpectCopied("3", {14, 8, 24, 36});
     EXPECT_TRUE(hostCalled("Event"));
     EXPECT_EQ(program->state(), QProcess::Running);
 }
