@@ -29,7 +29,8 @@ void MainInterface::load(const QString& menuDescriptionPath) {
         qFatal("MainInterface: cannot read the menu description %s",
                qUtf8Printable(menuDescriptionPath));
     }
-    const QJsonArray items = QJsonDocument::fromJson(file.readAll()).object().value("items").toArray();
+    const QJsonArray items =
+        QJsonDocument::fromJson(file.readAll()).object().value("items").toArray();
     if (items.size() < 3) {
         qFatal("MainInterface: the menu description needs at least three fixed items");
     }
@@ -47,21 +48,28 @@ void MainInterface::load(const QString& menuDescriptionPath) {
         }
         const QString action = description.value("action").toString();
         if (action == QLatin1String("refresh:")) {
-            QObject::connect(item, &QAction::triggered, manager, [manager, item] { manager->refresh(item); });
+            QObject::connect(item, &QAction::triggered, manager,
+                             [manager, item] { manager->refresh(item); });
         } else if (action == QLatin1String("checkForUpdates:")) {
-            QObject::connect(item, &QAction::triggered, manager, [manager, item] { manager->checkForUpdates(item); });
+            QObject::connect(item, &QAction::triggered, manager,
+                             [manager, item] { manager->checkForUpdates(item); });
         } else if (action == QLatin1String("openPreferences:")) {
-            QObject::connect(item, &QAction::triggered, delegate, [delegate, item] { delegate->openPreferences(item); });
+            QObject::connect(item, &QAction::triggered, delegate,
+                             [delegate, item] { delegate->openPreferences(item); });
         } else if (action == QLatin1String("terminate:")) {
-            QObject::connect(item, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+            QObject::connect(item, &QAction::triggered, qApp, &QCoreApplication::quit,
+                             Qt::QueuedConnection);
         } else if (!action.isEmpty()) {
-            qFatal("MainInterface: unknown action %s in the menu description", qUtf8Printable(action));
+            qFatal("MainInterface: unknown action %s in the menu description",
+                   qUtf8Printable(action));
         }
     }
 
     // The controller is the menu's delegate.
-    QObject::connect(menu_.get(), &QMenu::aboutToShow, manager, [manager, this] { manager->menuWillOpen(menu_.get()); });
-    QObject::connect(menu_.get(), &QMenu::aboutToHide, manager, [manager, this] { manager->menuDidClose(menu_.get()); });
+    QObject::connect(menu_.get(), &QMenu::aboutToShow, manager,
+                     [manager, this] { manager->menuWillOpen(menu_.get()); });
+    QObject::connect(menu_.get(), &QMenu::aboutToHide, manager,
+                     [manager, this] { manager->menuDidClose(menu_.get()); });
 
     manager->setMenu(menu_.get());
     delegate->setStatusItemManager(manager);

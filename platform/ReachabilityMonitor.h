@@ -21,4 +21,5 @@ signals:
 };
 
 // Gives no monitor, and fills in the system's error, when one cannot be created.
-using ReachabilityMonitorFactory = std::function<std::unique_ptr<ReachabilityMonitor>(QString* error)>;
+using ReachabilityMonitorFactory =
+    std::function<std::unique_ptr<ReachabilityMonitor>(QString* error)>;

@@ -4,20 +4,20 @@
 #include "platform/HttpClient.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ReachabilityProbe.h"
-#include "platform/linux/http/CurlHttpClient.h"
-#include "platform/linux/http/SystemRequestHeaders.h"
 #include "platform/linux/desktop/BusWorkspace.h"
 #include "platform/linux/desktop/FeedUpdater.h"
 #include "platform/linux/desktop/UpdateDialogs.h"
 #include "platform/linux/desktop/XdgAutostartLoginItems.h"
+#include "platform/linux/http/CurlHttpClient.h"
+#include "platform/linux/http/SystemRequestHeaders.h"
 #include "platform/linux/netlink/NetlinkReachabilityMonitor.h"
 #include "platform/linux/netlink/NetlinkReachabilityProbe.h"
 #include "platform/linux/notifications/DBusNotificationCenter.h"
+#include "platform/linux/sni/DesktopStatusItem.h"
 #include "platform/linux/system/GetifaddrsInterfaceLister.h"
 #include "platform/linux/system/PlistBundle.h"
 #include "platform/linux/system/QtModifierKeys.h"
 #include "platform/linux/system/SettingsUserDefaults.h"
-#include "platform/linux/sni/DesktopStatusItem.h"
 #include "platform/linux/wayland/PasteboardChoice.h"
 
 #include <QCoreApplication>
@@ -49,7 +49,8 @@ struct LinuxPlatform::Services {
     QtModifierKeys modifierKeys;
     // Data-control, Qt's clipboard or the address window, as this session allows.
     std::unique_ptr<Pasteboard> pasteboard = makeSessionPasteboard();
-    PlistBundle mainBundle{PlistBundle::bundlePathOfExecutable(QCoreApplication::applicationFilePath())};
+    PlistBundle mainBundle{
+        PlistBundle::bundlePathOfExecutable(QCoreApplication::applicationFilePath())};
     // After the bundle: its values go into the request headers.
     CurlHttpClient httpClient{httpClientOptions(mainBundle)};
     BusWorkspace workspace;

@@ -202,10 +202,10 @@ public:
 class FakeBundle final : public Bundle {
 public:
     QString path = QStringLiteral("/Applications/Tarnwick.app");
-    QHash<QString, QString> info{{QStringLiteral("CFBundleShortVersionString"), QStringLiteral("1.3")},
-                                 {QStringLiteral("CFBundleVersion"), QStringLiteral("42")},
-                                 {QStringLiteral("CFBundleIdentifier"),
-                                  QStringLiteral("org.tarnwick.Tarnwick")}};
+    QHash<QString, QString> info{
+        {QStringLiteral("CFBundleShortVersionString"), QStringLiteral("1.3")},
+        {QStringLiteral("CFBundleVersion"), QStringLiteral("42")},
+        {QStringLiteral("CFBundleIdentifier"), QStringLiteral("org.tarnwick.Tarnwick")}};
     bool hasIcon = true;
 
     QString bundlePath() const override { return path; }

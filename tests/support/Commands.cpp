@@ -4,10 +4,10 @@
 
 #include <QProcess>
 
-#include <cerrno>
-#include <cstring>
 #include <sched.h>
 #include <sys/mount.h>
+#include <cerrno>
+#include <cstring>
 
 namespace testsupport {
 

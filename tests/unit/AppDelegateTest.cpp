@@ -37,10 +37,9 @@ TEST_F(AppDelegateTest, LaunchingRegistersBothDefaultsAsFalseAndAsksForAlertsOnl
     // Read before the registration: false all the same.
     EXPECT_FALSE(fakes.userDefaults.boolForKey(settingskeys::kShowIpAddress));
     delegate.applicationDidFinishLaunching();
-    EXPECT_EQ(fakes.userDefaults.registered,
-              (QVariantMap{{"showIpAddress", false},
-                           {"displayNotifications", false},
-                           {"alwaysShowDetails", false}}));
+    EXPECT_EQ(fakes.userDefaults.registered, (QVariantMap{{"showIpAddress", false},
+                                                          {"displayNotifications", false},
+                                                          {"alwaysShowDetails", false}}));
     EXPECT_EQ(fakes.userDefaults.registered.value("showIpAddress").typeId(), QMetaType::Bool);
     // Registering stores nothing.
     EXPECT_TRUE(fakes.userDefaults.writes.isEmpty());
@@ -89,8 +88,8 @@ TEST_F(AppDelegateTest, OpeningTwiceCreatesOneControllerAndCentresEveryTime) {
 TEST(MainInterfaceTest, WiresTheFixedItemsAndTheControllerAndDelegate) {
     FakePlatform fakes;
     Storyboard storyboard(QStringLiteral("Main"), fakes.platform());
-    fakes.interfaceLister.records = {{"eth0", AddressFamily::IPv4, QStringLiteral("192.0.2.10"), false,
-                                      InterfaceKind::Ethernet}};
+    fakes.interfaceLister.records = {{"eth0", AddressFamily::IPv4, QStringLiteral("192.0.2.10"),
+                                      false, InterfaceKind::Ethernet}};
     MainInterface main(fakes.platform(), storyboard, QUrl(QStringLiteral("https://lookup.test/")));
     main.load();
     EXPECT_EQ(applicationDelegate(), &main.delegate());
@@ -101,9 +100,10 @@ TEST(MainInterfaceTest, WiresTheFixedItemsAndTheControllerAndDelegate) {
     for (QAction* action : main.menu().actions()) {
         titles.append(action->isSeparator() ? QStringLiteral("---") : action->text());
     }
-    EXPECT_EQ(titles, (QStringList{"Local IP Addresses", "192.0.2.10 (Ethernet)", "Interface Name: eth0", "---",
-                                   "External IP Address", "---", "Refresh", "Check for Updates…",
-                                   "Preferences…", "---", "Quit Tarnwick"}));
+    EXPECT_EQ(titles,
+              (QStringList{"Local IP Addresses", "192.0.2.10 (Ethernet)", "Interface Name: eth0",
+                           "---", "External IP Address", "---", "Refresh", "Check for Updates…",
+                           "Preferences…", "---", "Quit Tarnwick"}));
 
     // The menu's opening and closing reach the controller.
     fakes.modifierKeys.modifiers = Qt::AltModifier;

@@ -14,9 +14,8 @@ TEST_F(LocalAddressSectionTest, ListsEachIPv4AddressWithItsHiddenInterfaceLine) 
     fakes.interfaceLister.records = {loopback("lo0", "127.0.0.1"), ipv6("en0", "fe80::1"),
                                      ipv4("en0", "192.168.1.20"), ipv4("utun2", "10.8.0.6")};
     awake();
-    EXPECT_EQ(sectionTitles(),
-              (QStringList{"192.168.1.20 (Ethernet)", "~Interface Name: en0#", "10.8.0.6 (VPN)",
-                           "~Interface Name: utun2#"}));
+    EXPECT_EQ(sectionTitles(), (QStringList{"192.168.1.20 (Ethernet)", "~Interface Name: en0#",
+                                            "10.8.0.6 (VPN)", "~Interface Name: utun2#"}));
     const QList<QAction*>& items = manager->localAddressItems();
     EXPECT_EQ(manager->localAddressHiddenItems(), (QList<QAction*>{items[1], items[3]}));
     // The copied text is the bare address, without its label.

@@ -47,8 +47,9 @@ TEST_F(MenuOperationsTest, RemoveTakesOnlyThatItemAndKeepsIt) {
 }
 
 TEST(MenuItemTitle, IsShownExactlyWithoutMnemonics) {
-    const QString titles[] = {QStringLiteral("AT&T Services"), QStringLiteral("Interface Name: br_lan"),
-                              QStringLiteral("&&"), QStringLiteral("a & b && c"), QString()};
+    const QString titles[] = {QStringLiteral("AT&T Services"),
+                              QStringLiteral("Interface Name: br_lan"), QStringLiteral("&&"),
+                              QStringLiteral("a & b && c"), QString()};
     for (const QString& title : titles) {
         std::unique_ptr<QAction> item(menuops::makeItem(title));
         EXPECT_EQ(menuops::itemTitle(*item), title);

@@ -34,10 +34,11 @@ protected:
 
 TEST_F(RevealTest, WithoutOptionNothingShows) {
     ASSERT_EQ(detailLines().size(), 4);
-    for (const auto& modifiers : {std::optional<Qt::KeyboardModifiers>(Qt::NoModifier),
-                                  std::optional<Qt::KeyboardModifiers>(Qt::ShiftModifier | Qt::ControlModifier),
-                                  std::optional<Qt::KeyboardModifiers>(Qt::MetaModifier),
-                                  std::optional<Qt::KeyboardModifiers>()}) {
+    for (const auto& modifiers :
+         {std::optional<Qt::KeyboardModifiers>(Qt::NoModifier),
+          std::optional<Qt::KeyboardModifiers>(Qt::ShiftModifier | Qt::ControlModifier),
+          std::optional<Qt::KeyboardModifiers>(Qt::MetaModifier),
+          std::optional<Qt::KeyboardModifiers>()}) {
         open(modifiers);
         EXPECT_EQ(visibleDetailLines(), 0);
         EXPECT_FALSE(manager->showHiddenItems());

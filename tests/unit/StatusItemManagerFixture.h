@@ -26,7 +26,8 @@ protected:
         between2 = menu->addAction(QStringLiteral("External IP Address"));
         tail1 = menu->addSeparator();
         tail2 = menu->addAction(QStringLiteral("Quit Tarnwick"));
-        manager = std::make_unique<StatusItemManager>(fakes.platform(), QUrl(QString::fromLatin1(kLookupUrl)));
+        manager = std::make_unique<StatusItemManager>(fakes.platform(),
+                                                      QUrl(QString::fromLatin1(kLookupUrl)));
         manager->setMenu(menu.get());
     }
 
@@ -52,7 +53,8 @@ protected:
     QStringList menuTitles() const {
         QStringList titles;
         for (QAction* action : menu->actions()) {
-            QString title = action->isSeparator() ? QStringLiteral("---") : menuops::itemTitle(*action);
+            QString title =
+                action->isSeparator() ? QStringLiteral("---") : menuops::itemTitle(*action);
             if (!action->isVisible()) {
                 title.prepend(QLatin1Char('~'));
             }

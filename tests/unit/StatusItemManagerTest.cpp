@@ -33,7 +33,8 @@ TEST_F(StatusItemManagerTest, AMonitorReportRebuildsBothSections) {
 
     fakes.reachabilityProbe.flags = ReachabilityFlags();
     fakes.lastMonitor->postChange();
-    EXPECT_EQ(menuTitles().at(manager->localAddressItems().size() + 3), QStringLiteral("Not Connected#"));
+    EXPECT_EQ(menuTitles().at(manager->localAddressItems().size() + 3),
+              QStringLiteral("Not Connected#"));
 }
 
 TEST_F(StatusItemManagerTest, AMonitorThatCannotStartIsDroppedSilently) {

@@ -34,7 +34,8 @@ bool isReadableIni(const QString& path) {
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (const QString& rawLine : lines) {
         const QString line = rawLine.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#'))) {
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) ||
+            line.startsWith(QLatin1Char('#'))) {
             continue;
         }
         const bool section = line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'));
@@ -60,14 +61,19 @@ SettingsUserDefaults::SettingsUserDefaults(const QString& path)
     // A file that cannot be read reads as defaults; it is moved aside, never overwritten,
     // so that what the user stored can still be recovered.
     settings_.reset();
-    const QString aside = path + QStringLiteral(".unreadable-") +
-                          QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddThhmmss"));
+    const QString aside =
+        path + QStringLiteral(".unreadable-") +
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddThhmmss"));
     if (QFile::rename(path, aside)) {
         setAsidePath_ = aside;
-        std::fprintf(stderr, "tarnwick: the settings file %s could not be read; it was kept as %s and the defaults apply\n",
+        std::fprintf(stderr,
+                     "tarnwick: the settings file %s could not be read; it was kept as %s and the "
+                     "defaults apply\n",
                      qUtf8Printable(path), qUtf8Printable(aside));
     } else {
-        std::fprintf(stderr, "tarnwick: the settings file %s could not be read; the defaults apply and changes are not stored\n",
+        std::fprintf(stderr,
+                     "tarnwick: the settings file %s could not be read; the defaults apply and "
+                     "changes are not stored\n",
                      qUtf8Printable(path));
         return;
     }

@@ -43,8 +43,8 @@ protected:
 
 TEST_F(InterfaceListerInNamespace, ListsTheKernelsAddressesInOrder) {
     const QList<InterfaceAddress> records = lister.listInterfaceAddresses();
-    EXPECT_EQ(ipv4Pairs(records), (QList<std::pair<QString, QString>>{{"tw0", "192.0.2.10"},
-                                                                       {"tw0", "198.51.100.4"}}));
+    EXPECT_EQ(ipv4Pairs(records),
+              (QList<std::pair<QString, QString>>{{"tw0", "192.0.2.10"}, {"tw0", "198.51.100.4"}}));
     bool sawLoopback = false;
     bool sawIPv6 = false;
     for (const InterfaceAddress& record : records) {
@@ -52,7 +52,8 @@ TEST_F(InterfaceListerInNamespace, ListsTheKernelsAddressesInOrder) {
             sawLoopback = true;
             EXPECT_TRUE(record.loopback);
         }
-        if (record.family == AddressFamily::IPv6 && record.address == QStringLiteral("2001:db8::10")) {
+        if (record.family == AddressFamily::IPv6 &&
+            record.address == QStringLiteral("2001:db8::10")) {
             sawIPv6 = true;
             EXPECT_EQ(record.name, QStringLiteral("tw0"));
         }
@@ -70,8 +71,8 @@ TEST_F(InterfaceListerInNamespace, TheSectionShowsExactlyThoseAddresses) {
     StatusItemManager real(platform, QUrl());
     real.setMenu(menu.get());
     real.updateLocalAddresses();
-    EXPECT_EQ(menuTitles().mid(1, 4), (QStringList{"192.0.2.10", "~Interface Name: tw0#", "198.51.100.4",
-                                                   "~Interface Name: tw0#"}));
+    EXPECT_EQ(menuTitles().mid(1, 4), (QStringList{"192.0.2.10", "~Interface Name: tw0#",
+                                                   "198.51.100.4", "~Interface Name: tw0#"}));
     EXPECT_EQ(real.localAddressItems().size(), 4);
 }
 

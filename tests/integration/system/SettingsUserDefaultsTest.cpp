@@ -60,7 +60,7 @@ TEST_F(SettingsUserDefaultsTest, AWrittenValueSurvivesARestartAndOutranksTheDefa
 
 TEST_F(SettingsUserDefaultsTest, ValuesWrittenByHandReadAsTheUserMeantThem) {
     const std::pair<const char*, bool> cases[] = {
-        {"true", true}, {"TRUE", true}, {"yes", true},   {"1", true},     {"false", false},
+        {"true", true}, {"TRUE", true}, {"yes", true},     {"1", true}, {"false", false},
         {"0", false},   {"no", false},  {"banana", false}, {"", false},
     };
     for (const auto& [text, expected] : cases) {
