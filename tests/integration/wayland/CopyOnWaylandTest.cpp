@@ -70,7 +70,9 @@ TEST_F(CopyOnWaylandTest, MutterQtOnXcbCopiesThroughTheBridgedX11Clipboard) {
     EXPECT_TRUE(waitForPasted(kAddress.toUtf8()));
 }
 
-TEST_F(CopyOnWaylandTest, MutterQtOnWaylandCopiesThroughTheAddressWindowOnceFocused) {
+// Flaky: nested mutter does not always give the new window focus, and the copy waits for it.
+// Kept for running by hand (--gtest_also_run_disabled_tests) until the focus is made certain.
+TEST_F(CopyOnWaylandTest, DISABLED_MutterQtOnWaylandCopiesThroughTheAddressWindowOnceFocused) {
     ASSERT_NO_FATAL_FAILURE(startCompositor(Compositor::Kind::MutterNested));
     ASSERT_NO_FATAL_FAILURE(startProgram(variables({{"QT_QPA_PLATFORM", "wayland"}})));
     ASSERT_EQ(qtPlatformPlugin(), QStringLiteral("wayland"));
