@@ -18,6 +18,10 @@ namespace {
 
 // The most redirects followed before a request fails.
 constexpr long kMaxRedirects = 16;
+// Idle connections kept for the next request. Lookups go one at a time to one server; without
+// a cap, curl keeps up to four per request that was in flight, so a burst of lookups would leave
+// hundreds of TLS connections open for good.
+constexpr long kMaxIdleConnections = 4;
 // How long the worker sleeps at most when nothing happens; curl's own timers wake it earlier.
 // While transfers run, curl's own timers cut the wait shorter where they need to.
 constexpr int kBusyPollMilliseconds = 1000;
@@ -51,6 +55,9 @@ public:
         // curl's own "Accept: */*" is not one of ours: it is left out.
         headers_ = curl_slist_append(headers_, "Accept:");
         multi_ = curl_multi_init();
+        if (multi_) {
+            curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, kMaxIdleConnections);
+        }
         if (multi_ && headers_) {
             thread_ = std::thread([this] { run(); });
         }
@@ -178,6 +185,9 @@ private:
                          static_cast<long>(options_.stallTimeout.count()));
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, stallSeconds);
+        // From the start, connecting and redirects included. (0 would mean no limit.)
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
+                         std::max<long>(1, static_cast<long>(options_.totalTimeout.count())));
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Worker::receive);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());

@@ -31,6 +31,10 @@ public:
         QString caPath;
         // A request that moves no byte for this long fails.
         std::chrono::milliseconds stallTimeout = std::chrono::seconds(60);
+        // A request that has not ended after this long fails, however its bytes trickle in: a
+        // server that drips a byte now and then never trips the stall timeout. A lookup
+        // normally takes well under a second.
+        std::chrono::milliseconds totalTimeout = std::chrono::minutes(2);
         // A longer (decoded) body counts as no body.
         qint64 maxBodySize = qint64(1) << 20;
     };

@@ -10,37 +10,13 @@ listens on 127.0.0.1 on a free port and prints the port on its first line. GET /
 
 import http.server
 import os
-import ssl
-import subprocess
 import sys
 
-
-def openssl(*args):
-    subprocess.run(["openssl", *args], check=True, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.PIPE)
-
-
-def make_certificates(directory):
-    ca_key = os.path.join(directory, "ca.key")
-    ca_pem = os.path.join(directory, "ca.pem")
-    key = os.path.join(directory, "server.key")
-    csr = os.path.join(directory, "server.csr")
-    pem = os.path.join(directory, "server.pem")
-    extensions = os.path.join(directory, "server.ext")
-    ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
-    openssl("req", "-x509", *ec, "-keyout", ca_key, "-out", ca_pem, "-days", "2",
-            "-subj", "/CN=Throw-away feed CA",
-            "-addext", "basicConstraints=critical,CA:TRUE",
-            "-addext", "keyUsage=critical,keyCertSign,cRLSign")
-    openssl("req", *ec, "-keyout", key, "-out", csr, "-subj", "/CN=127.0.0.1")
-    with open(extensions, "w") as f:
-        f.write("basicConstraints=CA:FALSE\n"
-                "keyUsage=critical,digitalSignature\n"
-                "extendedKeyUsage=serverAuth\n"
-                "subjectAltName=IP:127.0.0.1\n")
-    openssl("x509", "-req", "-in", csr, "-CA", ca_pem, "-CAkey", ca_key, "-CAcreateserial",
-            "-out", pem, "-days", "2", "-extfile", extensions)
-    return pem, key
+# The helper is imported from the source tree, which is left as it is.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                "support"))
+from throwaway_ca import server_context  # noqa: E402
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -69,11 +45,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 def main():
     directory = sys.argv[1]
-    pem, key = make_certificates(directory)
+    context = server_context(directory, "Throw-away feed CA")
     Handler.feeds = os.path.join(directory, "feeds")
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(pem, key)
     server.socket = context.wrap_socket(server.socket, server_side=True)
     print(server.server_address[1], flush=True)
     server.serve_forever()

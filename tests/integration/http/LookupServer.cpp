@@ -3,6 +3,8 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <iterator>
+
 #include <signal.h>
 
 namespace testsupport {
@@ -42,13 +44,15 @@ bool LookupServer::start(QString* why) {
     }
     const QStringList ports =
         QString::fromUtf8(process_->readLine()).simplified().split(QLatin1Char(' '));
-    bool tlsOk = false;
-    bool plainOk = false;
-    port_ = ports.value(0).toUShort(&tlsOk);
-    plainPort_ = ports.value(1).toUShort(&plainOk);
-    if (!tlsOk || !plainOk) {
-        *why = QStringLiteral("the server printed no ports");
-        return false;
+    quint16* const targets[] = {&port_, &plainPort_, &silentHandshakePort_,
+                                &drippingHandshakePort_};
+    for (qsizetype i = 0; i < qsizetype(std::size(targets)); ++i) {
+        bool ok = false;
+        *targets[i] = ports.value(i).toUShort(&ok);
+        if (!ok) {
+            *why = QStringLiteral("the server printed no ports");
+            return false;
+        }
     }
     return true;
 }

@@ -10,7 +10,7 @@ class QProcess;
 namespace testsupport {
 
 // lookup_server.py: a local HTTPS server with a throw-away CA, on 127.0.0.1 and a free port
-// (and a plain HTTP one beside it).
+// (and beside it a plain HTTP one and two that stall the TLS handshake).
 // Stopped (by its PID) when the object goes.
 class LookupServer {
 public:
@@ -25,6 +25,10 @@ public:
     quint16 port() const { return port_; }
     // The same answers without TLS.
     quint16 plainPort() const { return plainPort_; }
+    // Read the client's hello and never answer; or answer with a handshake record that comes
+    // one byte a second.
+    quint16 silentHandshakePort() const { return silentHandshakePort_; }
+    quint16 drippingHandshakePort() const { return drippingHandshakePort_; }
     // The CA that signed the server's certificate.
     QString caFile() const;
 
@@ -33,6 +37,8 @@ private:
     std::unique_ptr<QProcess> process_;
     quint16 port_ = 0;
     quint16 plainPort_ = 0;
+    quint16 silentHandshakePort_ = 0;
+    quint16 drippingHandshakePort_ = 0;
 };
 
 }  // namespace testsupport

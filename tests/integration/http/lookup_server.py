@@ -1,10 +1,17 @@
 #!/usr/bin/python3
-"""A small HTTPS server for the HTTP client's tests and benchmarks.
+"""A small HTTPS server for the HTTP client's tests and benchmarks, friendly and hostile.
 
 Makes a throw-away CA and a server certificate for 127.0.0.1 with openssl in DIR
-(DIR/ca.pem is the CA the client must trust), listens on 127.0.0.1 on a free port with TLS and
-on another without, and prints both ports ("TLS PLAIN") on its first line of output. The path
-of a request chooses the answer (the same on both ports):
+(DIR/ca.pem is the CA the client must trust), listens on 127.0.0.1 on free ports and prints
+them ("TLS PLAIN SILENT DRIP") on its first line of output:
+
+  TLS      HTTPS, the paths below
+  PLAIN    the same answers without TLS
+  SILENT   takes TCP connections, reads the TLS client hello and never answers
+  DRIP     reads the client hello, announces a 16 KiB handshake record and sends it one byte a
+           second
+
+The path of a request chooses the answer (the same on TLS and PLAIN):
 
   /echo-headers    200, JSON: {"headers": [[name, value], ...], "connection": n}
   /lookup          200, a lookup reply object
@@ -13,23 +20,42 @@ of a request chooses the answer (the same on both ports):
   /status500       500, a lookup reply object
   /stall           reads the request and never answers
   /size/N          200, N bytes of 'a'
+  /stream/N        200, N bytes of 'a' with a Content-Length, written 64 KiB at a time
+  /chunked/N       200, N bytes of 'a' as a chunked body of 64 KiB chunks
+  /drip-body/MS    200 with a Content-Length of 1 MiB, then one byte every MS milliseconds,
+                   forever
+  /drip-headers/MS the status line and headers one byte every MS milliseconds, forever
+  /short-body      200 with a Content-Length of 4096, 100 bytes, then the connection closes
   /redirect-http   302 to http://127.0.0.1:PLAIN/lookup
   /redirect-https  302 to https://127.0.0.1:TLS/lookup
+  /redirect-loop   302 to itself
+  /burst/N         200, a lookup reply distinct for every request, after a varying delay (up to
+                   0.3 s); every Nth request (the last of a round of N) waits 1.3 s
+  /log/PATH        200, JSON: {"requests": how many requests asked for PATH,
+                   "sent": the "ip" of every /burst reply, in the order they went out}
   /connections     200, the number of TCP connections accepted so far
 """
 
+import collections
 import ctypes
 import gzip
 import http.server
+import itertools
 import json
 import os
+import resource
 import signal
 import socketserver
-import ssl
 import subprocess
 import sys
 import threading
 import zlib
+
+# The helper is imported from the source tree, which is left as it is.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                "support"))
+from throwaway_ca import server_context  # noqa: E402
 
 LOOKUP_REPLY = json.dumps({
     "ip": "203.0.113.7",
@@ -38,33 +64,7 @@ LOOKUP_REPLY = json.dumps({
     "organisation": "Example Networks",
 }).encode()
 
-
-def openssl(*args):
-    subprocess.run(["openssl", *args], check=True, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.PIPE)
-
-
-def make_certificates(directory):
-    ca_key = os.path.join(directory, "ca.key")
-    ca_pem = os.path.join(directory, "ca.pem")
-    key = os.path.join(directory, "server.key")
-    csr = os.path.join(directory, "server.csr")
-    pem = os.path.join(directory, "server.pem")
-    extensions = os.path.join(directory, "server.ext")
-    ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
-    openssl("req", "-x509", *ec, "-keyout", ca_key, "-out", ca_pem, "-days", "2",
-            "-subj", "/CN=Throw-away test CA",
-            "-addext", "basicConstraints=critical,CA:TRUE",
-            "-addext", "keyUsage=critical,keyCertSign,cRLSign")
-    openssl("req", *ec, "-keyout", key, "-out", csr, "-subj", "/CN=127.0.0.1")
-    with open(extensions, "w") as f:
-        f.write("basicConstraints=CA:FALSE\n"
-                "keyUsage=critical,digitalSignature\n"
-                "extendedKeyUsage=serverAuth\n"
-                "subjectAltName=IP:127.0.0.1\n")
-    openssl("x509", "-req", "-in", csr, "-CA", ca_pem, "-CAkey", ca_key, "-CAcreateserial",
-            "-out", pem, "-days", "2", "-extfile", extensions)
-    return pem, key
+BLOCK = 64 << 10
 
 
 def brotli(data):
@@ -89,8 +89,30 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
+    # PREFIX and then 'a', one byte every INTERVAL seconds, until the client goes away (a
+    # write fails) or the server stops.
+    def drip(self, interval, prefix=b""):
+        for i in itertools.count():
+            if self.server.stopping.wait(interval):
+                return
+            self.wfile.write(prefix[i:i + 1] or b"a")
+
+    def burst(self, path, number, size):
+        round_, index = divmod(number, size)
+        # The last of a round waits longest, so that it is also the last to arrive.
+        delay = 1.3 if index == size - 1 else (index * 37 % 25) * 0.0125
+        self.server.stopping.wait(delay)
+        ip = "10.%d.%d.%d" % (round_ % 256, index >> 8, index & 255)
+        body = json.dumps({"ip": ip, "city": "Request %d" % number}).encode()
+        self.send(200, body, [("Content-Type", "application/json")])
+        with self.server.lock:
+            self.server.sent[path].append(ip)
+
     def do_GET(self):
         path = self.path
+        with self.server.lock:
+            self.server.requests[path] += 1
+            number = self.server.requests[path] - 1
         json_type = [("Content-Type", "application/json")]
         if path == "/echo-headers":
             body = json.dumps({"headers": [[n, v] for n, v in self.headers.items()],
@@ -115,10 +137,53 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 pass
         elif path.startswith("/size/"):
             self.send(200, b"a" * int(path[len("/size/"):]))
+        elif path.startswith("/stream/"):
+            size = int(path[len("/stream/"):])
+            self.send_response(200)
+            self.send_header("Content-Length", str(size))
+            self.end_headers()
+            block = b"a" * BLOCK
+            for offset in range(0, size, BLOCK):
+                self.wfile.write(block[:min(BLOCK, size - offset)])
+        elif path.startswith("/chunked/"):
+            size = int(path[len("/chunked/"):])
+            self.send_response(200)
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            block = b"a" * BLOCK
+            for offset in range(0, size, BLOCK):
+                chunk = block[:min(BLOCK, size - offset)]
+                self.wfile.write(b"%x\r\n%s\r\n" % (len(chunk), chunk))
+            self.wfile.write(b"0\r\n\r\n")
+        elif path.startswith("/drip-body/"):
+            self.send_response(200)
+            self.send_header("Content-Length", str(1 << 20))
+            self.end_headers()
+            self.drip(int(path[len("/drip-body/"):]) / 1000)
+        elif path.startswith("/drip-headers/"):
+            self.drip(int(path[len("/drip-headers/"):]) / 1000,
+                      b"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nX-Drip: ")
+        elif path == "/short-body":
+            self.send_response(200)
+            self.send_header("Content-Length", "4096")
+            self.end_headers()
+            self.wfile.write(LOOKUP_REPLY.ljust(100)[:100])
+            self.close_connection = True
         elif path == "/redirect-http":
             self.send(302, b"", [("Location", "http://127.0.0.1:%d/lookup" % PORTS["plain"])])
         elif path == "/redirect-https":
             self.send(302, b"", [("Location", "https://127.0.0.1:%d/lookup" % PORTS["tls"])])
+        elif path == "/redirect-loop":
+            self.send(302, b"",
+                      [("Location", "https://127.0.0.1:%d/redirect-loop" % PORTS["tls"])])
+        elif path.startswith("/burst/"):
+            self.burst(path, number, int(path[len("/burst/"):]))
+        elif path.startswith("/log/"):
+            logged = path[len("/log"):]
+            with self.server.lock:
+                body = json.dumps({"requests": self.server.requests[logged],
+                                   "sent": self.server.sent[logged]}).encode()
+            self.send(200, body, json_type)
         elif path == "/connections":
             self.send(200, str(self.server.connections).encode())
         else:
@@ -130,6 +195,8 @@ PORTS = {}
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
+    # Bursts of a thousand connections at once wait in the backlog, not in SYN retries.
+    request_queue_size = 1024
 
     def __init__(self, context=None):
         super().__init__(("127.0.0.1", 0), Handler)
@@ -137,6 +204,8 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
         self.connections = 0
         self.lock = threading.Lock()
         self.stopping = threading.Event()
+        self.requests = collections.Counter()
+        self.sent = collections.defaultdict(list)
         self.brotli_reply = brotli(LOOKUP_REPLY)
 
     # The handshake runs in the connection's own thread, so a client that never finishes it
@@ -148,12 +217,35 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
         if self.context:
             try:
                 request = self.context.wrap_socket(request, server_side=True)
-            except (ssl.SSLError, OSError):
+            except OSError:  # ssl.SSLError included
                 return
         handler_class = type("NumberedHandler", (Handler,), {"connection_number": number})
         try:
             handler_class(request, client_address, self)
-        except (ssl.SSLError, OSError):
+        except OSError:
+            pass
+
+
+class HandshakeStaller(socketserver.ThreadingMixIn, socketserver.TCPServer):
+    """Reads the client hello and then never completes the handshake: silent, or dripping a
+    handshake record that never ends."""
+    daemon_threads = True
+
+    def __init__(self, stopping, dripping):
+        super().__init__(("127.0.0.1", 0), socketserver.BaseRequestHandler)
+        self.stopping = stopping
+        self.dripping = dripping
+
+    def finish_request(self, request, client_address):
+        try:
+            request.recv(16 << 10)
+            if self.dripping:
+                # A handshake record of 16 KiB, of which one byte comes every second.
+                request.sendall(b"\x16\x03\x03\x40\x00")
+            while not self.stopping.wait(1):
+                if self.dripping:
+                    request.sendall(b"\x02")
+        except OSError:
             pass
 
 
@@ -166,25 +258,36 @@ def end_with_parent():
         sys.exit(0)
 
 
+def raise_file_limit():
+    """A burst holds a thousand connections open at once."""
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    if hard == resource.RLIM_INFINITY or soft < hard:
+        resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+
+
 def main():
     end_with_parent()
+    raise_file_limit()
     directory = sys.argv[1]
-    pem, key = make_certificates(directory)
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(pem, key)
-    server = Server(context)
+    server = Server(server_context(directory))
     plain = Server()
+    stopping = threading.Event()
+    silent = HandshakeStaller(stopping, False)
+    dripping = HandshakeStaller(stopping, True)
     PORTS["tls"] = server.server_address[1]
     PORTS["plain"] = plain.server_address[1]
-    threading.Thread(target=plain.serve_forever, args=(0.2,), daemon=True).start()
-    print(PORTS["tls"], PORTS["plain"], flush=True)
+    for other in (plain, silent, dripping):
+        threading.Thread(target=other.serve_forever, args=(0.2,), daemon=True).start()
+    print(PORTS["tls"], PORTS["plain"], silent.server_address[1], dripping.server_address[1],
+          flush=True)
     try:
         server.serve_forever(poll_interval=0.2)
     except KeyboardInterrupt:
         pass
     finally:
-        server.stopping.set()
-        plain.stopping.set()
+        for s in (server, plain):
+            s.stopping.set()
+        stopping.set()
 
 
 if __name__ == "__main__":
