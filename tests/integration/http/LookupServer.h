@@ -1,11 +1,10 @@
 #pragma once
 
+#include "tests/support/SpawnedProcess.h"
+
 #include <QString>
 #include <QTemporaryDir>
 #include <QUrl>
-#include <memory>
-
-class QProcess;
 
 namespace testsupport {
 
@@ -34,7 +33,7 @@ public:
 
 private:
     QTemporaryDir dir_;
-    std::unique_ptr<QProcess> process_;
+    SpawnedProcess process_;
     quint16 port_ = 0;
     quint16 plainPort_ = 0;
     quint16 silentHandshakePort_ = 0;
