@@ -3,6 +3,7 @@
 #include "platform/linux/desktop/BusWorkspace.h"
 #include "platform/linux/desktop/DesktopEntryExec.h"
 #include "platform/linux/system/PlistBundle.h"
+#include "platform/linux/system/SaveFileLeftovers.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
@@ -112,6 +113,8 @@ bool XdgAutostartLoginItems::enable(const QString& identifier) {
         !entry.commit()) {
         return false;
     }
+    // What writes killed between the link and the rename left (they would pile up).
+    removeSaveFileLeftovers(entryPath(identifier));
     // Started now, as a login would start it; a running one hands its name to the new one.
     return QProcess::startDetached(*executable, {});
 }
@@ -122,6 +125,7 @@ bool XdgAutostartLoginItems::disable(const QString& identifier) {
         // Still registered, so it keeps running: a running item stands for its registration.
         return false;
     }
+    removeSaveFileLeftovers(entryPath(identifier));
     return stopRunningItem(identifier);
 }
 

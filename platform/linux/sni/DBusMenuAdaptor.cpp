@@ -4,6 +4,7 @@
 
 #include <QDBusError>
 #include <QGuiApplication>
+#include <QSet>
 
 namespace {
 const QString kUnknownIdError = QStringLiteral("com.canonical.dbusmenu.Error.UnknownId");
@@ -108,7 +109,14 @@ bool DBusMenuAdaptor::AboutToShow(int id) {
 QList<int> DBusMenuAdaptor::AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors) {
     QList<int> updatesNeeded;
     idErrors.clear();
+    // Each item once per group: every repeat of the root would otherwise close and reopen the
+    // menu, and a caller repeating it thousands of times stalls the program for seconds.
+    QSet<int> seen;
     for (const int id : ids) {
+        if (seen.contains(id)) {
+            continue;
+        }
+        seen.insert(id);
         const std::optional<bool> needUpdate =
             exporter_ ? exporter_->aboutToShow(id) : std::nullopt;
         if (!needUpdate) {
@@ -117,7 +125,7 @@ QList<int> DBusMenuAdaptor::AboutToShowGroup(const QList<int>& ids, QList<int>& 
             updatesNeeded.append(id);
         }
     }
-    if (!ids.isEmpty() && idErrors.size() == ids.size() && calledFromDBus()) {
+    if (!ids.isEmpty() && idErrors.size() == seen.size() && calledFromDBus()) {
         sendErrorReply(kUnknownIdError, QStringLiteral("None of the menu items was found"));
     }
     return updatesNeeded;

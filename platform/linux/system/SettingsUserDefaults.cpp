@@ -1,9 +1,12 @@
 #include "platform/linux/system/SettingsUserDefaults.h"
 
+#include "platform/linux/system/SaveFileLeftovers.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QStandardPaths>
 
 #include <QStringDecoder>
@@ -46,6 +49,17 @@ bool isReadableIni(const QString& path) {
     return true;
 }
 
+// A write killed halfway can leave QSaveFile's linked temporary file beside the settings; they
+// are removed under QSettings' own lock, so a write under way in another process is never
+// touched. A held lock (or an empty one a killed writer left, which Qt takes for stale only
+// after 30 s) skips this until the next start.
+void removeKilledWrites(const QString& path) {
+    QLockFile lock(path + QStringLiteral(".lock"));
+    if (lock.tryLock(0)) {
+        removeSaveFileLeftovers(path);
+    }
+}
+
 }  // namespace
 
 QString SettingsUserDefaults::defaultPath() {
@@ -55,6 +69,7 @@ QString SettingsUserDefaults::defaultPath() {
 
 SettingsUserDefaults::SettingsUserDefaults(const QString& path)
     : path_(path), settings_(std::make_unique<QSettings>(path, QSettings::IniFormat)) {
+    removeKilledWrites(path);
     if (settings_->status() == QSettings::NoError && isReadableIni(path)) {
         return;
     }

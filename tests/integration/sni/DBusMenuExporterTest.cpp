@@ -293,6 +293,20 @@ TEST_F(DBusMenuExporterTest, OpeningAgainWithoutCloseIsANewOpening) {
     EXPECT_EQ(hides_, 2);
 }
 
+TEST_F(DBusMenuExporterTest, AGroupNamingAnItemManyTimesAsksAboutItOnce) {
+    // A hostile caller repeating the root: one opening, not a close and reopen per copy (which
+    // also kept the program busy for seconds).
+    QList<int> ids(20000, 0);
+    ids += QList<int>(50, idOf(address_));
+    ids += QList<int>(50, 999);
+    const QDBusMessage reply = call(QStringLiteral("AboutToShowGroup"), {QVariant::fromValue(ids)});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    EXPECT_EQ(shows_, 1);
+    EXPECT_EQ(hides_, 0);
+    EXPECT_EQ(qdbus_cast<QList<int>>(reply.arguments().at(1)), QList<int>{999});
+    EXPECT_TRUE(exporter_->isOpen());
+}
+
 TEST_F(DBusMenuExporterTest, WhatOpeningRevealsIsInTheAnswerAndTheLayout) {
     // The program's open logic with the reveal key held.
     QObject::connect(menu_.get(), &QMenu::aboutToShow, [this] {

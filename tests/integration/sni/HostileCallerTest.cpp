@@ -1,0 +1,161 @@
+// The whole program against a hostile peer on its session bus: random, malformed and oversized
+// calls to the status item and its menu from another process, for a minute by default
+// (TARNWICK_HOSTILE_SECONDS; TARNWICK_HOSTILE_SEED repeats a run). Afterwards it must be the
+// same process, still answer, show the right menu, and copy an address when it is clicked.
+#include "tests/e2e/DesktopHarness.h"
+#include "tests/e2e/ProgramProbe.h"
+#include "tests/integration/sni/SniTestSupport.h"
+#include "tests/support/Wait.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+
+#include <iostream>
+
+namespace {
+
+using e2e::DesktopHarness;
+
+const QString kMenuPath = QStringLiteral("/MenuBar");
+const QString kMainName = QStringLiteral("org.tarnwick.Tarnwick");
+
+// The status menu as the program starts in the harness's network: one address, no external
+// address (nothing to reach), the details hidden.
+QStringList expectedMenu() {
+    return {
+        QStringLiteral("Local IP Addresses|d"),
+        QString::fromLatin1(DesktopHarness::kLocalAddress) + QStringLiteral("|"),
+        QStringLiteral("Interface Name: ") + QString::fromLatin1(DesktopHarness::kInterface) +
+            QStringLiteral("|dh"),
+        QStringLiteral("|s"),
+        QStringLiteral("External IP Address|d"),
+        QStringLiteral("Not Connected|d"),
+        QStringLiteral("|s"),
+        QStringLiteral("Refresh|"),
+        QStringLiteral("Check for Updates…|"),
+        QStringLiteral("Preferences…|"),
+        QStringLiteral("|s"),
+        QStringLiteral("Quit Tarnwick|"),
+    };
+}
+
+quint32 seedToUse() {
+    bool ok = false;
+    const quint32 seed = qEnvironmentVariable("TARNWICK_HOSTILE_SEED").toUInt(&ok);
+    return ok ? seed : QRandomGenerator::system()->generate();
+}
+
+double secondsToRun() {
+    bool ok = false;
+    const double seconds = qEnvironmentVariable("TARNWICK_HOSTILE_SECONDS").toDouble(&ok);
+    return ok && seconds > 0 ? seconds : 60.0;
+}
+
+TEST(HostileCallerTest, RandomCallsForAMinuteLeaveTheProgramWorking) {
+    DesktopHarness harness;
+    QString why;
+    ASSERT_TRUE(harness.enterNetwork(&why)) << why.toStdString();
+    ASSERT_TRUE(harness.startDisplay(&why)) << why.toStdString();
+    ASSERT_TRUE(harness.startBus(&why)) << why.toStdString();
+    registerSniTypes();
+    snitest::HostConnection host;
+    snitest::Watcher watcher;
+    ASSERT_TRUE(watcher.start(host, &why)) << why.toStdString();
+
+    QProcess* program = harness.startTarnwick();
+    const qint64 pid = program->processId();
+    const QString item = e2e::waitForRegisteredItem(host, *program);
+    ASSERT_FALSE(item.isEmpty()) << harness.log("tarnwick").toStdString();
+    const QString itemOwner = e2e::nameOwner(host, item);
+    const QString mainOwner = e2e::nameOwner(host, kMainName);
+    ASSERT_FALSE(mainOwner.isEmpty());
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return snitest::describe(host.layout(item)) == expectedMenu(); },
+        std::chrono::seconds(30)))
+        << snitest::describe(host.layout(item)).join(u'\n').toStdString();
+    const e2e::MenuLine quit = e2e::findLine(host.layout(item), QStringLiteral("Quit Tarnwick"));
+    ASSERT_TRUE(quit.found);
+
+    // The peer: its own connection, the status item's name first, then the program's main one.
+    const quint32 seed = seedToUse();
+    const double seconds = secondsToRun();
+    std::cout << "hostile caller seed " << seed << " for " << seconds << " s" << std::endl;
+    QProcess caller;
+    caller.setProcessChannelMode(QProcess::SeparateChannels);
+    caller.setStandardErrorFile(harness.path(QStringLiteral("caller.log")));
+    caller.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral(TARNWICK_HOSTILE_CALLER), QStringLiteral("--address"),
+                  qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("--destination"),
+                  item, QStringLiteral("--destination"), kMainName, QStringLiteral("--seed"),
+                  QString::number(seed), QStringLiteral("--seconds"), QString::number(seconds),
+                  QStringLiteral("--avoid-click"), QString::number(quit.id)});
+    ASSERT_TRUE(caller.waitForStarted(10000)) << caller.errorString().toStdString();
+    // Calls still in flight at the end get their own (long) timeout.
+    const int margin = 90000 * testsupport::timeoutScale();
+    ASSERT_TRUE(caller.waitForFinished(static_cast<int>(seconds * 1000) + margin))
+        << "the caller did not finish";
+    const QByteArray output = caller.readAllStandardOutput();
+    ASSERT_EQ(caller.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(caller.exitCode(), 0) << output.toStdString() << '\n'
+                                    << harness.log(QStringLiteral("caller")).toStdString();
+    const QJsonObject counts =
+        QJsonDocument::fromJson(output.trimmed().split('\n').constLast()).object();
+    ASSERT_FALSE(counts.isEmpty()) << output.toStdString();
+    std::cout << "hostile caller (seed " << seed
+              << "): " << QJsonDocument(counts).toJson(QJsonDocument::Compact).toStdString()
+              << std::endl;
+
+    // Alive, the same process, on the same connections.
+    ASSERT_EQ(program->state(), QProcess::Running)
+        << "seed " << seed << '\n'
+        << harness.log(QStringLiteral("tarnwick")).right(4000).toStdString();
+    EXPECT_EQ(program->processId(), pid);
+    EXPECT_EQ(e2e::nameOwner(host, item), itemOwner);
+    EXPECT_EQ(e2e::nameOwner(host, kMainName), mainOwner);
+    EXPECT_TRUE(host.registeredItems().contains(item));
+
+    // Every call was answered, and those that must succeed did.
+    EXPECT_GT(counts.value(QStringLiteral("tried")).toInt(), 0);
+    EXPECT_EQ(counts.value(QStringLiteral("unanswered")).toInt(), 0) << "seed " << seed;
+    EXPECT_EQ(counts.value(QStringLiteral("unexpected")).toInt(), 0)
+        << "seed " << seed << ": "
+        << QJsonDocument(counts.value(QStringLiteral("unexpected_examples")).toArray())
+               .toJson()
+               .toStdString();
+
+    // The menu: what it was, once an opening the peer may have left is closed.
+    host.call(item, kMenuPath, snitest::kMenuInterface, QStringLiteral("Event"),
+              {0, QStringLiteral("closed"), QVariant::fromValue(QDBusVariant(0)), 0u});
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        return snitest::describe(host.layout(item)) == expectedMenu();
+    })) << snitest::describe(host.layout(item)).join(u'\n').toStdString();
+
+    // A click on the address line still copies it. The peer may have clicked it already, so
+    // the clipboard is given to another owner first.
+    QFile marker(harness.path(QStringLiteral("marker.txt")));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.write("not an address");
+    marker.close();
+    harness.start(QStringLiteral("xclip"), QStringLiteral("xclip"),
+                  {QStringLiteral("-quiet"), QStringLiteral("-selection"),
+                   QStringLiteral("clipboard"), marker.fileName()});
+    ASSERT_TRUE(testsupport::waitUntil([] { return e2e::clipboard() == "not an address"; }));
+    const e2e::MenuLine address =
+        e2e::findLine(host.layout(item), QString::fromLatin1(DesktopHarness::kLocalAddress));
+    ASSERT_TRUE(address.found);
+    const QDBusMessage click = host.call(
+        item, kMenuPath, snitest::kMenuInterface, QStringLiteral("Event"),
+        {address.id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+    EXPECT_EQ(click.type(), QDBusMessage::ReplyMessage) << click.errorMessage().toStdString();
+    EXPECT_TRUE(testsupport::waitUntil([] {
+        return e2e::clipboard() == QLatin1String(DesktopHarness::kLocalAddress);
+    })) << e2e::clipboard().toStdString();
+    EXPECT_EQ(program->state(), QProcess::Running);
+}
+
+}  // namespace
