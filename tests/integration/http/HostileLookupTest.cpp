@@ -7,6 +7,7 @@
 #include "statusmenu/StatusItemManager.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/integration/http/LookupServer.h"
+#include "tests/support/Sanitizers.h"
 #include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
@@ -295,8 +296,10 @@ TEST_P(HostileServerTest, EndsOnceInTheFailureStateWithBoundedMemory) {
         c.name, request->completions, qPrintable(request->error), before.now, peakGrowth,
         settledGrowth);
     ASSERT_GT(before.now, 0);
-    EXPECT_LT(peakGrowth, kPeakGrowthBoundKiB);
-    EXPECT_LT(settledGrowth, kPeakGrowthBoundKiB);
+    if (testsupport::kResidentMemoryIsMeaningful) {
+        EXPECT_LT(peakGrowth, kPeakGrowthBoundKiB);
+        EXPECT_LT(settledGrowth, kPeakGrowthBoundKiB);
+    }
 
     // The failure state: no external line, no tooltip; the address last seen is kept.
     EXPECT_EQ(externalSection(), QStringList());
@@ -461,7 +464,9 @@ TEST_F(HostileLookupTest, AThousandLookupsInFlightEndOnceAndTheLastArrivalDecide
         EXPECT_LE(r.openFiles, startFiles + 8);
     }
     ASSERT_GT(startKiB, 0);
-    EXPECT_LT(measured.liveKiB - warmUp.liveKiB, 4 * 1024);
+    if (testsupport::kResidentMemoryIsMeaningful) {
+        EXPECT_LT(measured.liveKiB - warmUp.liveKiB, 4 * 1024);
+    }
 
     // The menu still opens, on the section of the last arrival.
     QStringList shown;

@@ -99,14 +99,23 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def burst(self, path, number, size):
         round_, index = divmod(number, size)
-        # The last of a round waits longest, so that it is also the last to arrive.
-        delay = 1.3 if index == size - 1 else (index * 37 % 25) * 0.0125
-        self.server.stopping.wait(delay)
+        if index == size - 1:
+            # The last of a round goes out only after every other reply of the round, and a
+            # moment later, so that it is also the last to arrive however slow the client is.
+            def others_sent():
+                return len(self.server.sent[path]) - round_ * size >= size - 1
+            with self.server.lock:
+                while not others_sent() and not self.server.stopping.is_set():
+                    self.server.lock.wait(0.1)
+            self.server.stopping.wait(0.5)
+        else:
+            self.server.stopping.wait((index * 37 % 25) * 0.0125)
         ip = "10.%d.%d.%d" % (round_ % 256, index >> 8, index & 255)
         body = json.dumps({"ip": ip, "city": "Request %d" % number}).encode()
         self.send(200, body, [("Content-Type", "application/json")])
         with self.server.lock:
             self.server.sent[path].append(ip)
+            self.server.lock.notify_all()
 
     def do_GET(self):
         path = self.path
@@ -202,7 +211,7 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
         super().__init__(("127.0.0.1", 0), Handler)
         self.context = context
         self.connections = 0
-        self.lock = threading.Lock()
+        self.lock = threading.Condition()
         self.stopping = threading.Event()
         self.requests = collections.Counter()
         self.sent = collections.defaultdict(list)
