@@ -8,9 +8,16 @@ Runs everything on its own Xvfb display and private session bus with a StatusNot
   - idle: resident memory after IDLE_RSS seconds, and context switches of every thread over
     IDLE_SWITCHES seconds with no network change and no menu use, per thread name.
 
+As root, everything runs in a network namespace of its own: loopback, and a default route
+through a veth pair whose far end answers nothing. Tarnwick then finds the network reachable and
+starts its lookup as it would on a desktop, but the lookup reaches no other machine (its name
+lookup goes unanswered). Without root the machine's own network is used, and the program's
+lookup goes out.
+
 usage: desktop_figures.py TARNWICK BASELINE [--runs N] [--idle-rss S] [--idle-switches S]
 """
 import argparse
+import ctypes
 import os
 import signal
 import statistics
@@ -29,6 +36,22 @@ BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Config
 <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/>
 <allow own="*"/></policy></busconfig>
 """
+
+
+def private_network():
+    """Moves this process (and all it starts later) into a new network namespace with loopback
+    and an unanswered default route. False when not root or it cannot be made."""
+    if os.geteuid() != 0:
+        return False
+    CLONE_NEWNET = 0x40000000
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.unshare(CLONE_NEWNET) != 0:
+        return False
+    for command in ("link set lo up", "link add bench0 type veth peer name bench0peer",
+                    "link set bench0 up", "link set bench0peer up",
+                    "addr add 10.77.0.2/24 dev bench0", "route add default via 10.77.0.1"):
+        subprocess.run(["ip", *command.split()], check=True)
+    return True
 
 
 class Peers:
@@ -160,6 +183,11 @@ def switches_by_thread(pid):
     return out
 
 
+def figure(name, value, target):
+    """One row of scripts/bench's table."""
+    print(f"FIGURE\t{name}\t{value}\t{target}", flush=True)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("tarnwick")
@@ -168,6 +196,10 @@ def main():
     ap.add_argument("--idle-rss", type=float, default=30)
     ap.add_argument("--idle-switches", type=float, default=60)
     a = ap.parse_args()
+    if private_network():
+        print("network: a private namespace with a default route that answers nothing")
+    else:
+        print("network: the machine's own (not root): Tarnwick's lookup goes out")
     peers = Peers()
     try:
         times = {"tarnwick": [], "baseline": []}
@@ -177,8 +209,12 @@ def main():
                 times[key].append(t)
                 stop(p)
         med = {k: statistics.median(v) * 1000 for k, v in times.items()}
+        ratio = med['tarnwick'] / med['baseline']
         print(f"start-up to registered (median of {a.runs}): tarnwick {med['tarnwick']:.1f} ms, "
-              f"baseline {med['baseline']:.1f} ms, ratio {med['tarnwick'] / med['baseline']:.2f}")
+              f"baseline {med['baseline']:.1f} ms, ratio {ratio:.2f}")
+        figure(f"start-up to the item registered with the watcher, median of {a.runs}",
+               f"{med['tarnwick']:.1f} ms",
+               f"{med['baseline']:.1f} ms, ratio {ratio:.2f} (target ≤ 1.2)")
 
         procs = {k: launch(peers, [argv])[0] for k, argv in (("tarnwick", a.tarnwick), ("baseline", a.baseline))}
         end = time.monotonic() + a.idle_rss
@@ -188,15 +224,22 @@ def main():
         rss = {k: rss_kib(p.pid) for k, p in procs.items()}
         print(f"resident after {a.idle_rss:.0f} s idle: tarnwick {rss['tarnwick'] / 1024:.1f} MiB, "
               f"baseline {rss['baseline'] / 1024:.1f} MiB, difference {(rss['tarnwick'] - rss['baseline']) / 1024:.1f} MiB")
+        figure(f"resident memory after {a.idle_rss:.0f} s idle", f"{rss['tarnwick'] / 1024:.1f} MiB",
+               f"{rss['baseline'] / 1024:.1f} MiB, {(rss['tarnwick'] - rss['baseline']) / 1024:+.1f} MiB "
+               "(target ≤ +8)")
 
         before = {k: switches_by_thread(p.pid) for k, p in procs.items()}
         time.sleep(a.idle_switches)
+        totals = {}
         for k, p in procs.items():
             after = switches_by_thread(p.pid)
             delta = {t: after[t] - before[k].get(t, 0) for t in after}
             total = sum(delta.values())
+            totals[k] = total
             detail = ", ".join(f"{t}: {n}" for t, n in sorted(delta.items()) if n)
             print(f"context switches over {a.idle_switches:.0f} s idle, {k}: {total} ({detail or 'none'})")
+        figure(f"context switches of all threads over {a.idle_switches:.0f} s idle",
+               str(totals["tarnwick"]), f"{totals['baseline']} (target: none)")
         for p in procs.values():
             stop(p)
     finally:

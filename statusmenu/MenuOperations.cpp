@@ -12,10 +12,15 @@ int indexOfItem(const QMenu& menu, const QAction* item) {
 }
 
 void insertItem(QMenu& menu, QAction* item, int index) {
-    const QList<QAction*> actions = menu.actions();
-    // A menu without its fixed items still takes the item, at its end.
-    const qsizetype at = std::clamp<qsizetype>(index, 0, actions.size());
-    menu.insertAction(actions.value(at, nullptr), item);
+    QAction* before = nullptr;
+    {
+        // Gone before the insertion: while a copy shares the menu's list, the insertion has to
+        // copy the whole list first.
+        const QList<QAction*> actions = menu.actions();
+        // A menu without its fixed items still takes the item, at its end.
+        before = actions.value(std::clamp<qsizetype>(index, 0, actions.size()), nullptr);
+    }
+    menu.insertAction(before, item);
 }
 
 void removeItem(QMenu& menu, QAction* item) {

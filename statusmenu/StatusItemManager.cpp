@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QSet>
 
 StatusItemManager::StatusItemManager(const Platform& platform, QUrl lookupUrl, QObject* parent)
     : QObject(parent), platform_(platform), lookupUrl_(std::move(lookupUrl)) {}
@@ -150,8 +151,14 @@ void StatusItemManager::insertSection(const QList<QAction*>& items, int startInd
     if (!menu_) {
         return;
     }
+    // The menu is read once, not once per line: every reading goes through all its items.
+    QSet<const QAction*> present;
+    {
+        const QList<QAction*> actions = menu_->actions();
+        present = QSet<const QAction*>(actions.cbegin(), actions.cend());
+    }
     for (auto it = items.crbegin(); it != items.crend(); ++it) {
-        if (menuops::indexOfItem(*menu_, *it) == -1) {
+        if (!present.contains(*it)) {
             menuops::insertItem(*menu_, *it, startIndex);
         }
     }

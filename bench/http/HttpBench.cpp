@@ -2,6 +2,7 @@
 // against the next ones over a kept connection, and resident memory over many lookups.
 // Runs against a local HTTPS server (tests/integration/http/lookup_server.py).
 #include "app/SettingsKeys.h"
+#include "bench/support/Figures.h"
 #include "platform/linux/http/CurlHttpClient.h"
 #include "statusmenu/StatusItemManager.h"
 #include "tests/fakes/Fakes.h"
@@ -11,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QLocale>
 #include <QMenu>
 
 #include <algorithm>
@@ -85,6 +87,7 @@ private:
 };
 
 void benchSectionRebuild() {
+    QStringList figures;
     for (const bool showIpAddress : {false, true}) {
         FakePlatform fakes;
         fakes.interfaceLister.records = {{QStringLiteral("eth0"), AddressFamily::IPv4,
@@ -112,7 +115,14 @@ void benchSectionRebuild() {
             "reply bytes to rebuilt section (decode, 3 lines, tooltip; showIpAddress %s), "
             "%d rounds: median %.1f us, p90 %.1f us, p99 %.1f us, max %.1f us\n",
             showIpAddress ? "on" : "off", kRounds, s.median, s.p90, s.p99, s.max);
+        figures.append(
+            QStringLiteral("median %1 µs, p99 %2 µs%3")
+                .arg(s.median, 0, 'f', 0)
+                .arg(s.p99, 0, 'f', 0)
+                .arg(showIpAddress ? QStringLiteral(" (address in the bar)") : QString()));
     }
+    bench::printFigure(QStringLiteral("reply bytes to the rebuilt external section"),
+                       figures.join(QStringLiteral("; ")), QStringLiteral("well under 1 ms"));
 }
 
 CurlHttpClient::Options clientOptions(const testsupport::LookupServer& server) {
@@ -160,6 +170,10 @@ void benchFirstAndNext(const testsupport::LookupServer& server) {
         "lookup against the local HTTPS server: first (connect + TLS handshake) median "
         "%.2f ms over %d clients; next ones median %.2f ms, p99 %.2f ms over %d\n",
         first.median, kClients, next.median, next.p99, kClients * kNext);
+    bench::printFigure(
+        QStringLiteral("first lookup vs the next ones (local HTTPS), median"),
+        QStringLiteral("%1 ms vs %2 ms").arg(first.median, 0, 'f', 1).arg(next.median, 0, 'f', 2),
+        QStringLiteral("connection reuse"));
 }
 
 void benchResidentMemory(const testsupport::LookupServer& server) {
@@ -190,14 +204,24 @@ void benchResidentMemory(const testsupport::LookupServer& server) {
     };
     lookUp(10);
     const long after10 = residentKiB();
+    const long heap10 = bench::heapInUseKiB();
     lookUp(990);
     const long after1000 = residentKiB();
     lookUp(9000);
     const long after10000 = residentKiB();
+    const long heap10000 = bench::heapInUseKiB();
     std::printf(
         "resident memory over whole lookups (request, reply, section): after 10 %ld KiB, "
         "after 1,000 %ld KiB, after 10,000 %ld KiB (%+ld KiB from 10 to 10,000)\n",
         after10, after1000, after10000, after10000 - after10);
+    const QLocale english(QLocale::English);
+    bench::printFigure(QStringLiteral("resident memory after 10 vs 10,000 lookups"),
+                       QStringLiteral("%1 KiB vs %2 KiB (heap in use %3 vs %4 KiB)")
+                           .arg(english.toString(static_cast<qlonglong>(after10)),
+                                english.toString(static_cast<qlonglong>(after10000)),
+                                english.toString(static_cast<qlonglong>(heap10)),
+                                english.toString(static_cast<qlonglong>(heap10000))),
+                       QStringLiteral("no growth"));
 }
 
 }  // namespace

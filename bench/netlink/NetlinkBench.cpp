@@ -4,6 +4,7 @@
 //  - the monitor thread's wake-ups while the network stays quiet.
 // Usage: tarnwick_netlink_bench [--changes N] [--probe-calls N] [--idle-seconds N]
 
+#include "bench/support/Figures.h"
 #include "platform/linux/netlink/NetlinkReachabilityMonitor.h"
 #include "platform/linux/netlink/NetlinkReachabilityProbe.h"
 
@@ -229,6 +230,14 @@ int main(int argc, char** argv) {
     printDistribution("after `ip` started:", fromStart, "ms");
     std::printf("  notifications: %d for %d changes (%d missing)\n", changeNotifications,
                 options.changes, missed);
+    const bench::Summary latency = bench::summarise(fromExit);
+    bench::printFigure(
+        QStringLiteral("kernel change to the handler on the main thread (%1 changes)")
+            .arg(latency.count),
+        QStringLiteral("median %1 ms, p95 %2 ms")
+            .arg(latency.median, 0, 'f', 1)
+            .arg(latency.p95, 0, 'f', 1),
+        QStringLiteral("p95 < 100 ms"));
 
     ip({"route", "replace", "default", "via", "10.20.0.1"});
     NetlinkReachabilityProbe probe;
@@ -245,6 +254,11 @@ int main(int argc, char** argv) {
     std::printf("probe cost per call over %d calls (route lookup + link, reachable: %s):\n",
                 options.probeCalls, probeReachable ? "yes" : "NO");
     printDistribution("", probeCosts, "us");
+    bench::printFigure(QStringLiteral("reachability probe, per call"),
+                       QStringLiteral("median %1 µs%2")
+                           .arg(bench::summarise(probeCosts).median, 0, 'f', 1)
+                           .arg(probeReachable ? QString() : QStringLiteral(" (NOT reachable)")),
+                       QStringLiteral("well under 1 ms"));
 
     // Let the route change above pass, then watch the thread while nothing happens.
     QTimer::singleShot(500, &loop, &QEventLoop::quit);
@@ -262,5 +276,9 @@ int main(int argc, char** argv) {
         "context switches\n",
         options.idleSeconds, voluntaryAfter - voluntaryBefore,
         involuntaryAfter - involuntaryBefore);
+    bench::printFigure(
+        QStringLiteral("netlink thread wake-ups over %1 s idle").arg(options.idleSeconds),
+        QString::number(voluntaryAfter - voluntaryBefore + involuntaryAfter - involuntaryBefore),
+        QStringLiteral("none"));
     return missed == 0 ? 0 : 1;
 }
