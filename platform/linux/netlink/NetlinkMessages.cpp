@@ -21,6 +21,8 @@ constexpr std::size_t align4(std::size_t size) {
 
 constexpr std::size_t kMessageHeaderSize = sizeof(nlmsghdr);
 constexpr std::size_t kAttributeHeaderSize = sizeof(rtattr);
+// The kernel answers with negated errno values, all well under this (MAX_ERRNO in the kernel).
+constexpr int kMaxErrno = 4095;
 
 // Copies a fixed header out of the buffer: the buffer need not be aligned for it.
 template <typename T>
@@ -297,7 +299,8 @@ std::optional<Address> parseAddress(ByteView payload) {
 
 std::optional<int> parseError(ByteView payload) {
     const std::optional<int> error = readStruct<int>(payload);
-    if (!error || *error > 0) {
+    // Only a negated errno value is an answer (INT_MIN could not even be negated).
+    if (!error || *error > 0 || *error < -kMaxErrno) {
         return std::nullopt;
     }
     return -*error;
@@ -362,7 +365,7 @@ ReplyCollector::Status ReplyCollector::feed(ByteView datagram, std::uint32_t sen
                 // Newer kernels put a dump's own failure here.
                 const std::optional<int> error = readStruct<int>(message.payload);
                 if (error && *error < 0) {
-                    return fail(-*error);
+                    return fail(*error >= -kMaxErrno ? -*error : EBADMSG);
                 }
                 status_ = Status::Complete;
                 return status_;

@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -322,6 +323,11 @@ TEST(NetlinkMessages, ReplyCollectorBelievesOnlyTheKernelsAnswerToThisRequest) {
          {{message({.type = NLMSG_ERROR}, errorBody(5))}},
          Status::Failed,
          EBADMSG},
+        {"error beyond any errno",
+         false,
+         {{message({.type = NLMSG_ERROR}, errorBody(std::numeric_limits<int>::min()))}},
+         Status::Failed,
+         EBADMSG},
         {"malformed datagram", false, {{message({.length = 300}, route)}}, Status::Failed, EBADMSG},
         {"dump in parts",
          true,
@@ -349,6 +355,12 @@ TEST(NetlinkMessages, ReplyCollectorBelievesOnlyTheKernelsAnswerToThisRequest) {
          {{join({message({}, route), message({.type = NLMSG_DONE}, bytesOf(-EINTR))})}},
          Status::Failed,
          EINTR},
+        {"dump that failed beyond any errno",
+         true,
+         {{join({message({}, route),
+                 message({.type = NLMSG_DONE}, bytesOf(std::numeric_limits<int>::min()))})}},
+         Status::Failed,
+         EBADMSG},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
