@@ -3,6 +3,7 @@
 // Runs against a local HTTPS server (tests/integration/http/lookup_server.py).
 #include "app/SettingsKeys.h"
 #include "bench/support/Figures.h"
+#include "bench/support/NotifyingClient.h"
 #include "platform/linux/http/CurlHttpClient.h"
 #include "statusmenu/StatusItemManager.h"
 #include "tests/fakes/Fakes.h"
@@ -69,22 +70,7 @@ std::unique_ptr<QMenu> makeMenu() {
     return menu;
 }
 
-// Runs the completion, then tells the caller that the request has been handled.
-class NotifyingClient final : public HttpClient {
-public:
-    NotifyingClient(HttpClient& inner, std::function<void()> handled)
-        : inner_(inner), handled_(std::move(handled)) {}
-    void get(const QUrl& url, Completion completion) override {
-        inner_.get(url, [this, completion](const HttpReply& reply) {
-            completion(reply);
-            handled_();
-        });
-    }
-
-private:
-    HttpClient& inner_;
-    std::function<void()> handled_;
-};
+using bench::NotifyingClient;
 
 void benchSectionRebuild() {
     QStringList figures;

@@ -11,6 +11,7 @@
 #include "app/MainInterface.h"
 #include "app/Storyboard.h"
 #include "bench/support/Figures.h"
+#include "bench/support/RunIp.h"
 #include "platform/linux/http/CurlHttpClient.h"
 #include "platform/linux/netlink/NetlinkReachabilityMonitor.h"
 #include "platform/linux/netlink/NetlinkReachabilityProbe.h"
@@ -49,30 +50,8 @@ const QString kLookedUpAddress = QStringLiteral("203.0.113.7");
 const QString kNotConnected = QStringLiteral("Not Connected");
 const QString kExternalHeading = QStringLiteral("External IP Address");
 
-// Runs `ip` with the arguments to its end; false when it fails.
-bool ip(const QStringList& arguments) {
-    std::vector<QByteArray> storage{QByteArrayLiteral("ip")};
-    for (const QString& argument : arguments) {
-        storage.push_back(argument.toLocal8Bit());
-    }
-    std::vector<char*> argv;
-    for (QByteArray& argument : storage) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "ip", nullptr, nullptr, argv.data(), environ) != 0) {
-        return false;
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-double milliseconds(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
+using bench::ip;
+using bench::milliseconds;
 
 // The menu's two sections as it shows them. Fixed items: the local heading, the local section,
 // a separator, the external heading, the external section, a separator, the rest; section

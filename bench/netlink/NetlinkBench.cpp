@@ -5,6 +5,7 @@
 // Usage: tarnwick_netlink_bench [--changes N] [--probe-calls N] [--idle-seconds N]
 
 #include "bench/support/Figures.h"
+#include "bench/support/RunIp.h"
 #include "platform/linux/netlink/NetlinkReachabilityMonitor.h"
 #include "platform/linux/netlink/NetlinkReachabilityProbe.h"
 
@@ -62,30 +63,8 @@ bool parseOptions(const QStringList& arguments, Options* options) {
     return true;
 }
 
-// Runs `ip` with the arguments to its end; false when it fails.
-bool ip(const QStringList& arguments) {
-    std::vector<QByteArray> storage{QByteArrayLiteral("ip")};
-    for (const QString& argument : arguments) {
-        storage.push_back(argument.toLocal8Bit());
-    }
-    std::vector<char*> argv;
-    for (QByteArray& argument : storage) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "ip", nullptr, nullptr, argv.data(), environ) != 0) {
-        return false;
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-double milliseconds(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
+using bench::ip;
+using bench::milliseconds;
 
 // Nearest-rank percentile of sorted values.
 double percentile(const std::vector<double>& sorted, double p) {

@@ -10,6 +10,7 @@
 #include "app/Storyboard.h"
 #include "bench/statusitem/MenuBench.h"
 #include "bench/support/Figures.h"
+#include "bench/support/NotifyingClient.h"
 #include "platform/linux/http/CurlHttpClient.h"
 #include "statusmenu/StatusItemManager.h"
 #include "tests/fakes/Fakes.h"
@@ -29,22 +30,7 @@
 
 namespace {
 
-// Runs the completion, then tells the caller that the request has been handled.
-class NotifyingClient final : public HttpClient {
-public:
-    NotifyingClient(HttpClient& inner, std::function<void()> handled)
-        : inner_(inner), handled_(std::move(handled)) {}
-    void get(const QUrl& url, Completion completion) override {
-        inner_.get(url, [this, completion](const HttpReply& reply) {
-            completion(reply);
-            handled_();
-        });
-    }
-
-private:
-    HttpClient& inner_;
-    std::function<void()> handled_;
-};
+using bench::NotifyingClient;
 
 QString thousands(long n) {
     return QLocale(QLocale::English).toString(static_cast<qlonglong>(n));

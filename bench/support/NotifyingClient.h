@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/HttpClient.h"
+
+#include <functional>
+#include <utility>
+
+namespace bench {
+
+// Runs the completion, then tells the caller that the request has been handled.
+class NotifyingClient final : public HttpClient {
+public:
+    NotifyingClient(HttpClient& inner, std::function<void()> handled)
+        : inner_(inner), handled_(std::move(handled)) {}
+    void get(const QUrl& url, Completion completion) override {
+        inner_.get(url, [this, completion](const HttpReply& reply) {
+            completion(reply);
+            handled_();
+        });
+    }
+
+private:
+    HttpClient& inner_;
+    std::function<void()> handled_;
+};
+
+}  // namespace bench
