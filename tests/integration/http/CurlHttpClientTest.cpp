@@ -71,11 +71,6 @@ struct Outcome {
 class CurlHttpClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // The requests go to loopback only, never through a proxy of the machine.
-        for (const char* name :
-             {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
-            qunsetenv(name);
-        }
         QString why;
         ASSERT_TRUE(server.start(&why)) << qPrintable(why);
     }

@@ -11,6 +11,11 @@ LookupServer::LookupServer() = default;
 LookupServer::~LookupServer() = default;
 
 bool LookupServer::start(QString* why) {
+    // Clients in this process reach it on loopback directly, never through a proxy of the machine.
+    for (const char* name :
+         {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+        qunsetenv(name);
+    }
     if (!dir_.isValid()) {
         *why = QStringLiteral("no temporary directory");
         return false;

@@ -18,6 +18,7 @@ public:
     LookupServer(const LookupServer&) = delete;
     LookupServer& operator=(const LookupServer&) = delete;
 
+    // Also clears the proxy variables of this process.
     bool start(QString* why);
     // https://127.0.0.1:<port><path>
     QUrl url(const QString& path) const;
