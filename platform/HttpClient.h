@@ -15,7 +15,13 @@ struct HttpReply {
 class HttpClient {
 public:
     using Completion = std::function<void(const HttpReply& reply)>;
+    using RequestId = quint64;
+
     virtual ~HttpClient() = default;
-    // Every request ends in exactly one call of the completion, on the main thread.
-    virtual void get(const QUrl& url, Completion completion) = 0;
+    // Every request ends in exactly one call of the completion, on the main thread, unless it
+    // is cancelled first. Ids are never 0 and never reused.
+    virtual RequestId get(const QUrl& url, Completion completion) = 0;
+    // The request's completion will not be called; its transfer stops. An id that has finished
+    // or is unknown is passed over.
+    virtual void cancel(RequestId id) = 0;
 };

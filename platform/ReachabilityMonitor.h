@@ -1,9 +1,24 @@
 #pragma once
 
+#include "platform/InterfaceLister.h"
+#include "platform/ReachabilityFlags.h"
+
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
+
+// What the monitor read when the network changed: the reachability of the internet and the
+// machine's addresses, so that nobody has to ask the system again for the same state.
+struct NetworkSnapshot {
+    std::optional<ReachabilityFlags> flags;  // absent when the state could not be read
+    // As an InterfaceLister gives them (IPv4 at least), in the system's order.
+    QList<InterfaceAddress> addresses;
+
+    friend bool operator==(const NetworkSnapshot&, const NetworkSnapshot&) = default;
+};
 
 // Watches the network's state on a thread of its own.
 class ReachabilityMonitor : public QObject {
@@ -16,8 +31,9 @@ public:
     virtual bool start() = 0;
 
 signals:
-    // Posted on the main thread, only when the state differs from the last one posted.
-    void reachabilityChanged();
+    // Posted on the main thread, only when the state differs from the last one posted, with
+    // the state that was read.
+    void reachabilityChanged(const NetworkSnapshot& snapshot);
 };
 
 // Gives no monitor, and fills in the system's error, when one cannot be created.

@@ -165,13 +165,14 @@ private:
 class CountingClient final : public HttpClient {
 public:
     explicit CountingClient(HttpClient& inner) : inner_(inner) {}
-    void get(const QUrl& url, Completion completion) override {
+    RequestId get(const QUrl& url, Completion completion) override {
         ++started;
-        inner_.get(url, [this, completion](const HttpReply& reply) {
+        return inner_.get(url, [this, completion](const HttpReply& reply) {
             ++answered;
             completion(reply);
         });
     }
+    void cancel(RequestId id) override { inner_.cancel(id); }
     int started = 0;
     int answered = 0;
 

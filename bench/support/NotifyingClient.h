@@ -12,12 +12,13 @@ class NotifyingClient final : public HttpClient {
 public:
     NotifyingClient(HttpClient& inner, std::function<void()> handled)
         : inner_(inner), handled_(std::move(handled)) {}
-    void get(const QUrl& url, Completion completion) override {
-        inner_.get(url, [this, completion](const HttpReply& reply) {
+    RequestId get(const QUrl& url, Completion completion) override {
+        return inner_.get(url, [this, completion](const HttpReply& reply) {
             completion(reply);
             handled_();
         });
     }
+    void cancel(RequestId id) override { inner_.cancel(id); }
 
 private:
     HttpClient& inner_;

@@ -23,6 +23,8 @@ Platform FakePlatform::platform() {
             return nullptr;
         }
         auto monitor = std::make_unique<FakeReachabilityMonitor>();
+        monitor->flagsSource = &reachabilityProbe.flags;
+        monitor->addressesSource = &interfaceLister.records;
         lastMonitor = monitor.get();
         return monitor;
     };

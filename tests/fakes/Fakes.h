@@ -26,6 +26,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <QVariantMap>
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -137,11 +138,26 @@ class FakeReachabilityMonitor final : public ReachabilityMonitor {
 public:
     bool startResult = true;
     int starts = 0;
+    // Where postChange() reads the state it hands over, without counting as a reading.
+    const std::optional<ReachabilityFlags>* flagsSource = nullptr;
+    const QList<InterfaceAddress>* addressesSource = nullptr;
+
     bool start() override {
         ++starts;
         return startResult;
     }
-    void postChange() { emit reachabilityChanged(); }
+    void postChange(const NetworkSnapshot& snapshot) { emit reachabilityChanged(snapshot); }
+    // The state the probe and the lister fakes hold now.
+    void postChange() {
+        NetworkSnapshot snapshot;
+        if (flagsSource) {
+            snapshot.flags = *flagsSource;
+        }
+        if (addressesSource) {
+            snapshot.addresses = *addressesSource;
+        }
+        postChange(snapshot);
+    }
 };
 
 class FakeInterfaceLister final : public InterfaceLister {
@@ -160,13 +176,25 @@ public:
     struct Request {
         QUrl url;
         Completion completion;
+        RequestId id = 0;
     };
     std::deque<Request> pending;
     QList<QUrl> requested;
+    QList<RequestId> cancelled;
 
-    void get(const QUrl& url, Completion completion) override {
+    RequestId get(const QUrl& url, Completion completion) override {
         requested.append(url);
-        pending.push_back({url, std::move(completion)});
+        const RequestId id = nextId_++;
+        pending.push_back({url, std::move(completion), id});
+        return id;
+    }
+    void cancel(RequestId id) override {
+        const auto it = std::find_if(pending.begin(), pending.end(),
+                                     [id](const Request& request) { return request.id == id; });
+        if (it != pending.end()) {
+            pending.erase(it);
+            cancelled.append(id);
+        }
     }
     // Answers the oldest (or the given) pending request.
     void reply(const HttpReply& reply, std::size_t index = 0) {
@@ -177,6 +205,9 @@ public:
     void replyBody(const QByteArray& body, int status = 200, std::size_t index = 0) {
         reply(HttpReply{body, status, {}}, index);
     }
+
+private:
+    RequestId nextId_ = 1;
 };
 
 class FakeModifierKeys final : public ModifierKeys {

@@ -81,6 +81,18 @@ public:
     Worker(const Worker&) = delete;
     Worker& operator=(const Worker&) = delete;
 
+    // The transfer stops and posts nothing; a request not yet started never starts.
+    void cancel(quint64 id) {
+        if (!thread_.joinable()) {
+            return;
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            cancelled_.push_back(id);
+        }
+        curl_multi_wakeup(multi_);
+    }
+
     void enqueue(quint64 id, QByteArray url) {
         if (!thread_.joinable()) {
             post_(id,
@@ -123,15 +135,23 @@ private:
     void run() {
         for (;;) {
             std::vector<Request> requests;
+            std::vector<quint64> cancelled;
             {
                 const std::lock_guard lock(mutex_);
                 if (stopping_) {
                     break;
                 }
                 requests.swap(incoming_);
+                cancelled.swap(cancelled_);
             }
             for (Request& request : requests) {
-                start(request);
+                if (std::find(cancelled.cbegin(), cancelled.cend(), request.id) ==
+                    cancelled.cend()) {
+                    start(request);
+                }
+            }
+            for (const quint64 id : cancelled) {
+                stop(id);
             }
             int running = 0;
             curl_multi_perform(multi_, &running);
@@ -202,6 +222,18 @@ private:
         transfers_.push_back(std::move(transfer));
     }
 
+    void stop(quint64 id) {
+        const auto found =
+            std::find_if(transfers_.begin(), transfers_.end(),
+                         [id](const std::unique_ptr<Transfer>& t) { return t->id == id; });
+        if (found == transfers_.end()) {
+            return;
+        }
+        curl_multi_remove_handle(multi_, (*found)->easy);
+        curl_easy_cleanup((*found)->easy);
+        transfers_.erase(found);
+    }
+
     void finishDone() {
         int queued = 0;
         while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
@@ -246,7 +278,8 @@ private:
     std::vector<std::unique_ptr<Transfer>> transfers_;  // worker thread only
 
     std::mutex mutex_;
-    std::vector<Request> incoming_;  // guarded by mutex_
+    std::vector<Request> incoming_;   // guarded by mutex_
+    std::vector<quint64> cancelled_;  // guarded by mutex_
     bool stopping_ = false;          // guarded by mutex_
 
     std::thread thread_;  // last: starts after everything above is ready
@@ -265,7 +298,7 @@ CurlHttpClient::~CurlHttpClient() {
     curl_global_cleanup();
 }
 
-void CurlHttpClient::get(const QUrl& url, Completion completion) {
+HttpClient::RequestId CurlHttpClient::get(const QUrl& url, Completion completion) {
     Q_ASSERT(QThread::currentThread() == thread());
     if (!worker_) {
         worker_ = std::make_unique<Worker>(options_, [this](quint64 id, HttpReply reply) {
@@ -279,6 +312,15 @@ void CurlHttpClient::get(const QUrl& url, Completion completion) {
     const quint64 id = nextId_++;
     completions_.emplace(id, std::move(completion));
     worker_->enqueue(id, url.toEncoded());
+    return id;
+}
+
+void CurlHttpClient::cancel(RequestId id) {
+    Q_ASSERT(QThread::currentThread() == thread());
+    // A reply already on its way finds no completion and is dropped.
+    if (completions_.erase(id) > 0 && worker_) {
+        worker_->cancel(id);
+    }
 }
 
 void CurlHttpClient::deliverFinished() {

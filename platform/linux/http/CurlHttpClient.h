@@ -15,7 +15,8 @@
 // HTTPS GET over libcurl. One multi handle, driven on one worker thread that the first request
 // starts, keeps connections alive between requests. Every request ends in exactly one call of its
 // completion, queued to the thread this object lives in (the main thread), whatever becomes of
-// it. Requests still running when the client is destroyed are dropped without a call.
+// it, unless it is cancelled. Requests still running when the client is destroyed are dropped
+// without a call.
 class CurlHttpClient final : public QObject, public HttpClient {
     Q_OBJECT
 public:
@@ -44,7 +45,8 @@ public:
     CurlHttpClient(const CurlHttpClient&) = delete;
     CurlHttpClient& operator=(const CurlHttpClient&) = delete;
 
-    void get(const QUrl& url, Completion completion) override;
+    RequestId get(const QUrl& url, Completion completion) override;
+    void cancel(RequestId id) override;
 
 private:
     class Worker;

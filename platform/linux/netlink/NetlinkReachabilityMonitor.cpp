@@ -187,7 +187,12 @@ void NetlinkReachabilityMonitor::post(const NetworkState& state) {
         this,
         [this, state] {
             lastPostedState_ = state;
-            emit reachabilityChanged();
+            NetworkSnapshot snapshot;
+            snapshot.flags = state.flags;
+            for (const auto& [name, address] : state.addresses) {
+                snapshot.addresses.append({name, AddressFamily::IPv4, address, false, {}});
+            }
+            emit reachabilityChanged(snapshot);
         },
         Qt::QueuedConnection);
 }

@@ -90,10 +90,10 @@ public:
 
     explicit CountingClient(HttpClient& client) : client_(client) {}
 
-    void get(const QUrl& url, Completion completion) override {
+    RequestId get(const QUrl& url, Completion completion) override {
         auto request = std::make_shared<Request>();
         requests.push_back(request);
-        client_.get(url,
+        return client_.get(url,
                     [this, request, completion = std::move(completion)](const HttpReply& reply) {
                         if (++request->completions == 1) {
                             ++completed;
@@ -105,10 +105,16 @@ public:
                     });
     }
 
-    std::size_t outstanding() const { return requests.size() - completed; }
+    void cancel(RequestId id) override {
+        ++cancelled;
+        client_.cancel(id);
+    }
+
+    std::size_t outstanding() const { return requests.size() - completed - cancelled; }
 
     std::vector<std::shared_ptr<Request>> requests;  // in the order they were sent
     std::size_t completed = 0;                       // requests completed at least once
+    std::size_t cancelled = 0;
     std::optional<HttpReply> lastArrival;
 
 private:
