@@ -1,17 +1,14 @@
 #include "app/SettingsKeys.h"
+#include "externaladdress/ExternalAddressLookup.h"
 #include "externaladdress/IPAddress.h"
-#include "platform/HttpClient.h"
 #include "platform/ReachabilityProbe.h"
 #include "platform/UserDefaults.h"
+#include "statusmenu/MenuSection.h"
 #include "statusmenu/StatusItemManager.h"
-
-#include <QAction>
-#include <QPointer>
 
 namespace {
 
-// Two fixed items stand between the local and the external section.
-constexpr int kFixedItemsBetweenSections = 2;
+const QString kNotConnected = QStringLiteral("Not Connected");
 
 // City and country joined; the city alone when the service gives no country.
 std::optional<QString> locationText(const IPAddress& record) {
@@ -27,74 +24,86 @@ std::optional<QString> locationText(const IPAddress& record) {
 }  // namespace
 
 void StatusItemManager::updateExternalAddress() {
-    const std::optional<ReachabilityFlags> flags = platform_.reachabilityProbe->readFlags();
+    showExternalAddress(platform_.reachabilityProbe->readFlags());
+}
+
+void StatusItemManager::showExternalAddress(const std::optional<ReachabilityFlags>& flags) {
     if (flags && isNetworkReachable(*flags)) {
-        // Every reply is handled, in arrival order; the last to arrive decides the section.
-        QPointer<StatusItemManager> self(this);
-        platform_.httpClient->get(lookupUrl_, [self](const HttpReply& reply) {
-            if (self) {
-                self->handleLookupReply(reply);
-            }
-        });
+        // The section keeps its lines until the answer comes. A lookup in flight answers for
+        // this call too.
+        lookup_->request();
         return;
     }
+    lookup_->cancel();
+    showNotConnected();
+}
 
-    removeSection(externalAddressItems_, externalAddressHiddenItems_);
-    resetToolTip();
-    externalAddressItems_.append(makePlaceholderLine());
+void StatusItemManager::showNotConnected() {
+    if (externalSection_) {
+        externalSection_->setLines(
+            {{QStringLiteral("placeholder"), MenuLine::Kind::Placeholder, kNotConnected, {}}},
+            showHiddenItems_);
+    }
     externalAddress_.reset();
     displayIcon();
-    insertSection(externalAddressItems_,
-                  static_cast<int>(localAddressItems_.size()) + 1 + kFixedItemsBetweenSections);
-    toolTipItems_.append(QStringLiteral("Not Connected"));
-    applyToolTip();
+    setToolTipItems({kNotConnected});
 }
 
 void StatusItemManager::handleLookupReply(const HttpReply& reply) {
-    removeSection(externalAddressItems_, externalAddressHiddenItems_);
-    resetToolTip();
-
     std::optional<IPAddress> record;
     if (reply.body) {
         record = decodeLookupReply(*reply.body);
     }
     // A reply without an address has nothing to show: it is handled as one that could not be
-    // decoded.
-    if (record && record->ip) {
-        const QString address = *record->ip;
-        externalAddressItems_.append(makeAddressLine(address, address));
-
-        notifyAddressChange(externalAddress_, address);
-        externalAddress_ = address;
-
-        const bool showIpAddress = platform_.userDefaults->boolForKey(settingskeys::kShowIpAddress);
-        if (showIpAddress) {
-            displayIpAddress();
-        } else {
-            toolTipItems_.append(address);
+    // decoded, which leaves the section empty and the address as it was.
+    if (!record || !record->ip) {
+        if (externalSection_) {
+            externalSection_->clear();
         }
-
-        if (record->organisation) {
-            QAction* line =
-                makeDetailLine(QStringLiteral("Organisation: ") + *record->organisation);
-            externalAddressItems_.append(line);
-            externalAddressHiddenItems_.append(line);
-            if (showIpAddress) {
-                toolTipItems_.append(*record->organisation);
-            }
-        }
-
-        if (const std::optional<QString> location = locationText(*record)) {
-            QAction* line = makeDetailLine(QStringLiteral("Location: ") + *location);
-            externalAddressItems_.append(line);
-            externalAddressHiddenItems_.append(line);
-            if (showIpAddress) {
-                toolTipItems_.append(*location);
-            }
-        }
+        setToolTipItems({});
+        return;
     }
 
-    insertSection(externalAddressItems_,
-                  static_cast<int>(localAddressItems_.size()) + 1 + kFixedItemsBetweenSections);
-    applyToolTip();
+    const QString address = *record->ip;
+    notifyAddressChange(externalAddress_, address);
+    externalAddress_ = address;
+
+    const bool showIpAddress = platform_.userDefaults->boolForKey(settingskeys::kShowIpAddress);
+    if (showIpAddress) {
+        displayIpAddress();
+    }
+    QStringList toolTip;
+    const QList<MenuLine> lines = externalLines(*record, showIpAddress, &toolTip);
+    if (externalSection_) {
+        externalSection_->setLines(lines, showHiddenItems_);
+    }
+    setToolTipItems(toolTip);
+}
+
+// The address line, then the organisation and the location where the reply has them. While
+// the panel shows the address, the tooltip carries the details; otherwise the address.
+QList<MenuLine> StatusItemManager::externalLines(const IPAddress& record, bool showIpAddress,
+                                                 QStringList* toolTip) const {
+    const QString& address = *record.ip;
+    QList<MenuLine> lines{{QStringLiteral("address"), MenuLine::Kind::Address, address, address}};
+    if (!showIpAddress) {
+        toolTip->append(address);
+    }
+    if (record.organisation) {
+        lines.append({QStringLiteral("organisation"), MenuLine::Kind::Detail,
+                      QStringLiteral("Organisation: ") + *record.organisation,
+                      {}});
+        if (showIpAddress) {
+            toolTip->append(*record.organisation);
+        }
+    }
+    if (const std::optional<QString> location = locationText(record)) {
+        lines.append({QStringLiteral("location"), MenuLine::Kind::Detail,
+                      QStringLiteral("Location: ") + *location,
+                      {}});
+        if (showIpAddress) {
+            toolTip->append(*location);
+        }
+    }
+    return lines;
 }

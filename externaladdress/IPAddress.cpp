@@ -1,5 +1,7 @@
 #include "externaladdress/IPAddress.h"
 
+#include "externaladdress/AddressText.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -143,6 +145,15 @@ std::optional<IPAddress> decodeLookupReply(const QByteArray& body) {
             return std::nullopt;
         }
         field(record, key) = value.toString();
+    }
+    // The address becomes a menu line, the panel's text and what is copied: it must be one.
+    if (record.ip && !addresstext::isNumericAddress(*record.ip)) {
+        return std::nullopt;
+    }
+    for (std::optional<QString>* text : {&record.city, &record.country, &record.organisation}) {
+        if (*text) {
+            **text = addresstext::cleanedForDisplay(**text);
+        }
     }
     return record;
 }

@@ -4,8 +4,7 @@
 #include <QString>
 #include <optional>
 
-// One reply of the address-lookup service. Nothing is validated or normalised: an empty text
-// counts as present.
+// One reply of the address-lookup service. An empty text counts as present.
 struct IPAddress {
     std::optional<QString> ip;
     std::optional<QString> city;
@@ -26,6 +25,8 @@ std::optional<CodingKeys> codingKeyFromString(const QString& text);
 // The keys have no integer form.
 std::optional<CodingKeys> codingKeyFromInt(int value);
 
-// Nothing when the body is not a JSON object or one of the four members is neither a string
-// nor null; other members are ignored.
+// Nothing when the body is not a JSON object, one of the four members is neither a string nor
+// null, or the ip is not an IPv4 or IPv6 address in textual form; other members are ignored.
+// Organisation, city and country come without the characters that could hide or reorder what
+// they say (addresstext::cleanedForDisplay).
 std::optional<IPAddress> decodeLookupReply(const QByteArray& body);

@@ -1,17 +1,17 @@
 #include "localaddresses/InterfaceLabels.h"
 #include "platform/InterfaceLister.h"
+#include "statusmenu/MenuSection.h"
 #include "statusmenu/StatusItemManager.h"
 
-#include <QAction>
-
-namespace {
-constexpr int kLocalSectionStart = 1;
+void StatusItemManager::updateLocalAddresses() {
+    showLocalAddresses(platform_.interfaceLister->listInterfaceAddresses());
 }
 
-void StatusItemManager::updateLocalAddresses() {
-    removeSection(localAddressItems_, localAddressHiddenItems_);
-
-    const QList<InterfaceAddress> records = platform_.interfaceLister->listInterfaceAddresses();
+void StatusItemManager::showLocalAddresses(const QList<InterfaceAddress>& records) {
+    if (!localSection_) {
+        return;
+    }
+    QList<MenuLine> lines;
     for (const InterfaceAddress& record : records) {
         if (record.loopback || record.family != AddressFamily::IPv4) {
             continue;
@@ -21,17 +21,16 @@ void StatusItemManager::updateLocalAddresses() {
             continue;
         }
         const QString& address = *record.address;
-        const QString title = address + interfaceLabel(record.name, record.kind);
-        localAddressItems_.append(makeAddressLine(title, address));
-
-        QAction* detail = makeDetailLine(QStringLiteral("Interface Name: ") + record.name);
-        localAddressItems_.append(detail);
-        localAddressHiddenItems_.append(detail);
+        // Keyed by the interface: a new address on the same interface (a DHCP renewal) changes
+        // the line's title instead of replacing the line.
+        lines.append({QStringLiteral("address:") + record.name, MenuLine::Kind::Address,
+                      address + interfaceLabel(record.name, record.kind), address});
+        lines.append({QStringLiteral("detail:") + record.name, MenuLine::Kind::Detail,
+                      QStringLiteral("Interface Name: ") + record.name, {}});
     }
-
-    if (localAddressItems_.isEmpty()) {
-        localAddressItems_.append(makePlaceholderLine());
+    if (lines.isEmpty()) {
+        lines.append({QStringLiteral("placeholder"), MenuLine::Kind::Placeholder,
+                      QStringLiteral("Not Connected"), {}});
     }
-
-    insertSection(localAddressItems_, kLocalSectionStart);
+    localSection_->setLines(lines, showHiddenItems_);
 }

@@ -1,23 +1,56 @@
 #include "statusmenu/StatusItemManager.h"
 
 #include "app/SettingsKeys.h"
+#include "externaladdress/ExternalAddressLookup.h"
 #include "platform/Bundle.h"
 #include "platform/ModifierKeys.h"
 #include "platform/Pasteboard.h"
-#include "platform/ReachabilityMonitor.h"
 #include "platform/StatusItem.h"
 #include "platform/Updater.h"
 #include "platform/UserDefaults.h"
 #include "statusmenu/MenuOperations.h"
+#include "statusmenu/MenuSection.h"
 
 #include <QAction>
 #include <QMenu>
-#include <QSet>
+
+namespace {
+
+// Where each section's heading stands among the fixed items while the sections are empty.
+constexpr int kLocalHeadingIndex = 0;
+constexpr int kExternalHeadingIndex = 2;
+
+}  // namespace
 
 StatusItemManager::StatusItemManager(const Platform& platform, QUrl lookupUrl, QObject* parent)
-    : QObject(parent), platform_(platform), lookupUrl_(std::move(lookupUrl)) {}
+    : QObject(parent),
+      platform_(platform),
+      lookup_(new ExternalAddressLookup(*platform.httpClient, std::move(lookupUrl), this)) {
+    connect(lookup_, &ExternalAddressLookup::finished, this,
+            &StatusItemManager::handleLookupReply);
+}
 
 StatusItemManager::~StatusItemManager() = default;
+
+void StatusItemManager::setMenu(QMenu* menu) {
+    externalSection_.reset();
+    localSection_.reset();
+    menu_ = menu;
+    if (!menu) {
+        return;
+    }
+    const QList<QAction*> fixedItems = menu->actions();
+    localSection_ = std::make_unique<MenuSection>(menu, fixedItems.value(kLocalHeadingIndex));
+    externalSection_ =
+        std::make_unique<MenuSection>(menu, fixedItems.value(kExternalHeadingIndex));
+    for (MenuSection* section : {localSection_.get(), externalSection_.get()}) {
+        connect(section, &MenuSection::addressChosen, this, &StatusItemManager::copyAddress);
+    }
+}
+
+const QUrl& StatusItemManager::lookupUrl() const {
+    return lookup_->url();
+}
 
 void StatusItemManager::awakeFromNib() {
     statusItem_ = platform_.statusBar->statusItemWithLength(StatusBar::kVariableLength);
@@ -43,10 +76,13 @@ void StatusItemManager::startNetworkMonitor() {
 }
 
 void StatusItemManager::refresh(QObject* /*sender*/) {
+    // A lookup made before this moment may have gone out over a network that is gone.
+    lookup_->invalidate();
     if (statusItem_ && statusItem_->hasButton()) {
         statusItem_->performClick();
     }
     updateLocalAddresses();
+    // Joins the lookup that the opening above may have started.
     updateExternalAddress();
 }
 
@@ -69,9 +105,11 @@ void StatusItemManager::checkForUpdates(QObject* /*sender*/) {
     }
 }
 
-void StatusItemManager::reachabilityChangedWithNote() {
-    updateLocalAddresses();
-    updateExternalAddress();
+void StatusItemManager::reachabilityChangedWithNote(const NetworkSnapshot& snapshot) {
+    // The monitor read the state already: the kernel is not asked again.
+    lookup_->invalidate();
+    showLocalAddresses(snapshot.addresses);
+    showExternalAddress(snapshot.flags);
 }
 
 void StatusItemManager::menuWillOpen(QMenu* /*menu*/) {
@@ -84,20 +122,18 @@ void StatusItemManager::menuWillOpen(QMenu* /*menu*/) {
         return;
     }
     showHiddenItems_ = true;
-    for (QAction* item : std::as_const(localAddressHiddenItems_)) {
-        item->setVisible(true);
-    }
-    for (QAction* item : std::as_const(externalAddressHiddenItems_)) {
-        item->setVisible(true);
+    for (MenuSection* section : {localSection_.get(), externalSection_.get()}) {
+        if (section) {
+            section->setRevealed(true);
+        }
     }
 }
 
 void StatusItemManager::menuDidClose(QMenu* /*menu*/) {
-    for (QAction* item : std::as_const(localAddressHiddenItems_)) {
-        item->setVisible(false);
-    }
-    for (QAction* item : std::as_const(externalAddressHiddenItems_)) {
-        item->setVisible(false);
+    for (MenuSection* section : {localSection_.get(), externalSection_.get()}) {
+        if (section) {
+            section->setRevealed(false);
+        }
     }
     showHiddenItems_ = false;
 }
@@ -126,62 +162,34 @@ void StatusItemManager::displayIcon() {
 
 void StatusItemManager::resetToolTip() {
     toolTipItems_.clear();
-    applyToolTip();
+    toolTipSet_ = false;
+    setToolTipItems({});
 }
 
-void StatusItemManager::applyToolTip() {
+void StatusItemManager::setToolTipItems(const QStringList& lines) {
+    // One change of the tooltip, one update: a rebuild that ends where it began sends nothing.
+    if (toolTipSet_ && lines == toolTipItems_) {
+        return;
+    }
+    toolTipItems_ = lines;
+    toolTipSet_ = true;
     if (statusItem_ && statusItem_->hasButton()) {
         statusItem_->setToolTip(toolTipItems_.join(QLatin1Char('\n')));
     }
 }
 
-void StatusItemManager::removeSection(QList<QAction*>& items, QList<QAction*>& hiddenItems) {
-    for (QAction* item : std::as_const(items)) {
-        if (menu_) {
-            menuops::removeItem(*menu_, item);
-        }
-        // Later: the item may be the sender of the action that is running now.
-        item->deleteLater();
-    }
-    items.clear();
-    hiddenItems.clear();
+QList<QAction*> StatusItemManager::localAddressItems() const {
+    return localSection_ ? localSection_->items() : QList<QAction*>();
 }
 
-void StatusItemManager::insertSection(const QList<QAction*>& items, int startIndex) {
-    if (!menu_) {
-        return;
-    }
-    // The menu is read once, not once per line: every reading goes through all its items.
-    QSet<const QAction*> present;
-    {
-        const QList<QAction*> actions = menu_->actions();
-        present = QSet<const QAction*>(actions.cbegin(), actions.cend());
-    }
-    for (auto it = items.crbegin(); it != items.crend(); ++it) {
-        if (!present.contains(*it)) {
-            menuops::insertItem(*menu_, *it, startIndex);
-        }
-    }
+QList<QAction*> StatusItemManager::localAddressHiddenItems() const {
+    return localSection_ ? localSection_->detailItems() : QList<QAction*>();
 }
 
-// The menu does not own the lines it shows: the controller does, so that lines still in the
-// menu when it goes are freed with it.
-QAction* StatusItemManager::makeAddressLine(const QString& title, const QString& address) {
-    QAction* item = menuops::makeItem(title, this);
-    menuops::setRepresentedObject(*item, address);
-    connect(item, &QAction::triggered, this, [this, item] { copyAddress(item); });
-    return item;
+QList<QAction*> StatusItemManager::externalAddressItems() const {
+    return externalSection_ ? externalSection_->items() : QList<QAction*>();
 }
 
-QAction* StatusItemManager::makeDetailLine(const QString& title) {
-    QAction* item = menuops::makeItem(title, this);
-    item->setEnabled(false);
-    item->setVisible(showHiddenItems_);
-    return item;
-}
-
-QAction* StatusItemManager::makePlaceholderLine() {
-    QAction* item = menuops::makeItem(QStringLiteral("Not Connected"), this);
-    item->setEnabled(false);
-    return item;
+QList<QAction*> StatusItemManager::externalAddressHiddenItems() const {
+    return externalSection_ ? externalSection_->detailItems() : QList<QAction*>();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/HttpClient.h"
 #include "platform/Platform.h"
+#include "platform/ReachabilityMonitor.h"
 
 #include <QList>
 #include <QMenu>
@@ -13,15 +14,19 @@
 #include <memory>
 #include <optional>
 
+class ExternalAddressLookup;
+class MenuSection;
 class QAction;
-class ReachabilityMonitor;
 class StatusItem;
+struct IPAddress;
+struct MenuLine;
 
-// Owns the status item, keeps the status menu's two address sections and decides when they
-// are rebuilt. Everything here runs on the main thread.
+// Owns the status item, decides when the menu's two address sections are rebuilt and what the
+// tooltip and the panel show. Everything here runs on the main thread.
 //
-// Menu layout: index 0 a fixed item; 1..L the local section; L+1, L+2 two fixed items;
-// L+3..L+2+E the external section; the remaining fixed items after it.
+// Menu layout: index 0 a fixed item (the local section's heading); the local section; two fixed
+// items, the second the external section's heading; the external section; the remaining fixed
+// items. Each section stands right after its heading and keeps its own lines.
 class StatusItemManager : public QObject {
     Q_OBJECT
 public:
@@ -30,7 +35,8 @@ public:
     ~StatusItemManager() override;
 
     QMenu* menu() const { return menu_; }
-    void setMenu(QMenu* menu) { menu_ = menu; }
+    // The menu with its fixed items in place; the sections go after their headings.
+    void setMenu(QMenu* menu);
 
     // Sets up the status item and starts watching reachability. Runs once, after the menu is
     // connected.
@@ -40,13 +46,16 @@ public:
     void refresh(QObject* sender = nullptr);
     void copyAddress(QAction* sender);
     void checkForUpdates(QObject* sender = nullptr);
-    void reachabilityChangedWithNote();
+    void reachabilityChangedWithNote(const NetworkSnapshot& snapshot);
     void menuWillOpen(QMenu* menu = nullptr);
     void menuDidClose(QMenu* menu = nullptr);
 
     // Operations.
     void startNetworkMonitor();
+    // From a fresh reading of the interface lister.
     void updateLocalAddresses();
+    // Looks the address up when the network is reachable (joining a lookup in flight), else
+    // shows "Not Connected" at once.
     void updateExternalAddress();
     void handleLookupReply(const HttpReply& reply);
     void displayIpAddress();
@@ -56,39 +65,35 @@ public:
     // Read access for the preferences window, the status item and tests.
     StatusItem* statusItem() const { return statusItem_.get(); }
     ReachabilityMonitor* reachability() const { return reachability_.get(); }
-    const QList<QAction*>& localAddressItems() const { return localAddressItems_; }
-    const QList<QAction*>& localAddressHiddenItems() const { return localAddressHiddenItems_; }
+    QList<QAction*> localAddressItems() const;
+    QList<QAction*> localAddressHiddenItems() const;
     const std::optional<QString>& externalAddress() const { return externalAddress_; }
-    const QList<QAction*>& externalAddressItems() const { return externalAddressItems_; }
-    const QList<QAction*>& externalAddressHiddenItems() const {
-        return externalAddressHiddenItems_;
-    }
+    QList<QAction*> externalAddressItems() const;
+    QList<QAction*> externalAddressHiddenItems() const;
     const QStringList& toolTipItems() const { return toolTipItems_; }
     bool showHiddenItems() const { return showHiddenItems_; }
-    const QUrl& lookupUrl() const { return lookupUrl_; }
+    const QUrl& lookupUrl() const;
 
 private:
-    // Section building shared by the local and the external section.
-    void removeSection(QList<QAction*>& items, QList<QAction*>& hiddenItems);
-    void insertSection(const QList<QAction*>& items, int startIndex);
-    QAction* makeAddressLine(const QString& title, const QString& address);
-    QAction* makeDetailLine(const QString& title);
-    QAction* makePlaceholderLine();
-    void applyToolTip();
+    void showLocalAddresses(const QList<InterfaceAddress>& records);
+    void showExternalAddress(const std::optional<ReachabilityFlags>& flags);
+    void showNotConnected();
+    QList<MenuLine> externalLines(const IPAddress& record, bool showIpAddress,
+                                  QStringList* toolTip) const;
+    void setToolTipItems(const QStringList& lines);
     void notifyAddressChange(const std::optional<QString>& previousAddress,
                              const QString& newAddress);
 
     Platform platform_;
-    QUrl lookupUrl_;
+    ExternalAddressLookup* lookup_;
 
     QPointer<QMenu> menu_;
     std::unique_ptr<ReachabilityMonitor> reachability_;
     std::unique_ptr<StatusItem> statusItem_;
-    QList<QAction*> localAddressItems_;
-    QList<QAction*> localAddressHiddenItems_;
+    std::unique_ptr<MenuSection> localSection_;
+    std::unique_ptr<MenuSection> externalSection_;
     std::optional<QString> externalAddress_;
-    QList<QAction*> externalAddressItems_;
-    QList<QAction*> externalAddressHiddenItems_;
     QStringList toolTipItems_;
+    bool toolTipSet_ = false;
     bool showHiddenItems_ = false;
 };

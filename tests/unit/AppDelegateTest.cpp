@@ -5,6 +5,7 @@
 #include "app/Storyboard.h"
 #include "app/WindowController.h"
 #include "tests/fakes/Fakes.h"
+#include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
@@ -115,9 +116,16 @@ TEST(MainInterfaceTest, WiresTheFixedItemsAndTheControllerAndDelegate) {
     // Fixed items carry their actions.
     main.menu().actions().at(7)->trigger();
     EXPECT_EQ(fakes.updater.checks.size(), 1);
-    const qsizetype lookups = fakes.httpClient.requested.size();
+    // Refresh: the lookup the opening started is for the network as it was, so it goes and
+    // another one takes its place.
+    ASSERT_EQ(fakes.httpClient.pending.size(), 1u);
+    const HttpClient::RequestId opening = fakes.httpClient.pending.front().id;
     main.menu().actions().at(6)->trigger();
-    EXPECT_GT(fakes.httpClient.requested.size(), lookups);
+    EXPECT_EQ(fakes.httpClient.cancelled, QList<HttpClient::RequestId>{opening});
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        return fakes.httpClient.pending.size() == 1u &&
+               fakes.httpClient.pending.front().id != opening;
+    }));
 }
 
 }  // namespace

@@ -81,6 +81,7 @@ TEST_F(MenuLayoutTest, GrowingAndShrinkingTheLocalSectionMovesWhatFollows) {
 
 TEST_F(MenuLayoutTest, RemovedItemsAreReleased) {
     QPointer<QAction> old = manager->localAddressItems().first();
+    fakes.interfaceLister.records = {ipv4("wlan0", "192.0.2.99")};
     manager->updateLocalAddresses();
     EXPECT_EQ(indexOf(old), -1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

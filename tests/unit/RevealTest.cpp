@@ -70,12 +70,26 @@ TEST_F(RevealTest, LinesMadeWhileRevealedAreVisibleAndHiddenAtClose) {
     EXPECT_EQ(visibleDetailLines(), 0);
 }
 
-TEST_F(RevealTest, EveryOpeningStartsALookupBeforeLookingAtTheKeys) {
+TEST_F(RevealTest, EveryOpeningLooksUpUnlessALookupIsInFlight) {
+    while (!fakes.httpClient.pending.empty()) {
+        fakes.httpClient.replyBody(kFullReply);
+    }
     const qsizetype before = fakes.httpClient.requested.size();
     open(Qt::NoModifier);
+    EXPECT_EQ(fakes.httpClient.requested.size(), before + 1);
+    fakes.httpClient.replyBody(kFullReply);
     manager->menuDidClose();
     open(Qt::AltModifier);
     EXPECT_EQ(fakes.httpClient.requested.size(), before + 2);
+
+    // Openings while that lookup is in flight start nothing: its answer serves them all.
+    for (int i = 0; i < 100; ++i) {
+        manager->menuDidClose();
+        open(i % 2 == 0 ? Qt::NoModifier : Qt::AltModifier);
+    }
+    EXPECT_EQ(fakes.httpClient.requested.size(), before + 2);
+    EXPECT_EQ(fakes.httpClient.pending.size(), 1u);
+    EXPECT_TRUE(fakes.httpClient.cancelled.isEmpty());
 }
 
 }  // namespace

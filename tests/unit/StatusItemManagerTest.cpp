@@ -82,8 +82,8 @@ TEST_F(StatusItemManagerTest, RefreshClicksTheButtonThenRebuildsLocalThenExterna
     manager->refresh();
     EXPECT_EQ(order, QStringList{"click"});
     EXPECT_EQ(fakes.interfaceLister.calls, listsBefore + 1);
-    // One lookup from the opening the click caused, one from the refresh itself.
-    EXPECT_EQ(fakes.httpClient.requested.size(), 2);
+    // The lookup of the opening the click caused answers the refresh too.
+    EXPECT_EQ(fakes.httpClient.requested.size(), 1);
 }
 
 TEST_F(StatusItemManagerTest, WithoutAButtonEveryButtonStepIsPassedOver) {

@@ -55,10 +55,27 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"IpNull", R"({"ip":null,"city":"Leeds"})",
                    IPAddress{none, text("Leeds"), none, none}},
         DecodeCase{"IpAbsent", R"({"city":"Leeds"})", IPAddress{none, text("Leeds"), none, none}},
-        DecodeCase{"EmptyStringsArePresent", R"({"ip":"","organisation":""})",
-                   IPAddress{text(""), none, none, text("")}},
-        DecodeCase{"TextIsNotTrimmed", R"({"ip":" 203.0.113.7\n"})",
-                   IPAddress{text(" 203.0.113.7\n"), none, none, none}},
+        DecodeCase{"EmptyStringsArePresent", R"({"ip":"203.0.113.7","city":"","organisation":""})",
+                   IPAddress{text("203.0.113.7"), text(""), none, text("")}},
+        DecodeCase{"TextIsNotTrimmed", R"({"ip":"203.0.113.7","organisation":" Example "})",
+                   IPAddress{text("203.0.113.7"), none, none, text(" Example ")}},
+        DecodeCase{"IPv6Address", R"({"ip":"2001:db8::7","country":"United Kingdom"})",
+                   IPAddress{text("2001:db8::7"), none, text("United Kingdom"), none}},
+        // The address is shown, put in the panel and copied: anything but an address is
+        // handled as a reply that could not be decoded.
+        DecodeCase{"EmptyIpIsNoAddress", R"({"ip":"","organisation":"X"})", std::nullopt},
+        DecodeCase{"IpWithBlanksIsNoAddress", R"({"ip":" 203.0.113.7\n"})", std::nullopt},
+        DecodeCase{
+            "IpWithMarkupAndAnOverrideIsNoAddress",
+            R"({"ip":"\u202e7.311.0.302 <a href='https://x.test/'>click</a>\nCall +1 555 0100"})",
+            std::nullopt},
+        DecodeCase{"IpAHostName", R"({"ip":"lookup.example.org"})", std::nullopt},
+        // What the service says of the address loses what could break or reorder a line.
+        DecodeCase{
+            "ControlAndBidiCharactersLeaveTheTexts",
+            R"({"ip":"203.0.113.7","organisation":"\u202eskrowteN\u202c <b>x</b>\nCall +1 555 0100","city":"Le\u2066eds\u2069\u2028","country":"United\u0085 Kingdom\u007f\u200e"})",
+            IPAddress{text("203.0.113.7"), text("Leeds"), text("United Kingdom\u200e"),
+                      text("skrowteN <b>x</b>Call +1 555 0100")}},
         DecodeCase{"IpANumber",
                    R"({"ip":42,"city":"Leeds","country":"United Kingdom","organisation":"X"})",
                    std::nullopt},
@@ -76,12 +93,12 @@ INSTANTIATE_TEST_SUITE_P(
             IPAddress{text("203.0.113.7"), none, none, none}},
         DecodeCase{
             "EscapesAreResolved",
-            R"({"ip":"a\/b","city":"Montr\u00e9al","country":"\"Q\"\\\t","organisation":"\ud83d\ude00"})",
-            IPAddress{text("a/b"), text("Montréal"), text("\"Q\"\\\t"), text("😀")}},
+            R"({"ip":"203.0.113.\u0037","city":"Montr\u00e9al","country":"\"Q\"\\\/","organisation":"\ud83d\ude00"})",
+            IPAddress{text("203.0.113.7"), text("Montréal"), text("\"Q\"\\/"), text("😀")}},
         DecodeCase{"RawUtf8IsKept", R"({"city":"Zürich"})",
                    IPAddress{none, text("Zürich"), none, none}},
-        DecodeCase{"WhitespaceAroundTheObject", " \n{\"ip\":\"1\"}\r\n\t",
-                   IPAddress{text("1"), none, none, none}},
+        DecodeCase{"WhitespaceAroundTheObject", " \n{\"ip\":\"192.0.2.1\"}\r\n\t",
+                   IPAddress{text("192.0.2.1"), none, none, none}},
         DecodeCase{"TopLevelArray", R"([{"ip":"203.0.113.7"}])", std::nullopt},
         DecodeCase{"TopLevelString", R"("203.0.113.7")", std::nullopt},
         DecodeCase{"TopLevelNumber", "42", std::nullopt},
@@ -98,8 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"HighSurrogateBeforeAPlainEscape", R"({"city":"\ud83d\u0041"})", std::nullopt},
         DecodeCase{"LoneLowSurrogate", R"({"city":"x\ude00"})", std::nullopt},
         DecodeCase{"InvalidUtf8", "{\"city\":\"\xff\xfe\"}", std::nullopt},
-        DecodeCase{"EscapedQuoteAndBackslashBeforeTheEnd", R"({"ip":"\\","city":"\"\\\""})",
-                   IPAddress{text("\\"), text("\"\\\""), none, none}}),
+        DecodeCase{"EscapedQuoteAndBackslashBeforeTheEnd",
+                   R"({"organisation":"\\","city":"\"\\\""})",
+                   IPAddress{none, text("\"\\\""), none, text("\\")}}),
     [](const ::testing::TestParamInfo<DecodeCase>& test) { return std::string(test.param.name); });
 
 TEST(CodingKeysTest, NamesAreExactAndHaveNoIntegerForm) {

@@ -1,5 +1,6 @@
 // The external section, tooltip and address mode, on fakes and a real offscreen menu.
 #include "app/SettingsKeys.h"
+#include "tests/support/Wait.h"
 #include "tests/unit/StatusItemManagerFixture.h"
 
 #include <gtest/gtest.h>
@@ -167,12 +168,19 @@ INSTANTIATE_TEST_SUITE_P(
             "Example Networks",
             kAddress},
         ReplyCase{"EmptyTextsStillMakeLines",
-                  R"({"ip":"","city":"","country":"","organisation":""})",
+                  R"({"ip":"203.0.113.7","city":"","country":"","organisation":""})",
                   200,
                   false,
-                  {"", "~Organisation: #", "~Location: , #"},
+                  {"203.0.113.7", "~Organisation: #", "~Location: , #"},
+                  "203.0.113.7",
+                  kAddress},
+        ReplyCase{"AnIpThatIsNoAddress",
+                  R"({"ip":"203.0.113.7 <a href='https://x.test/'>click</a>"})",
+                  200,
+                  true,
+                  {},
                   "",
-                  QString()},
+                  std::nullopt},
         ReplyCase{"Status500WithAGoodBody",
                   kAllFour,
                   500,
@@ -189,32 +197,108 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"NoBody", std::nullopt, 0, true, {}, "", std::nullopt}),
     [](const ::testing::TestParamInfo<ReplyCase>& test) { return std::string(test.param.name); });
 
-TEST_F(ExternalAddressSectionTest, TheNextReplyReplacesTheSection) {
+TEST_F(ExternalAddressSectionTest, TheNextReplyUpdatesTheSectionInPlace) {
     start();
     fakes.httpClient.replyBody(kAllFour);
     const QList<QAction*> first = manager->externalAddressItems();
     lookUp(R"({"ip":"198.51.100.4","country":"Norway"})");
 
     EXPECT_EQ(section(), (QStringList{"198.51.100.4", "~Location: Norway#"}));
-    for (QAction* old : first) {
-        EXPECT_EQ(indexOf(old), -1);
-    }
+    // The address and location lines are the same items, retitled; the organisation went.
+    const QList<QAction*> second = manager->externalAddressItems();
+    EXPECT_EQ(second[0], first[0]);
+    EXPECT_EQ(second[1], first[2]);
+    EXPECT_EQ(indexOf(first[1]), -1);
+    EXPECT_EQ(menuops::representedObject(*second[0]), QStringLiteral("198.51.100.4"));
     // The fixed items, two local lines and the new section: no copies left behind.
     EXPECT_EQ(menu->actions().size(), 5 + 2 + 2);
     EXPECT_EQ(item->toolTip, QStringLiteral("198.51.100.4"));
 }
 
-TEST_F(ExternalAddressSectionTest, TheReplyArrivingLastDecides) {
+TEST_F(ExternalAddressSectionTest, AnIdenticalReplyChangesNothing) {
     start();
-    manager->updateExternalAddress();
-    ASSERT_EQ(fakes.httpClient.pending.size(), 2u);
-    // The later request is answered first.
-    fakes.httpClient.replyBody(R"({"ip":"198.51.100.4"})", 200, 1);
-    fakes.httpClient.replyBody(R"({"ip":"203.0.113.7","organisation":"Example Networks"})");
+    fakes.httpClient.replyBody(kAllFour);
+    const QList<QAction*> before = manager->externalAddressItems();
+    int changes = 0;
+    for (QAction* line : before) {
+        QObject::connect(line, &QAction::changed, [&changes] { ++changes; });
+    }
+    const int toolTipSets = item->toolTipSets;
 
-    EXPECT_EQ(section(), (QStringList{"203.0.113.7", "~Organisation: Example Networks#"}));
-    EXPECT_EQ(manager->externalAddress(), QStringLiteral("203.0.113.7"));
-    EXPECT_EQ(menu->actions().size(), 5 + 2 + 2);
+    manager->menuWillOpen(menu.get());
+    fakes.httpClient.replyBody(kAllFour);
+
+    EXPECT_EQ(manager->externalAddressItems(), before);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(item->toolTipSets, toolTipSets);
+}
+
+TEST_F(ExternalAddressSectionTest, EachChangeOfTheToolTipSetsItOnce) {
+    start();
+    fakes.httpClient.replyBody(kAllFour);
+    EXPECT_EQ(item->toolTipSets, 1);
+    lookUp(R"({"ip":"198.51.100.4"})");
+    EXPECT_EQ(item->toolTipSets, 2);
+    lookUp(R"({"ip":"198.51.100.4"})");
+    EXPECT_EQ(item->toolTipSets, 2);
+    fakes.reachabilityProbe.flags = ReachabilityFlags();
+    manager->updateExternalAddress();
+    EXPECT_EQ(item->toolTip, QStringLiteral("Not Connected"));
+    EXPECT_EQ(item->toolTipSets, 3);
+}
+
+// A slow reply for the network as it was, and a fast one after it changed: only the second
+// counts, in the section, the address, the panel and the notifications.
+TEST_F(ExternalAddressSectionTest, AReplyFromBeforeTheLatestNetworkChangeNeverCounts) {
+    setShowIpAddress(true);
+    fakes.userDefaults.values[settingskeys::kDisplayNotifications] = true;
+    start();
+    fakes.httpClient.replyBody(R"({"ip":"192.0.2.200"})");
+    manager->menuWillOpen(menu.get());
+    ASSERT_EQ(fakes.httpClient.pending.size(), 1u);
+    const HttpClient::Completion slow = fakes.httpClient.pending.front().completion;
+
+    fakes.lastMonitor->postChange();
+    EXPECT_EQ(fakes.httpClient.pending.size(), 0u) << "the slow request is cancelled";
+    ASSERT_TRUE(testsupport::waitUntil([&] { return fakes.httpClient.pending.size() == 1u; }));
+    fakes.httpClient.replyBody(R"({"ip":"203.0.113.50"})");
+    // A client that answered the cancelled request all the same is not listened to either.
+    slow(HttpReply{R"({"ip":"198.51.100.99"})", 200, {}});
+
+    EXPECT_EQ(section(), QStringList{"203.0.113.50"});
+    EXPECT_EQ(item->title, QStringLiteral("203.0.113.50"));
+    EXPECT_EQ(manager->externalAddress(), QStringLiteral("203.0.113.50"));
+    ASSERT_EQ(fakes.notificationCenter.requests.size(), 1);
+    EXPECT_EQ(
+        fakes.notificationCenter.requests[0].content.body,
+        QStringLiteral("Your IP address is now 203.0.113.50. It was previously 192.0.2.200."));
+}
+
+TEST_F(ExternalAddressSectionTest, ALookupInFlightIsDroppedWhenTheNetworkGoes) {
+    start();
+    ASSERT_EQ(fakes.httpClient.pending.size(), 1u);
+    fakes.reachabilityProbe.flags = ReachabilityFlags();
+    fakes.lastMonitor->postChange();
+    EXPECT_TRUE(fakes.httpClient.pending.empty());
+    EXPECT_EQ(section(), QStringList{"Not Connected#"});
+}
+
+// Network changes and refreshes in a burst: every one makes the lookup in flight stale, but
+// the requests that replace it go out a few times a second at most.
+TEST_F(ExternalAddressSectionTest, AFloodOfNetworkChangesCostsFewRequests) {
+    start();
+    for (int i = 0; i < 1000; ++i) {
+        if (i % 2 == 0) {
+            fakes.lastMonitor->postChange();
+        } else {
+            manager->refresh();
+        }
+    }
+    EXPECT_LE(fakes.httpClient.requested.size(), 2);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return fakes.httpClient.pending.size() == 1u; }));
+    EXPECT_LE(fakes.httpClient.requested.size(), 3);
+    fakes.httpClient.replyBody(kAllFour);
+    EXPECT_EQ(section().value(0), QStringLiteral("203.0.113.7"));
 }
 
 TEST_F(ExternalAddressSectionTest, AReplyWhileRevealedShowsItsDetailLinesUntilTheMenuCloses) {
@@ -306,11 +390,13 @@ TEST_F(ExternalAddressSectionTest, TheSectionFollowsTheLocalSectionGrownMeanwhil
     EXPECT_EQ(section().size(), 3);
 }
 
-TEST_F(ExternalAddressSectionTest, AReplyAfterTheControllerWentIsDropped) {
+TEST_F(ExternalAddressSectionTest, TheLookupInFlightGoesWithTheController) {
     start();
+    ASSERT_EQ(fakes.httpClient.pending.size(), 1u);
+    const HttpClient::RequestId id = fakes.httpClient.pending.front().id;
     manager.reset();
-    fakes.httpClient.replyBody(kAllFour);
-    EXPECT_FALSE(menuTitles().contains(QStringLiteral("203.0.113.7")));
+    EXPECT_TRUE(fakes.httpClient.pending.empty());
+    EXPECT_EQ(fakes.httpClient.cancelled, QList<HttpClient::RequestId>{id});
 }
 
 }  // namespace

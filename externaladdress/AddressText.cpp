@@ -1,0 +1,125 @@
+#include "externaladdress/AddressText.h"
+
+#include <QList>
+
+namespace addresstext {
+
+namespace {
+
+bool isDecimal(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+bool isHex(QChar c) {
+    return isDecimal(c) || (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+}
+
+bool isIPv4(QStringView text) {
+    const QList<QStringView> parts = text.split(QLatin1Char('.'));
+    if (parts.size() != 4) {
+        return false;
+    }
+    for (QStringView part : parts) {
+        if (part.isEmpty() || part.size() > 3 ||
+            (part.size() > 1 && part.front() == QLatin1Char('0'))) {
+            return false;
+        }
+        int value = 0;
+        for (QChar c : part) {
+            if (!isDecimal(c)) {
+                return false;
+            }
+            value = value * 10 + c.digitValue();
+        }
+        if (value > 255) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The groups of one side of "::" (or of a whole address without it); -1 when one is malformed.
+// Only the address's very last group may be an IPv4 address, which counts as two.
+int countGroups(QStringView side, bool lastSide) {
+    if (side.isEmpty()) {
+        return 0;
+    }
+    const QList<QStringView> groups = side.split(QLatin1Char(':'));
+    int count = 0;
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        const QStringView group = groups[i];
+        if (lastSide && i == groups.size() - 1 && group.contains(QLatin1Char('.'))) {
+            if (!isIPv4(group)) {
+                return -1;
+            }
+            count += 2;
+            continue;
+        }
+        if (group.isEmpty() || group.size() > 4) {
+            return -1;
+        }
+        for (QChar c : group) {
+            if (!isHex(c)) {
+                return -1;
+            }
+        }
+        ++count;
+    }
+    return count;
+}
+
+bool isIPv6(QStringView text) {
+    const qsizetype gap = text.indexOf(QStringLiteral("::"));
+    if (gap < 0) {
+        return countGroups(text, true) == 8;
+    }
+    const QStringView head = text.first(gap);
+    const QStringView tail = text.sliced(gap + 2);
+    const int headGroups = countGroups(head, false);
+    const int tailGroups = countGroups(tail, true);
+    // "::" stands for one group at least.
+    return headGroups >= 0 && tailGroups >= 0 && headGroups + tailGroups <= 7;
+}
+
+bool isHiddenFormatting(char16_t c) {
+    switch (c) {
+        case 0x2028:  // line separator
+        case 0x2029:  // paragraph separator
+        case 0x202A:  // left-to-right embedding
+        case 0x202B:  // right-to-left embedding
+        case 0x202C:  // pop directional formatting
+        case 0x202D:  // left-to-right override
+        case 0x202E:  // right-to-left override
+        case 0x2066:  // left-to-right isolate
+        case 0x2067:  // right-to-left isolate
+        case 0x2068:  // first strong isolate
+        case 0x2069:  // pop directional isolate
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+bool isNumericAddress(QStringView text) {
+    if (text.contains(QLatin1Char(':'))) {
+        return isIPv6(text);
+    }
+    return isIPv4(text);
+}
+
+QString cleanedForDisplay(const QString& text) {
+    QString cleaned;
+    cleaned.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control || isHiddenFormatting(c.unicode())) {
+            continue;
+        }
+        cleaned.append(c);
+    }
+    return cleaned;
+}
+
+}  // namespace addresstext
