@@ -122,7 +122,7 @@ std::optional<ReachabilityFlags> readReachabilityFlags(NetlinkSocket& socket) {
     return reachabilityFlags(*lookup.route, &*link);
 }
 
-NetworkState readNetworkState(NetlinkSocket& socket) {
+NetworkReading readNetwork(NetlinkSocket& socket) {
     const RouteLookup lookup = lookupInternetRoute(socket);
     if (!lookup.readable) {
         return {};
@@ -132,7 +132,8 @@ NetworkState readNetworkState(NetlinkSocket& socket) {
     if (!addresses) {
         return {};
     }
-    return makeNetworkState(lookup.route, *links, *addresses);
+    return {makeNetworkState(lookup.route, *links, *addresses),
+            ipv4InterfaceAddresses(*links, *addresses)};
 }
 
 }  // namespace netlink

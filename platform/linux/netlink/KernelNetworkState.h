@@ -1,8 +1,10 @@
 #pragma once
 
+#include "platform/InterfaceLister.h"
 #include "platform/ReachabilityFlags.h"
 #include "platform/linux/netlink/NetworkState.h"
 
+#include <QList>
 #include <optional>
 
 namespace netlink {
@@ -15,7 +17,13 @@ class NetlinkSocket;
 // asks; nothing is sent) and of its output interface. Nothing when the state cannot be read.
 std::optional<ReachabilityFlags> readReachabilityFlags(NetlinkSocket& socket);
 
-// The whole state the monitor compares; its flags are absent when it cannot be read.
-NetworkState readNetworkState(NetlinkSocket& socket);
+// One reading of the whole state, from one set of dumps.
+struct NetworkReading {
+    NetworkState state;  // what the monitor compares; its flags are absent when unreadable
+    // As ipv4InterfaceAddresses gives them; empty when the state is unreadable.
+    QList<InterfaceAddress> addresses;
+};
+
+NetworkReading readNetwork(NetlinkSocket& socket);
 
 }  // namespace netlink

@@ -45,14 +45,17 @@ std::unique_ptr<NetlinkReachabilityMonitor> NetlinkReachabilityMonitor::create(Q
         *error = QStringLiteral("eventfd: ") + qt_error_string(errno);
         return nullptr;
     }
-    return std::unique_ptr<NetlinkReachabilityMonitor>(
-        new NetlinkReachabilityMonitor(std::move(events), std::move(queries), stopFd));
+    return std::unique_ptr<NetlinkReachabilityMonitor>(new NetlinkReachabilityMonitor(
+        std::move(events), std::move(queries), stopFd, std::move(options.sysfsNetRoot)));
 }
 
 NetlinkReachabilityMonitor::NetlinkReachabilityMonitor(
     std::unique_ptr<netlink::NetlinkSocket> events, std::unique_ptr<netlink::NetlinkSocket> queries,
-    int stopFd)
-    : events_(std::move(events)), queries_(std::move(queries)), stopFd_(stopFd) {}
+    int stopFd, QString sysfsNetRoot)
+    : events_(std::move(events)),
+      queries_(std::move(queries)),
+      stopFd_(stopFd),
+      sysfsNetRoot_(std::move(sysfsNetRoot)) {}
 
 NetlinkReachabilityMonitor::~NetlinkReachabilityMonitor() {
     if (thread_.joinable()) {
@@ -81,8 +84,9 @@ void NetlinkReachabilityMonitor::run() {
 
     // Messages queued before the first reading are part of it.
     const bool broken = drainEvents() == Drain::Broken;
-    NetworkState last = netlink::readNetworkState(*queries_);
-    post(last);
+    netlink::NetworkReading first = netlink::readNetwork(*queries_);
+    NetworkState last = first.state;
+    post(std::move(first));
     if (broken) {
         return;
     }
@@ -107,10 +111,11 @@ void NetlinkReachabilityMonitor::run() {
         if (!settle()) {
             return;
         }
-        NetworkState state = netlink::readNetworkState(*queries_);
-        if (state != last) {
-            last = std::move(state);
-            post(last);
+        netlink::NetworkReading reading = netlink::readNetwork(*queries_);
+        // Only the state counts: the same addresses in a new order go out with the next change.
+        if (reading.state != last) {
+            last = reading.state;
+            post(std::move(reading));
         }
     }
 }
@@ -181,17 +186,16 @@ bool NetlinkReachabilityMonitor::settle() {
     }
 }
 
-void NetlinkReachabilityMonitor::post(const NetworkState& state) {
+void NetlinkReachabilityMonitor::post(netlink::NetworkReading reading) {
+    // Sysfs is read here, so that the main thread has nothing left to ask the system.
+    NetworkSnapshot snapshot{reading.state.flags, std::move(reading.addresses)};
+    readInterfaceKinds(snapshot.addresses, sysfsNetRoot_);
     // Queued to the main thread; dropped there if this object is gone by then.
     QMetaObject::invokeMethod(
         this,
-        [this, state] {
+        [this, state = std::move(reading.state), snapshot = std::move(snapshot)] {
             lastPostedState_ = state;
-            NetworkSnapshot snapshot;
-            snapshot.flags = state.flags;
-            for (const auto& [name, address] : state.addresses) {
-                snapshot.addresses.append({name, AddressFamily::IPv4, address, false, {}});
-            }
+            lastPostedSnapshot_ = snapshot;
             emit reachabilityChanged(snapshot);
         },
         Qt::QueuedConnection);

@@ -35,6 +35,27 @@ ReachabilityFlags reachabilityFlags(const netlink::Route& route, const netlink::
     return flags;
 }
 
+QList<InterfaceAddress> ipv4InterfaceAddresses(const QList<netlink::Link>& links,
+                                               const QList<netlink::Address>& addresses) {
+    QList<InterfaceAddress> records;
+    for (const netlink::Address& address : addresses) {
+        if (address.family != AF_INET || !address.address) {
+            continue;
+        }
+        const netlink::Link* link = findLink(links, address.interfaceIndex);
+        InterfaceAddress record;
+        record.name = address.label;
+        if (record.name.isEmpty() && link) {
+            record.name = link->name;
+        }
+        record.family = AddressFamily::IPv4;
+        record.address = address.address;
+        record.loopback = link && (link->flags & IFF_LOOPBACK) != 0;
+        records.append(std::move(record));
+    }
+    return records;
+}
+
 NetworkState makeNetworkState(const std::optional<netlink::Route>& route,
                               const QList<netlink::Link>& links,
                               const QList<netlink::Address>& addresses) {
@@ -49,20 +70,10 @@ NetworkState makeNetworkState(const std::optional<netlink::Route>& route,
         }
         state.gateway = route->gateway.value_or(QString());
     }
-    for (const netlink::Address& address : addresses) {
-        if (address.family != AF_INET || !address.address) {
-            continue;
+    for (const InterfaceAddress& record : ipv4InterfaceAddresses(links, addresses)) {
+        if (!record.loopback) {
+            state.addresses.append({record.name, *record.address});
         }
-        const netlink::Link* link = findLink(links, address.interfaceIndex);
-        if (link && (link->flags & IFF_LOOPBACK) != 0) {
-            continue;
-        }
-        // The label is what the address list shows (it names aliases such as eth0:1).
-        QString name = address.label;
-        if (name.isEmpty() && link) {
-            name = link->name;
-        }
-        state.addresses.append({name, *address.address});
     }
     std::sort(state.addresses.begin(), state.addresses.end());
     state.addresses.erase(std::unique(state.addresses.begin(), state.addresses.end()),

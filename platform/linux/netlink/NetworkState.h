@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/InterfaceLister.h"
 #include "platform/ReachabilityFlags.h"
 #include "platform/linux/netlink/NetlinkMessages.h"
 
@@ -24,6 +25,12 @@ struct NetworkState {
 // Reachable for a unicast route through an interface that is up and not loopback,
 // ConnectionRequired when that interface has no carrier, IsDirect when there is no gateway.
 ReachabilityFlags reachabilityFlags(const netlink::Route& route, const netlink::Link* outputLink);
+
+// The IPv4 addresses as getifaddrs lists them: in the dump's order, each named by its label
+// (which names aliases such as eth0:1) else by its link, loopback when its link is. Sysfs tells
+// the kinds, so they are left Unknown here.
+QList<InterfaceAddress> ipv4InterfaceAddresses(const QList<netlink::Link>& links,
+                                               const QList<netlink::Address>& addresses);
 
 // The state from a route lookup (no route: nothing), the links and the IPv4 addresses.
 NetworkState makeNetworkState(const std::optional<netlink::Route>& route,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/InterfaceLister.h"
+#include "platform/linux/system/InterfaceKind.h"
 
 #include <QString>
 
@@ -8,11 +9,8 @@
 class GetifaddrsInterfaceLister final : public InterfaceLister {
 public:
     // sysfsNetRoot is where the interfaces' sysfs folders lie; tests give a fixture tree.
-    explicit GetifaddrsInterfaceLister(QString sysfsNetRoot = QStringLiteral("/sys/class/net"));
+    explicit GetifaddrsInterfaceLister(QString sysfsNetRoot = defaultSysfsNetRoot());
     QList<InterfaceAddress> listInterfaceAddresses() override;
-
-    // What sysfs says the named interface is.
-    InterfaceKind interfaceKind(const QString& name) const;
 
 private:
     QString sysfsNetRoot_;

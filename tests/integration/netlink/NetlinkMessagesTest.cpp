@@ -2,6 +2,7 @@
 
 #include "platform/linux/netlink/NetlinkMessages.h"
 #include "platform/linux/netlink/NetworkState.h"
+#include "tests/integration/netlink/Printers.h"
 
 #include <gtest/gtest.h>
 
@@ -423,16 +424,38 @@ TEST(NetworkState, FlagsAndStateFromRouteLinksAndAddresses) {
         return netlink::Address{AF_INET, index, QString::fromLatin1(text),
                                 QString::fromLatin1(label)};
     };
-    const NetworkState state = makeNetworkState(
-        route(2, "192.0.2.1"), {lo, eth, noCarrier},
-        {address(2, "192.0.2.9"), address(1, "127.0.0.1"), address(3, "10.0.0.2", "eth1:alias"),
-         address(2, "192.0.2.9"), netlink::Address{AF_INET6, 2, std::nullopt, {}}});
+    const QList<netlink::Link> links{lo, eth, noCarrier};
+    const QList<netlink::Address> readings{
+        address(2, "192.0.2.9"),
+        address(1, "127.0.0.1"),
+        address(3, "10.0.0.2", "eth1:alias"),
+        address(2, "192.0.2.9"),
+        netlink::Address{AF_INET6, 2, std::nullopt, {}},
+        netlink::Address{AF_INET, 2, std::nullopt, {}},
+        address(1, "127.0.0.5", "lo:x"),
+        // A link that came after the link dump: its label still names it.
+        address(9, "10.9.9.9", "ghost0"),
+    };
+    const NetworkState state = makeNetworkState(route(2, "192.0.2.1"), links, readings);
     EXPECT_EQ(state.flags, ReachabilityFlags(Flag::Reachable));
     EXPECT_EQ(state.routeInterface, "eth0");
     EXPECT_EQ(state.gateway, "192.0.2.1");
-    const QList<std::pair<QString, QString>> expected{{"eth0", "192.0.2.9"},
-                                                      {"eth1:alias", "10.0.0.2"}};
+    const QList<std::pair<QString, QString>> expected{
+        {"eth0", "192.0.2.9"}, {"eth1:alias", "10.0.0.2"}, {"ghost0", "10.9.9.9"}};
     EXPECT_EQ(state.addresses, expected);
+
+    // As getifaddrs lists them: in the dump's order, duplicates kept, loopback by the link's
+    // flags and not by its name.
+    const auto record = [](const char* name, const char* text, bool loopback) {
+        return InterfaceAddress{QString::fromLatin1(name), AddressFamily::IPv4,
+                                QString::fromLatin1(text), loopback, InterfaceKind::Unknown};
+    };
+    const QList<InterfaceAddress> records{
+        record("eth0", "192.0.2.9", false),      record("lo", "127.0.0.1", true),
+        record("eth1:alias", "10.0.0.2", false), record("eth0", "192.0.2.9", false),
+        record("lo:x", "127.0.0.5", true),       record("ghost0", "10.9.9.9", false),
+    };
+    EXPECT_EQ(ipv4InterfaceAddresses(links, readings), records);
 
     const NetworkState noRoute = makeNetworkState(std::nullopt, {eth}, {});
     EXPECT_EQ(noRoute.flags, ReachabilityFlags());

@@ -4,7 +4,9 @@
 #include "platform/linux/netlink/NetlinkReachabilityMonitor.h"
 #include "platform/linux/netlink/NetlinkReachabilityProbe.h"
 #include "platform/linux/netlink/NetlinkSocket.h"
+#include "platform/linux/system/GetifaddrsInterfaceLister.h"
 #include "tests/integration/netlink/NetworkNamespace.h"
+#include "tests/integration/netlink/Printers.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -53,7 +55,26 @@ NetworkState freshState() {
     QString error;
     auto socket = netlink::NetlinkSocket::open(0, &error);
     EXPECT_TRUE(socket) << qPrintable(error);
-    return socket ? netlink::readNetworkState(*socket) : NetworkState{};
+    return socket ? netlink::readNetwork(*socket).state : NetworkState{};
+}
+
+// The IPv4 records of a fresh listing: what the monitor's snapshot has to match.
+QList<InterfaceAddress> listedIPv4() {
+    QList<InterfaceAddress> records;
+    for (const InterfaceAddress& record : GetifaddrsInterfaceLister().listInterfaceAddresses()) {
+        if (record.family == AddressFamily::IPv4) {
+            records.append(record);
+        }
+    }
+    return records;
+}
+
+QStringList addressTexts(const QList<InterfaceAddress>& records) {
+    QStringList texts;
+    for (const InterfaceAddress& record : records) {
+        texts.append(record.address.value_or(QStringLiteral("<none>")));
+    }
+    return texts;
 }
 
 class NetlinkReachabilityTest : public NetworkNamespaceTest {};
@@ -140,6 +161,66 @@ TEST_F(NetlinkReachabilityTest, MonitorFollowsRouteAndCarrierWithOneNotification
     EXPECT_EQ(bits(probe.readFlags()), bits(ReachabilityFlags()));
     EXPECT_EQ(monitor->lastPostedState(),
               (NetworkState{ReachabilityFlags(), {}, {}, Pairs{{"v0", "10.1.0.2"}}}));
+}
+
+TEST_F(NetlinkReachabilityTest, SnapshotHoldsWhatTheListerGivesAndFollowsChanges) {
+    // The veth pair comes first, so the kernel's order (by link index) is not the names' order.
+    addVethPair("v0", "v0peer");
+    // Not every kernel has dummy links: an empty bridge stands in. Its first address is the
+    // primary one; the others follow in the order they came, which is not the sorted one.
+    ipBatch({"link add b0 type bridge", "addr add 10.20.0.9/24 dev b0",
+             "addr add 10.20.0.1/24 dev b0", "addr add 10.20.0.2/24 dev b0 label b0:1",
+             "addr add 10.21.0.2/24 dev v0", "route add default via 10.21.0.1",
+             "addr add 127.0.0.5/8 dev lo label lo:x"});
+    const bool tun =
+        testsupport::runCommand("ip", {"tuntap", "add", "dev", "t0", "mode", "tun"}).exitCode == 0;
+    if (tun) {
+        ip({"addr", "add", "10.22.0.1/24", "dev", "t0"});
+    }
+
+    // What the lister gives here, spelled out, so the comparison below cannot pass on two
+    // lists that are both wrong in the same way (or both empty).
+    const auto record = [](const char* name, const char* address, bool loopback,
+                           InterfaceKind kind) {
+        return InterfaceAddress{QString::fromLatin1(name), AddressFamily::IPv4,
+                                QString::fromLatin1(address), loopback, kind};
+    };
+    QList<InterfaceAddress> expected{
+        record("lo", "127.0.0.1", true, InterfaceKind::Loopback),
+        // An alias names no sysfs folder; it is loopback because its link is.
+        record("lo:x", "127.0.0.5", true, InterfaceKind::Unknown),
+        record("v0", "10.21.0.2", false, InterfaceKind::Virtual),
+        record("b0", "10.20.0.9", false, InterfaceKind::Virtual),
+        record("b0", "10.20.0.1", false, InterfaceKind::Virtual),
+        record("b0:1", "10.20.0.2", false, InterfaceKind::Unknown),
+    };
+    if (tun) {
+        expected.append(record("t0", "10.22.0.1", false, InterfaceKind::Tunnel));
+    }
+    ASSERT_EQ(listedIPv4(), expected);
+
+    auto monitor = makeMonitor();
+    ASSERT_TRUE(monitor);
+    NotificationRecorder recorder(*monitor);
+    ASSERT_TRUE(monitor->start());
+    ASSERT_TRUE(notificationsSettleAt(recorder, 1));
+    EXPECT_EQ(bits(recorder.last.flags), bits(Flag::Reachable));
+    EXPECT_EQ(recorder.last.addresses, expected);
+    EXPECT_EQ(monitor->lastPostedSnapshot(), recorder.last);
+
+    // One address comes, one goes; the new one goes last among its link's.
+    ipBatch({"addr add 10.21.0.7/24 dev v0", "addr del 10.20.0.1/24 dev b0"});
+    ASSERT_TRUE(notificationsSettleAt(recorder, 2));
+    const QList<InterfaceAddress> after = listedIPv4();
+    QStringList afterTexts{"127.0.0.1", "127.0.0.5", "10.21.0.2",
+                           "10.21.0.7", "10.20.0.9", "10.20.0.2"};
+    if (tun) {
+        afterTexts.append("10.22.0.1");
+    }
+    ASSERT_EQ(addressTexts(after), afterTexts);
+    EXPECT_EQ(recorder.last.addresses, after);
+    EXPECT_EQ(bits(recorder.last.flags), bits(Flag::Reachable));
+    EXPECT_EQ(monitor->lastPostedState(), freshState());
 }
 
 TEST_F(NetlinkReachabilityTest, NewAddressNotifiesAndAQuietNetworkDoesNot) {

@@ -46,22 +46,25 @@ protected:
     }
 };
 
-// Counts a monitor's notifications and notes the thread each one is handled on.
+// Counts a monitor's notifications, notes the thread each one is handled on and keeps the
+// last snapshot.
 class NotificationRecorder {
 public:
     explicit NotificationRecorder(ReachabilityMonitor& monitor) {
         // Direct: the handler runs on the thread that emits.
         QObject::connect(
             &monitor, &ReachabilityMonitor::reachabilityChanged, &monitor,
-            [this] {
+            [this](const NetworkSnapshot& snapshot) {
                 ++count;
                 threads.append(QThread::currentThread());
+                last = snapshot;
             },
             Qt::DirectConnection);
     }
 
     int count = 0;
     QList<QThread*> threads;
+    NetworkSnapshot last;
 };
 
 // Waits for the expected number of notifications, then makes sure no further one follows

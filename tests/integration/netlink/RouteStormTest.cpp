@@ -279,7 +279,7 @@ NetworkState freshState() {
     QString error;
     auto socket = netlink::NetlinkSocket::open(0, &error);
     EXPECT_TRUE(socket) << qPrintable(error);
-    return socket ? netlink::readNetworkState(*socket) : NetworkState{};
+    return socket ? netlink::readNetwork(*socket).state : NetworkState{};
 }
 
 QString describe(const NetworkState& state) {

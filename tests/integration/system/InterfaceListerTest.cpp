@@ -81,7 +81,8 @@ TEST_F(InterfaceListerInNamespace, AnInterfaceThatIsDownStillShowsItsAddress) {
     runChecked("ip", {"addr", "add", "10.254.0.1/24", "dev", "br-nocarrier"});
     const auto pairs = ipv4Pairs(lister.listInterfaceAddresses());
     EXPECT_TRUE(pairs.contains(std::pair<QString, QString>{"br-nocarrier", "10.254.0.1"}));
-    EXPECT_EQ(lister.interfaceKind(QStringLiteral("br-nocarrier")), InterfaceKind::Virtual);
+    EXPECT_EQ(interfaceKind(defaultSysfsNetRoot(), QStringLiteral("br-nocarrier")),
+              InterfaceKind::Virtual);
 }
 
 TEST_F(InterfaceListerInNamespace, OnlyLoopbackGivesNotConnected) {
@@ -122,7 +123,6 @@ TEST(InterfaceKindFromSysfs, ReadsWhatTheSystemSays) {
     make("eth0.10", {{"type", "1\n"}, {"uevent", "DEVTYPE=vlan\n"}}, {"device"});
     make("lo", {{"type", "772\n"}});
 
-    GetifaddrsInterfaceLister lister(root.path());
     const std::pair<const char*, InterfaceKind> cases[] = {
         {"enp3s0", InterfaceKind::Ethernet}, {"wlp2s0", InterfaceKind::Wireless},
         {"wlan1", InterfaceKind::Wireless},  {"wg0", InterfaceKind::Tunnel},
@@ -133,7 +133,7 @@ TEST(InterfaceKindFromSysfs, ReadsWhatTheSystemSays) {
         {"..", InterfaceKind::Unknown},      {"../enp3s0", InterfaceKind::Unknown},
     };
     for (const auto& [name, kind] : cases) {
-        EXPECT_EQ(lister.interfaceKind(QString::fromLatin1(name)), kind) << name;
+        EXPECT_EQ(interfaceKind(root.path(), QString::fromLatin1(name)), kind) << name;
     }
 }
 

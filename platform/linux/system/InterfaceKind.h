@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/InterfaceLister.h"
+
+#include <QList>
+#include <QString>
+
+// Where the interfaces' sysfs folders lie; tests give a fixture tree instead.
+inline QString defaultSysfsNetRoot() {
+    return QStringLiteral("/sys/class/net");
+}
+
+// What sysfs says the named interface is. A name with no folder there (an address label such
+// as eth0:1, an interface that has gone) is Unknown.
+InterfaceKind interfaceKind(const QString& sysfsNetRoot, const QString& name);
+
+// Sets every record's kind from its name, reading sysfs once per name.
+void readInterfaceKinds(QList<InterfaceAddress>& records, const QString& sysfsNetRoot);
