@@ -18,9 +18,10 @@ def openssl(*args):
                    stderr=subprocess.PIPE)
 
 
-def make_certificates(directory, ca_name="Throw-away test CA"):
+def make_certificates(directory, ca_name="Throw-away test CA", hosts=()):
     """Writes the CA (ca.pem) and the server's certificate and key into DIRECTORY; returns the
-    paths of the server's certificate and key."""
+    paths of the server's certificate and key. The certificate is for 127.0.0.1 and the HOSTS
+    given."""
     ca_key = os.path.join(directory, "ca.key")
     ca_pem = os.path.join(directory, "ca.pem")
     key = os.path.join(directory, "server.key")
@@ -37,15 +38,16 @@ def make_certificates(directory, ca_name="Throw-away test CA"):
         f.write("basicConstraints=CA:FALSE\n"
                 "keyUsage=critical,digitalSignature\n"
                 "extendedKeyUsage=serverAuth\n"
-                "subjectAltName=IP:127.0.0.1\n")
+                "subjectAltName=" + ",".join(["IP:127.0.0.1"] + ["DNS:" + h for h in hosts])
+                + "\n")
     openssl("x509", "-req", "-in", csr, "-CA", ca_pem, "-CAkey", ca_key, "-CAcreateserial",
             "-out", pem, "-days", "2", "-extfile", extensions)
     return pem, key
 
 
-def server_context(directory, ca_name="Throw-away test CA"):
+def server_context(directory, ca_name="Throw-away test CA", hosts=()):
     """A server-side TLS context with a fresh certificate made in DIRECTORY."""
-    pem, key = make_certificates(directory, ca_name)
+    pem, key = make_certificates(directory, ca_name, hosts)
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(pem, key)
     return context

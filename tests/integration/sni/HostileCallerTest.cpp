@@ -3,12 +3,15 @@
 // (TARNWICK_HOSTILE_SECONDS; TARNWICK_HOSTILE_SEED repeats a run). Afterwards it must be the
 // same process, still answer, show the right menu, and copy an address when it is clicked.
 #include "tests/e2e/DesktopHarness.h"
+#include "tests/e2e/LookupDouble.h"
 #include "tests/e2e/ProgramProbe.h"
 #include "tests/integration/sni/SniTestSupport.h"
 #include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
+#include <QDBusPendingCall>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -156,6 +159,111 @@ TEST(HostileCallerTest, RandomCallsForAMinuteLeaveTheProgramWorking) {
         return e2e::clipboard() == QLatin1String(DesktopHarness::kLocalAddress);
     })) << e2e::clipboard().toStdString();
     EXPECT_EQ(program->state(), QProcess::Running);
+}
+
+// Descriptors the process has open now; -1 once it is gone.
+int openDescriptors(qint64 pid) {
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    return fds.exists() ? static_cast<int>(fds.entryList(QDir::NoDotAndDotDot | QDir::System |
+                                                         QDir::Files | QDir::Dirs)
+                                               .size())
+                        : -1;
+}
+
+// Openings by the thousand, in one EventGroup and as a burst of single calls, while the lookup
+// service takes three seconds to answer: they share the lookup in flight, so the service sees
+// at most two requests each time and the program's descriptors stay few.
+TEST(HostileCallerTest, FloodsOfOpeningsShareTheLookupInFlight) {
+    DesktopHarness harness;
+    QString why;
+    ASSERT_TRUE(harness.enterNetwork(&why)) << why.toStdString();
+    e2e::LookupDouble lookup(harness);
+    ASSERT_TRUE(lookup.start(&why)) << why.toStdString();
+    lookup.setReply(R"({"ip":"203.0.113.7","organisation":"Example Networks"})");
+    ASSERT_TRUE(harness.startDisplay(&why)) << why.toStdString();
+    ASSERT_TRUE(harness.startBus(&why)) << why.toStdString();
+    registerSniTypes();
+    snitest::HostConnection host;
+    snitest::Watcher watcher;
+    ASSERT_TRUE(watcher.start(host, &why)) << why.toStdString();
+
+    QProcess* program = harness.startTarnwick();
+    const qint64 pid = program->processId();
+    const QString item = e2e::waitForRegisteredItem(host, *program);
+    ASSERT_FALSE(item.isEmpty()) << harness.log("tarnwick").toStdString();
+    // The first lookup, after the monitor's first report, has been answered.
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return e2e::findLine(host.layout(item), QStringLiteral("203.0.113.7")).found; },
+        std::chrono::seconds(30)))
+        << harness.log("tarnwick").toStdString();
+    const int descriptorsAtRest = openDescriptors(pid);
+    ASSERT_GT(descriptorsAtRest, 0);
+    lookup.setDelay(3);
+
+    // Waits until every request the flood caused has been answered, noting the most
+    // descriptors the program held meanwhile.
+    const auto settle = [&](int requestsBefore) {
+        int peak = 0;
+        testsupport::waitUntil(
+            [&] {
+                peak = std::max(peak, openDescriptors(pid));
+                return lookup.requests() > requestsBefore &&
+                       lookup.log().value(QStringLiteral("in_flight")).toInt() == 0;
+            },
+            std::chrono::seconds(20));
+        // A second request, if the flood outlasted the first, has had time to show.
+        testsupport::serveEventsFor(std::chrono::milliseconds(500));
+        peak = std::max(peak, openDescriptors(pid));
+        return peak;
+    };
+
+    const QList<std::pair<const char*, bool>> floods = {{"one EventGroup of 2,000 pairs", true},
+                                                        {"a burst of 4,000 Event calls", false}};
+    for (const auto& [name, grouped] : floods) {
+        SCOPED_TRACE(name);
+        const int requestsBefore = lookup.requests();
+        if (grouped) {
+            DBusMenuEventList events;
+            for (int i = 0; i < 2000; ++i) {
+                for (const char* event : {"opened", "closed"}) {
+                    events.append({0, QString::fromLatin1(event), QDBusVariant(0), 0u});
+                }
+            }
+            const QDBusMessage reply = host.call(item, kMenuPath, snitest::kMenuInterface,
+                                                 QStringLiteral("EventGroup"),
+                                                 {QVariant::fromValue(events)});
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
+                << reply.errorMessage().toStdString();
+        } else {
+            QList<QDBusPendingCall> calls;
+            for (int i = 0; i < 4000; ++i) {
+                QDBusMessage call = QDBusMessage::createMethodCall(
+                    item.section(QLatin1Char('/'), 0, 0), kMenuPath, snitest::kMenuInterface,
+                    QStringLiteral("Event"));
+                call << 0 << QString::fromLatin1(i % 2 == 0 ? "opened" : "closed")
+                     << QVariant::fromValue(QDBusVariant(0)) << 0u;
+                calls.append(host.bus().asyncCall(call, 60000));
+            }
+            EXPECT_TRUE(testsupport::waitUntil(
+                [&] {
+                    return std::all_of(calls.cbegin(), calls.cend(),
+                                       [](const QDBusPendingCall& c) { return c.isFinished(); });
+                },
+                std::chrono::seconds(60)));
+        }
+        const int peak = settle(requestsBefore);
+        EXPECT_LE(lookup.requests() - requestsBefore, 2);
+        EXPECT_LE(lookup.log().value(QStringLiteral("max_in_flight")).toInt(), 1);
+        EXPECT_LE(peak, descriptorsAtRest + 8) << "descriptors at rest: " << descriptorsAtRest;
+        std::cout << name << ": " << lookup.requests() - requestsBefore
+                  << " request(s), descriptors at rest " << descriptorsAtRest << ", at most "
+                  << peak << std::endl;
+
+        // Still answering, the same process, the address in its place.
+        ASSERT_EQ(program->state(), QProcess::Running) << harness.log("tarnwick").toStdString();
+        EXPECT_TRUE(e2e::findLine(host.layout(item), QStringLiteral("203.0.113.7")).found);
+    }
+    EXPECT_EQ(program->processId(), pid);
 }
 
 }  // namespace

@@ -1,0 +1,111 @@
+#include "tests/e2e/LookupDouble.h"
+
+#include "BuildConfig.h"
+#include "tests/e2e/DesktopHarness.h"
+#include "tests/support/Commands.h"
+#include "tests/support/Wait.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace e2e {
+
+namespace {
+
+bool writeFile(const QString& path, const QByteArray& content) {
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() &&
+           file.commit();
+}
+
+bool bindMount(const QString& source, const char* target, QString* why) {
+    if (::mount(QFile::encodeName(source).constData(), target, nullptr, MS_BIND, nullptr) != 0) {
+        *why = QStringLiteral("bind-mounting %1 over %2: %3")
+                   .arg(source, QLatin1String(target), QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+QString LookupDouble::path(const QString& name) const {
+    return harness_.path(QStringLiteral("lookup/") + name);
+}
+
+bool LookupDouble::start(QString* why) {
+    const QUrl url(QString::fromLatin1(buildconfig::kLookupUrl));
+    const QString host = url.host();
+    if (url.scheme() != QLatin1String("https") || host.isEmpty()) {
+        *why = QStringLiteral("the built lookup URL is not an https URL: ") + url.toString();
+        return false;
+    }
+    QDir().mkpath(path(QString()));
+    QProcess* server = harness_.start(
+        QStringLiteral("lookup"), QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral(TARNWICK_LOOKUP_DOUBLE), path(QString()), host,
+         QString::number(url.port(443))});
+    if (!testsupport::waitUntil([&] {
+            return harness_.log(QStringLiteral("lookup")).contains(QLatin1String("ready")) ||
+                   server->state() == QProcess::NotRunning;
+        }) ||
+        server->state() == QProcess::NotRunning) {
+        *why = QStringLiteral("the lookup double did not start: ") +
+               harness_.log(QStringLiteral("lookup"));
+        return false;
+    }
+    const QByteArray hosts = "127.0.0.1 localhost\n::1 localhost\n127.0.0.1 " + host.toUtf8() + "\n";
+    if (!writeFile(path(QStringLiteral("hosts")), hosts) ||
+        !bindMount(path(QStringLiteral("hosts")), "/etc/hosts", why) ||
+        !bindMount(path(QStringLiteral("ca.pem")), "/etc/ssl/certs/ca-certificates.crt", why)) {
+        if (why->isEmpty()) {
+            *why = QStringLiteral("cannot write the hosts file");
+        }
+        return false;
+    }
+    // The route to the internet goes out of the harness's interface: the network is reachable,
+    // and the service's name leads to loopback.
+    const testsupport::CommandResult route = testsupport::runCommand(
+        QStringLiteral("ip"), {"route", "add", "default", "via", "192.0.2.1", "dev",
+                               QString::fromLatin1(DesktopHarness::kInterface)});
+    if (route.exitCode != 0) {
+        *why = QStringLiteral("ip route add default: ") + QString::fromLocal8Bit(route.output);
+        return false;
+    }
+    return true;
+}
+
+void LookupDouble::setReply(const QByteArray& body) {
+    writeFile(path(QStringLiteral("reply.json")), body);
+}
+
+void LookupDouble::setDelay(double seconds) {
+    writeFile(path(QStringLiteral("delay")), QByteArray::number(seconds));
+}
+
+QJsonObject LookupDouble::log() const {
+    QFile file(path(QStringLiteral("log.json")));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+int LookupDouble::requests() const {
+    return log().value(QStringLiteral("requests")).toInt();
+}
+
+int LookupDouble::answered() const {
+    return log().value(QStringLiteral("answered")).toInt();
+}
+
+}  // namespace e2e

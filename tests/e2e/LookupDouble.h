@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+namespace e2e {
+
+class DesktopHarness;
+
+// The lookup service the built program asks, served inside the harness's network: for the
+// processes of this test alone (the harness's mount namespace), the service's host name
+// resolves to 127.0.0.1, the system's CA store is the double's throw-away CA, and a default
+// route makes the network reachable. The program itself is the one users run, unchanged.
+class LookupDouble {
+public:
+    explicit LookupDouble(DesktopHarness& harness) : harness_(harness) {}
+
+    // After the harness entered its network.
+    bool start(QString* why);
+
+    // What every request gets from now on, and how long it waits first.
+    void setReply(const QByteArray& body);
+    void setDelay(double seconds);
+
+    // {"requests", "answered", "in_flight", "max_in_flight", "connections"} so far.
+    QJsonObject log() const;
+    int requests() const;
+    int answered() const;
+
+private:
+    QString path(const QString& name) const;
+
+    DesktopHarness& harness_;
+};
+
+}  // namespace e2e
