@@ -2,6 +2,7 @@
 // the clipboard: the xfce indicator plugin (libdbusmenu: group methods only) and lxqt-panel
 // (AboutToShow and Event).
 #include "tests/e2e/DesktopHarness.h"
+#include "tests/e2e/LookupDouble.h"
 #include "tests/e2e/ProgramProbe.h"
 #include "tests/integration/sni/SniTestSupport.h"
 #include "tests/support/Commands.h"
@@ -105,6 +106,32 @@ protected:
                       << harness_.log(QStringLiteral("monitor")).right(3000).toStdString();
     }
 
+    // lxqt-panel with its status notifier plugin, and the program in it.
+    void startLxqtPanelAndProgram(QProcess*& program, QString& item) {
+        // Its menus are translucent windows: without a compositor nothing would be drawn.
+        harness_.start(QStringLiteral("xcompmgr"), QStringLiteral("xcompmgr"));
+        QByteArray panel =
+            "[General]\n__userfile__=true\npanels=panel1\n\n"
+            "[panel1]\nposition=Top\npanelSize=32\niconSize=22\nalignment=-1\nwidth=100\n"
+            "width-percent=true\nopacity=100\nplugins=statusnotifier\n\n"
+            "[statusnotifier]\ntype=statusnotifier\n";
+        ASSERT_TRUE(writeFile(harness_.path("home/.config/lxqt/panel.conf"), panel));
+        ASSERT_TRUE(writeFile(harness_.path("home/.config/lxqt/lxqt.conf"),
+                              "[General]\nicon_theme=Adwaita\ntheme=frost\n"));
+        qputenv("QT_STYLE_OVERRIDE", "Fusion");
+        harness_.start(QStringLiteral("lxqt-panel"), QStringLiteral("lxqt-panel"));
+        // The panel's plugin brings its own watcher.
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return host_->hasOwner(snitest::kWatcherService); }, std::chrono::seconds(30)))
+            << harness_.log("lxqt-panel").toStdString();
+        program = harness_.startTarnwick();
+        item = e2e::waitForRegisteredItem(*host_, *program);
+        ASSERT_FALSE(item.isEmpty()) << harness_.log("tarnwick").toStdString();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return hostCalled("GetLayout"); },
+                                           std::chrono::seconds(30)))
+            << harness_.log("lxqt-panel").toStdString();
+    }
+
     DesktopHarness harness_;
     std::unique_ptr<snitest::HostConnection> host_;
 };
@@ -157,31 +184,43 @@ TEST_F(HostFamiliesTest, XfceIndicatorOpensTheMenuAndAClickCopies) {
 }
 
 TEST_F(HostFamiliesTest, LxqtPanelOpensTheMenuAndAClickCopies) {
-    // Its menus are translucent windows: without a compositor nothing would be drawn.
-    harness_.start(QStringLiteral("xcompmgr"), QStringLiteral("xcompmgr"));
-    QByteArray panel =
-        "[General]\n__userfile__=true\npanels=panel1\n\n"
-        "[panel1]\nposition=Top\npanelSize=32\niconSize=22\nalignment=-1\nwidth=100\n"
-        "width-percent=true\nopacity=100\nplugins=statusnotifier\n\n"
-        "[statusnotifier]\ntype=statusnotifier\n";
-    ASSERT_TRUE(writeFile(harness_.path("home/.config/lxqt/panel.conf"), panel));
-    ASSERT_TRUE(writeFile(harness_.path("home/.config/lxqt/lxqt.conf"),
-                          "[General]\nicon_theme=Adwaita\ntheme=frost\n"));
-    qputenv("QT_STYLE_OVERRIDE", "Fusion");
-    harness_.start(QStringLiteral("lxqt-panel"), QStringLiteral("lxqt-panel"));
-    // The panel's plugin brings its own watcher.
-    ASSERT_TRUE(testsupport::waitUntil([&] { return host_->hasOwner(snitest::kWatcherService); },
-                                       std::chrono::seconds(30)))
-        << harness_.log("lxqt-panel").toStdString();
-    QProcess* program = harness_.startTarnwick();
-    ASSERT_FALSE(e2e::waitForRegisteredItem(*host_, *program).isEmpty())
-        << harness_.log("tarnwick").toStdString();
-    ASSERT_TRUE(
-        testsupport::waitUntil([&] { return hostCalled("GetLayout"); }, std::chrono::seconds(30)))
-        << harness_.log("lxqt-panel").toStdString();
-
+    QProcess* program = nullptr;
+    QString item;
+    ASSERT_NO_FATAL_FAILURE(startLxqtPanelAndProgram(program, item));
     openChooseAndExpectCopied("3", {14, 8, 24, 36});
     EXPECT_TRUE(hostCalled("Event"));
+    EXPECT_EQ(program->state(), QProcess::Running);
+}
+
+// The lookup that an opening starts answers while the host's menu is open, with an address
+// that changed: the line is relabelled in place and the host keeps its menu open and usable.
+TEST_F(HostFamiliesTest, LxqtPanelKeepsItsMenuOpenWhileALookupAnswers) {
+    e2e::LookupDouble lookup(harness_);
+    QString why;
+    ASSERT_TRUE(lookup.start(&why)) << why.toStdString();
+    lookup.setReply(R"({"ip":"203.0.113.7","organisation":"Example Networks"})");
+    QProcess* program = nullptr;
+    QString item;
+    ASSERT_NO_FATAL_FAILURE(startLxqtPanelAndProgram(program, item));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return e2e::findLine(host_->layout(item), QStringLiteral("203.0.113.7")).found; },
+        std::chrono::seconds(30)))
+        << harness_.log("tarnwick").toStdString();
+
+    lookup.setReply(R"({"ip":"198.51.100.4","organisation":"Example Networks"})");
+    lookup.setDelay(1);
+    const int answered = lookup.answered();
+    const int closedWindows = visibleWindowCount();
+    ASSERT_TRUE(openMenu("3", {14, 8, 24, 36}));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return lookup.answered() > answered; }))
+        << "the opening looked nothing up";
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return e2e::findLine(host_->layout(item), QStringLiteral("198.51.100.4")).found;
+    }));
+    // The host had closed its menu some 100 ms after such an answer: give it far longer.
+    testsupport::serveEventsFor(std::chrono::milliseconds(1500));
+    EXPECT_GT(visibleWindowCount(), closedWindows) << "the host closed its menu";
+    EXPECT_TRUE(chooseFirstLine()) << "clipboard: " << e2e::clipboard().toStdString();
     EXPECT_EQ(program->state(), QProcess::Running);
 }
 
