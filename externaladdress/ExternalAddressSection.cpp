@@ -90,7 +90,8 @@ QList<MenuLine> StatusItemManager::externalLines(const IPAddress& record, bool s
         toolTip->append(address);
     }
     if (record.organisation) {
-        lines.append({QStringLiteral("organisation"), MenuLine::Kind::Detail,
+        lines.append({QStringLiteral("organisation"),
+                      MenuLine::Kind::Detail,
                       QStringLiteral("Organisation: ") + *record.organisation,
                       {}});
         if (showIpAddress) {
@@ -98,7 +99,8 @@ QList<MenuLine> StatusItemManager::externalLines(const IPAddress& record, bool s
         }
     }
     if (const std::optional<QString> location = locationText(record)) {
-        lines.append({QStringLiteral("location"), MenuLine::Kind::Detail,
+        lines.append({QStringLiteral("location"),
+                      MenuLine::Kind::Detail,
                       QStringLiteral("Location: ") + *location,
                       {}});
         if (showIpAddress) {

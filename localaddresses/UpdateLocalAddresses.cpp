@@ -25,12 +25,16 @@ void StatusItemManager::showLocalAddresses(const QList<InterfaceAddress>& record
         // the line's title instead of replacing the line.
         lines.append({QStringLiteral("address:") + record.name, MenuLine::Kind::Address,
                       address + interfaceLabel(record.name, record.kind), address});
-        lines.append({QStringLiteral("detail:") + record.name, MenuLine::Kind::Detail,
-                      QStringLiteral("Interface Name: ") + record.name, {}});
+        lines.append({QStringLiteral("detail:") + record.name,
+                      MenuLine::Kind::Detail,
+                      QStringLiteral("Interface Name: ") + record.name,
+                      {}});
     }
     if (lines.isEmpty()) {
-        lines.append({QStringLiteral("placeholder"), MenuLine::Kind::Placeholder,
-                      QStringLiteral("Not Connected"), {}});
+        lines.append({QStringLiteral("placeholder"),
+                      MenuLine::Kind::Placeholder,
+                      QStringLiteral("Not Connected"),
+                      {}});
     }
     localSection_->setLines(lines, showHiddenItems_);
 }

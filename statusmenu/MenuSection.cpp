@@ -152,9 +152,8 @@ void MenuSection::apply(const Line& line, const MenuLine& description, bool reve
     menuops::setItemTitle(action, description.title);
     action.setEnabled(line.kind == MenuLine::Kind::Address);
     action.setVisible(line.kind != MenuLine::Kind::Detail || revealed);
-    menuops::setRepresentedObject(action, line.kind == MenuLine::Kind::Address
-                                              ? description.address
-                                              : QString());
+    menuops::setRepresentedObject(
+        action, line.kind == MenuLine::Kind::Address ? description.address : QString());
 }
 
 QAction* MenuSection::itemAfterSection() const {

@@ -26,8 +26,7 @@ StatusItemManager::StatusItemManager(const Platform& platform, QUrl lookupUrl, Q
     : QObject(parent),
       platform_(platform),
       lookup_(new ExternalAddressLookup(*platform.httpClient, std::move(lookupUrl), this)) {
-    connect(lookup_, &ExternalAddressLookup::finished, this,
-            &StatusItemManager::handleLookupReply);
+    connect(lookup_, &ExternalAddressLookup::finished, this, &StatusItemManager::handleLookupReply);
 }
 
 StatusItemManager::~StatusItemManager() = default;
@@ -41,8 +40,7 @@ void StatusItemManager::setMenu(QMenu* menu) {
     }
     const QList<QAction*> fixedItems = menu->actions();
     localSection_ = std::make_unique<MenuSection>(menu, fixedItems.value(kLocalHeadingIndex));
-    externalSection_ =
-        std::make_unique<MenuSection>(menu, fixedItems.value(kExternalHeadingIndex));
+    externalSection_ = std::make_unique<MenuSection>(menu, fixedItems.value(kExternalHeadingIndex));
     for (MenuSection* section : {localSection_.get(), externalSection_.get()}) {
         connect(section, &MenuSection::addressChosen, this, &StatusItemManager::copyAddress);
     }

@@ -1,11 +1,13 @@
 // Figures of the status menu at scale, on the program's own wiring (MainInterface, the menu
 // description, the StatusNotifierItem and its DBusMenu exporter on a private session bus) with
-// the interface lister's fake giving 10 to 4,000 IPv4 addresses:
-//  - updateLocalAddresses, one whole rebuild of the local section (two lines per address);
-//  - freeing the lines it dropped (they go with deleteLater);
+// the interface lister's fake giving 10 to 4,000 IPv4 addresses (two lines each):
+//  - updateLocalAddresses when every address changed (each line retitled in place), when
+//    nothing changed, when every line goes (the section becomes "Not Connected"), and when
+//    they all come back (every line inserted);
+//  - freeing the lines that went (they go with deleteLater);
 //  - the exporter's layout of the whole menu right after a rebuild, read directly and as a host
 //    reads it (GetLayout over the bus, reply received);
-// each as the median of 15 rebuilds, and how each grows per 10x addresses.
+// each as the median of 15 rounds, and how each grows per 10x addresses.
 // Usage: tarnwick_menu_scale_bench [--sizes 10,100,1000,4000]
 // The sizes are measured in three passes, forwards and backwards, so that a busy machine disturbs
 // the growth ratios less; the in-process figures are also taken as the main thread's CPU time.
@@ -39,6 +41,9 @@ namespace {
 struct Figures {
     double rebuildMs = 0;
     double rebuildCpuMs = 0;
+    double unchangedCpuMs = 0;
+    double removeAllCpuMs = 0;
+    double insertAllCpuMs = 0;
     double freeMs = 0;
     double freeCpuMs = 0;
     double layoutMs = 0;
@@ -71,15 +76,18 @@ Timed timed(Step&& step) {
     return {elapsedMs(timer), threadCpuMs() - cpuBefore};
 }
 
-QList<InterfaceAddress> addresses(int count) {
+// Two sets differ in every address, on the same interfaces.
+QList<InterfaceAddress> addresses(int count, int set = 0) {
     QList<InterfaceAddress> records;
     records.reserve(count);
     for (int i = 0; i < count; ++i) {
         // Eight addresses to an interface, as on a host with many aliases.
-        records.append(
-            {QStringLiteral("eth%1").arg(i / 8), AddressFamily::IPv4,
-             QStringLiteral("10.%1.%2.%3").arg(i / 62500).arg(i / 250 % 250).arg(i % 250 + 1),
-             false, InterfaceKind::Ethernet});
+        records.append({QStringLiteral("eth%1").arg(i / 8), AddressFamily::IPv4,
+                        QStringLiteral("10.%1.%2.%3")
+                            .arg(i / 62500 + 100 * set)
+                            .arg(i / 250 % 250)
+                            .arg(i % 250 + 1),
+                        false, InterfaceKind::Ethernet});
     }
     return records;
 }
@@ -123,12 +131,13 @@ public:
 
     qsizetype menuItems() const { return mainInterface_->menu().actions().size(); }
 
-    // One rebuild, the freeing of the lines it dropped, and the exporter's layout after it.
+    // One round: every address changes, nothing changes, every line goes (and is freed), every
+    // line comes back; and the exporter's layout after the first of these.
     bool measureRebuild(bool keep) {
         StatusItemManager& manager = mainInterface_->statusItemManager();
+        set_ = 1 - set_;
+        fakes_.interfaceLister.records = addresses(size_, set_);
         const Timed rebuilt = timed([&] { manager.updateLocalAddresses(); });
-        const Timed freed =
-            timed([] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); });
         std::optional<DBusMenuLayoutItem> root;
         DBusMenuExporter* exporter = statusBar_.lastItem->exporter();
         const Timed laidOut = timed([&] { root = exporter->layout(0, -1, {}); });
@@ -138,9 +147,21 @@ public:
                          static_cast<long long>(menuItems()));
             return false;
         }
+        const Timed unchanged = timed([&] { manager.updateLocalAddresses(); });
+        const QList<InterfaceAddress> records = fakes_.interfaceLister.records;
+        fakes_.interfaceLister.records.clear();
+        const Timed removed = timed([&] { manager.updateLocalAddresses(); });
+        const Timed freed =
+            timed([] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); });
+        fakes_.interfaceLister.records = records;
+        const Timed inserted = timed([&] { manager.updateLocalAddresses(); });
+        exporter->flush();
         if (keep) {
             rebuild_.push_back(rebuilt.wallMs);
             rebuildCpu_.push_back(rebuilt.cpuMs);
+            unchangedCpu_.push_back(unchanged.cpuMs);
+            removeAllCpu_.push_back(removed.cpuMs);
+            insertAllCpu_.push_back(inserted.cpuMs);
             freeing_.push_back(freed.wallMs);
             freeingCpu_.push_back(freed.cpuMs);
             layout_.push_back(laidOut.wallMs);
@@ -151,6 +172,8 @@ public:
 
     // A rebuild, then GetLayout as a host calls it, timed to the reply's arrival.
     bool measureBusLayout(bench::Host& host, bool keep) {
+        set_ = 1 - set_;
+        fakes_.interfaceLister.records = addresses(size_, set_);
         mainInterface_->statusItemManager().updateLocalAddresses();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QElapsedTimer timer;
@@ -177,20 +200,32 @@ public:
     }
 
     Figures figures() const {
-        return {bench::summarise(rebuild_).median,  bench::summarise(rebuildCpu_).median,
-                bench::summarise(freeing_).median,  bench::summarise(freeingCpu_).median,
-                bench::summarise(layout_).median,   bench::summarise(layoutCpu_).median,
-                bench::summarise(busLayout_).median};
+        Figures f;
+        f.rebuildMs = bench::summarise(rebuild_).median;
+        f.rebuildCpuMs = bench::summarise(rebuildCpu_).median;
+        f.unchangedCpuMs = bench::summarise(unchangedCpu_).median;
+        f.removeAllCpuMs = bench::summarise(removeAllCpu_).median;
+        f.insertAllCpuMs = bench::summarise(insertAllCpu_).median;
+        f.freeMs = bench::summarise(freeing_).median;
+        f.freeCpuMs = bench::summarise(freeingCpu_).median;
+        f.layoutMs = bench::summarise(layout_).median;
+        f.layoutCpuMs = bench::summarise(layoutCpu_).median;
+        f.busLayoutMs = bench::summarise(busLayout_).median;
+        return f;
     }
 
 private:
     int size_;
+    int set_ = 0;
     FakePlatform fakes_;
     bench::SniStatusBar statusBar_;
     std::unique_ptr<Storyboard> storyboard_;
     std::unique_ptr<MainInterface> mainInterface_;
     std::vector<double> rebuild_;
     std::vector<double> rebuildCpu_;
+    std::vector<double> unchangedCpu_;
+    std::vector<double> removeAllCpu_;
+    std::vector<double> insertAllCpu_;
     std::vector<double> freeing_;
     std::vector<double> freeingCpu_;
     std::vector<double> layout_;
@@ -275,11 +310,13 @@ int main(int argc, char** argv) {
     for (const int size : sizes) {
         const Figures& f = figures[size] = setups[size]->figures();
         std::printf(
-            "%5d addresses (%5lld menu items), %d rebuilds, median ms (wall / CPU): "
-            "updateLocalAddresses %.3f / %.3f, freeing the old lines %.3f / %.3f, layout() "
+            "%5d addresses (%5lld menu items), %d rounds, median ms (wall / CPU): "
+            "every address changed %.3f / %.3f, CPU: nothing changed %.3f, every line goes "
+            "%.3f, every line comes %.3f; freeing the lines that went %.3f / %.3f, layout() "
             "%.3f / %.3f, GetLayout over the bus %.3f\n",
             size, static_cast<long long>(setups[size]->menuItems()), kRounds, f.rebuildMs,
-            f.rebuildCpuMs, f.freeMs, f.freeCpuMs, f.layoutMs, f.layoutCpuMs, f.busLayoutMs);
+            f.rebuildCpuMs, f.unchangedCpuMs, f.removeAllCpuMs, f.insertAllCpuMs, f.freeMs,
+            f.freeCpuMs, f.layoutMs, f.layoutCpuMs, f.busLayoutMs);
     }
 
     struct Row {
@@ -287,8 +324,11 @@ int main(int argc, char** argv) {
         double Figures::*ms;
     };
     const Row rows[] = {
-        {"updateLocalAddresses, CPU time", &Figures::rebuildCpuMs},
-        {"freeing the lines it dropped, CPU time", &Figures::freeCpuMs},
+        {"updateLocalAddresses, every address changed, CPU time", &Figures::rebuildCpuMs},
+        {"updateLocalAddresses, nothing changed, CPU time", &Figures::unchangedCpuMs},
+        {"updateLocalAddresses, every line goes, CPU time", &Figures::removeAllCpuMs},
+        {"updateLocalAddresses, every line comes, CPU time", &Figures::insertAllCpuMs},
+        {"freeing the lines that went, CPU time", &Figures::freeCpuMs},
         {"exporter layout() after a rebuild, CPU time", &Figures::layoutCpuMs},
         {"GetLayout over a private bus after a rebuild, wall time", &Figures::busLayoutMs}};
     QStringList pairs;

@@ -214,9 +214,8 @@ TEST_F(HostFamiliesTest, LxqtPanelKeepsItsMenuOpenWhileALookupAnswers) {
     ASSERT_TRUE(openMenu("3", {14, 8, 24, 36}));
     ASSERT_TRUE(testsupport::waitUntil([&] { return lookup.answered() > answered; }))
         << "the opening looked nothing up";
-    ASSERT_TRUE(testsupport::waitUntil([&] {
-        return e2e::findLine(host_->layout(item), QStringLiteral("198.51.100.4")).found;
-    }));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return e2e::findLine(host_->layout(item), QStringLiteral("198.51.100.4")).found; }));
     // The host had closed its menu some 100 ms after such an answer: give it far longer.
     testsupport::serveEventsFor(std::chrono::milliseconds(1500));
     EXPECT_GT(visibleWindowCount(), closedWindows) << "the host closed its menu";

@@ -29,8 +29,9 @@ bool writeFile(const QString& path, const QByteArray& content) {
 
 bool bindMount(const QString& source, const char* target, QString* why) {
     if (::mount(QFile::encodeName(source).constData(), target, nullptr, MS_BIND, nullptr) != 0) {
-        *why = QStringLiteral("bind-mounting %1 over %2: %3")
-                   .arg(source, QLatin1String(target), QString::fromLocal8Bit(std::strerror(errno)));
+        *why =
+            QStringLiteral("bind-mounting %1 over %2: %3")
+                .arg(source, QLatin1String(target), QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
     return true;
@@ -50,10 +51,9 @@ bool LookupDouble::start(QString* why) {
         return false;
     }
     QDir().mkpath(path(QString()));
-    QProcess* server = harness_.start(
-        QStringLiteral("lookup"), QStringLiteral("/usr/bin/python3"),
-        {QStringLiteral(TARNWICK_LOOKUP_DOUBLE), path(QString()), host,
-         QString::number(url.port(443))});
+    QProcess* server = harness_.start(QStringLiteral("lookup"), QStringLiteral("/usr/bin/python3"),
+                                      {QStringLiteral(TARNWICK_LOOKUP_DOUBLE), path(QString()),
+                                       host, QString::number(url.port(443))});
     if (!testsupport::waitUntil([&] {
             return harness_.log(QStringLiteral("lookup")).contains(QLatin1String("ready")) ||
                    server->state() == QProcess::NotRunning;
@@ -63,7 +63,8 @@ bool LookupDouble::start(QString* why) {
                harness_.log(QStringLiteral("lookup"));
         return false;
     }
-    const QByteArray hosts = "127.0.0.1 localhost\n::1 localhost\n127.0.0.1 " + host.toUtf8() + "\n";
+    const QByteArray hosts =
+        "127.0.0.1 localhost\n::1 localhost\n127.0.0.1 " + host.toUtf8() + "\n";
     if (!writeFile(path(QStringLiteral("hosts")), hosts) ||
         !bindMount(path(QStringLiteral("hosts")), "/etc/hosts", why) ||
         !bindMount(path(QStringLiteral("ca.pem")), "/etc/ssl/certs/ca-certificates.crt", why)) {

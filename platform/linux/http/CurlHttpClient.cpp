@@ -280,7 +280,7 @@ private:
     std::mutex mutex_;
     std::vector<Request> incoming_;   // guarded by mutex_
     std::vector<quint64> cancelled_;  // guarded by mutex_
-    bool stopping_ = false;          // guarded by mutex_
+    bool stopping_ = false;           // guarded by mutex_
 
     std::thread thread_;  // last: starts after everything above is ready
 };

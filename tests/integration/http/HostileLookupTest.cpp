@@ -93,16 +93,16 @@ public:
     RequestId get(const QUrl& url, Completion completion) override {
         auto request = std::make_shared<Request>();
         requests.push_back(request);
-        return client_.get(url,
-                    [this, request, completion = std::move(completion)](const HttpReply& reply) {
-                        if (++request->completions == 1) {
-                            ++completed;
-                        }
-                        request->body = reply.body.has_value();
-                        request->error = reply.error;
-                        lastArrival = reply;
-                        completion(reply);
-                    });
+        return client_.get(
+            url, [this, request, completion = std::move(completion)](const HttpReply& reply) {
+                if (++request->completions == 1) {
+                    ++completed;
+                }
+                request->body = reply.body.has_value();
+                request->error = reply.error;
+                lastArrival = reply;
+                completion(reply);
+            });
     }
 
     void cancel(RequestId id) override {

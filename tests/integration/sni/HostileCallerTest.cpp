@@ -229,9 +229,9 @@ TEST(HostileCallerTest, FloodsOfOpeningsShareTheLookupInFlight) {
                     events.append({0, QString::fromLatin1(event), QDBusVariant(0), 0u});
                 }
             }
-            const QDBusMessage reply = host.call(item, kMenuPath, snitest::kMenuInterface,
-                                                 QStringLiteral("EventGroup"),
-                                                 {QVariant::fromValue(events)});
+            const QDBusMessage reply =
+                host.call(item, kMenuPath, snitest::kMenuInterface, QStringLiteral("EventGroup"),
+                          {QVariant::fromValue(events)});
             EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
                 << reply.errorMessage().toStdString();
         } else {

@@ -68,13 +68,12 @@ protected:
     }
     // As a host opens its menu: AboutToShow, then the "opened" event.
     void open() {
-        ASSERT_EQ(menuCall(QStringLiteral("AboutToShow"), {0}).type(),
-                  QDBusMessage::ReplyMessage);
+        ASSERT_EQ(menuCall(QStringLiteral("AboutToShow"), {0}).type(), QDBusMessage::ReplyMessage);
         event(0, QStringLiteral("opened"));
     }
     void event(int id, const QString& name) {
-        const QDBusMessage reply = menuCall(
-            QStringLiteral("Event"), {id, name, QVariant::fromValue(QDBusVariant(0)), 0u});
+        const QDBusMessage reply =
+            menuCall(QStringLiteral("Event"), {id, name, QVariant::fromValue(QDBusVariant(0)), 0u});
         ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     }
     // The lookup an opening started, answered.
@@ -96,8 +95,8 @@ TEST_F(MenuOverTheBusTest, AnswersWhileTheMenuIsOpenChangeOnlyWhatChanged) {
     fakes_.lastMonitor->postChange();
     answer(kReply);
     ASSERT_TRUE(testsupport::waitUntil([&] { return idOf(layout(), "203.0.113.7") > 0; }));
-    for (const QString member : {QStringLiteral("LayoutUpdated"),
-                                 QStringLiteral("ItemsPropertiesUpdated")}) {
+    for (const QString member :
+         {QStringLiteral("LayoutUpdated"), QStringLiteral("ItemsPropertiesUpdated")}) {
         host_->listen(service_, kMenuPath, kMenuInterface, member);
     }
     host_->listen(service_, kItemPath, kItemInterface, QStringLiteral("NewToolTip"));
@@ -138,9 +137,8 @@ TEST_F(MenuOverTheBusTest, AnswersWhileTheMenuIsOpenChangeOnlyWhatChanged) {
 
     // The host clicks by the id it read before the answer: the address it now shows is copied.
     event(addressId, QStringLiteral("clicked"));
-    EXPECT_TRUE(testsupport::waitUntil([&] {
-        return fakes_.pasteboard.contents == QStringLiteral("198.51.100.4");
-    }));
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return fakes_.pasteboard.contents == QStringLiteral("198.51.100.4"); }));
 }
 
 }  // namespace
