@@ -353,8 +353,9 @@ TEST_F(HostileLookupTest, ARedirectLoopEndsAfterABoundedNumberOfRequests) {
     EXPECT_LE(requests, 17);
 }
 
-// A burst as large as the menu opened and closed a thousand times in a row, each opening
-// starting a lookup.
+// A thousand lookups at once through one client: each ends once, in whatever order the server
+// answers, and what stays afterwards is bounded. (The program itself never has more than one in
+// flight: the menu opened a thousand times shares one, checked at the end.)
 constexpr int kBurst = 1000;
 
 bool raiseFileLimit(rlim_t wanted) {
@@ -380,7 +381,6 @@ long liveResidentKiB() {
 }
 
 struct BurstRound {
-    int openings = 0;        // menu openings that showed the menu
     std::size_t lost = 0;    // lookups with no completion
     std::size_t twice = 0;   // lookups completed more than once
     std::size_t failed = 0;  // lookups that completed without a body
@@ -390,7 +390,7 @@ struct BurstRound {
     int openFiles = -1;      // after it
 };
 
-TEST_F(HostileLookupTest, AThousandLookupsInFlightEndOnceAndTheLastArrivalDecides) {
+TEST_F(HostileLookupTest, AThousandLookupsInFlightEndOnceAndOpeningsShareOne) {
     ASSERT_TRUE(raiseFileLimit(4 * kBurst));
     const QString burstPath = QStringLiteral("/burst/%1").arg(kBurst);
     // Loose enough for a thousand handshakes with one Python server at once.
@@ -401,8 +401,10 @@ TEST_F(HostileLookupTest, AThousandLookupsInFlightEndOnceAndTheLastArrivalDecide
     const auto round = [&](int number, BurstRound& r) {
         EXPECT_TRUE(resetPeakResident());
         const std::size_t first = counting->requests.size();
+        // Each reply handled as the controller handles its own: the last to arrive decides.
         for (int i = 0; i < kBurst; ++i) {
-            r.openings += openAndClose() ? 1 : 0;
+            counting->get(server.url(burstPath),
+                          [this](const HttpReply& reply) { manager->handleLookupReply(reply); });
         }
         EXPECT_EQ(counting->requests.size(), first + kBurst);
         EXPECT_TRUE(testsupport::waitUntil([&] { return counting->outstanding() == 0; }, 60s));
@@ -437,11 +439,10 @@ TEST_F(HostileLookupTest, AThousandLookupsInFlightEndOnceAndTheLastArrivalDecide
         EXPECT_EQ(manager->externalAddress().value_or(QString()).toStdString(), lastSent);
         EXPECT_EQ(externalSection().value(0).toStdString(), lastSent);
         std::printf(
-            "[ figures  ] round %d: %d lookups, %d openings shown, %zu lost, %zu "
-            "completed twice, %zu without a body; VmRSS peak %ld KiB, after %ld KiB "
-            "(%ld KiB trimmed); %d open files\n",
-            number + 1, kBurst, r.openings, r.lost, r.twice, r.failed, r.peakKiB, r.afterKiB,
-            r.liveKiB, r.openFiles);
+            "[ figures  ] round %d: %d lookups, %zu lost, %zu completed twice, %zu without a "
+            "body; VmRSS peak %ld KiB, after %ld KiB (%ld KiB trimmed); %d open files\n",
+            number + 1, kBurst, r.lost, r.twice, r.failed, r.peakKiB, r.afterKiB, r.liveKiB,
+            r.openFiles);
     };
 
     const long startKiB = liveResidentKiB();
@@ -457,7 +458,6 @@ TEST_F(HostileLookupTest, AThousandLookupsInFlightEndOnceAndTheLastArrivalDecide
         startKiB, warmUp.liveKiB - startKiB, measured.liveKiB - warmUp.liveKiB, startFiles);
 
     for (const BurstRound& r : {warmUp, measured}) {
-        EXPECT_EQ(r.openings, kBurst);
         EXPECT_EQ(r.lost, 0u);
         EXPECT_EQ(r.twice, 0u);
         EXPECT_EQ(r.failed, 0u);
@@ -469,11 +469,19 @@ TEST_F(HostileLookupTest, AThousandLookupsInFlightEndOnceAndTheLastArrivalDecide
         EXPECT_LT(measured.liveKiB - warmUp.liveKiB, 4 * 1024);
     }
 
-    // The menu still opens, on the section of the last arrival.
-    QStringList shown;
-    ASSERT_TRUE(openAndClose(&shown));
-    EXPECT_TRUE(shown.contains(QStringLiteral("10.1.3.231")))
-        << qPrintable(shown.join(QLatin1Char('|')));
+    // The menu opened a thousand times in a row: the first opening's lookup serves them all,
+    // and until it answers the section shows the last arrival.
+    const std::size_t before = counting->requests.size();
+    int shownWithTheLastArrival = 0;
+    for (int i = 0; i < kBurst; ++i) {
+        QStringList shown;
+        ASSERT_TRUE(openAndClose(&shown));
+        shownWithTheLastArrival += shown.contains(QStringLiteral("10.1.3.231")) ? 1 : 0;
+    }
+    EXPECT_EQ(counting->requests.size(), before + 1);
+    EXPECT_GT(shownWithTheLastArrival, 0);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return counting->outstanding() == 0; }, 60s));
+    EXPECT_EQ(counting->requests.back()->completions, 1);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <QDBusArgument>
 #include <QDBusVariant>
 
+#include <iostream>
+
 namespace {
 
 using snitest::kItemInterface;
@@ -95,7 +97,7 @@ TEST_F(MenuOverTheBusTest, AnswersWhileTheMenuIsOpenChangeOnlyWhatChanged) {
     fakes_.lastMonitor->postChange();
     answer(kReply);
     ASSERT_TRUE(testsupport::waitUntil([&] { return idOf(layout(), "203.0.113.7") > 0; }));
-    for (const QString member :
+    for (const QString& member :
          {QStringLiteral("LayoutUpdated"), QStringLiteral("ItemsPropertiesUpdated")}) {
         host_->listen(service_, kMenuPath, kMenuInterface, member);
     }
@@ -114,6 +116,12 @@ TEST_F(MenuOverTheBusTest, AnswersWhileTheMenuIsOpenChangeOnlyWhatChanged) {
     EXPECT_TRUE(host_->signalsNamed("ItemsPropertiesUpdated").isEmpty());
     EXPECT_TRUE(host_->signalsNamed("NewToolTip").isEmpty());
     EXPECT_EQ(idsByLabel(layout()), before);
+    QStringList ids;
+    for (const auto& [label, id] : before) {
+        ids.append(QStringLiteral("%1=%2").arg(id).arg(label));
+    }
+    std::cout << "ids before and after the same answer: " << ids.join(u' ').toStdString()
+              << std::endl;
     event(0, QStringLiteral("closed"));
 
     // A new address: the same line, relabelled; one new tooltip.
