@@ -5,64 +5,52 @@
 #include <QAction>
 #include <QMenu>
 
-namespace {
-
-// The key a line is matched by: its kind, its builder's key and how often that key came before.
-QString lineKey(const MenuLine& line, QHash<QString, int>& seen) {
-    const QString base = QString::number(static_cast<int>(line.kind)) + QLatin1Char(':') + line.key;
-    const int occurrence = seen[base]++;
-    return occurrence == 0 ? base : base + QLatin1Char('#') + QString::number(occurrence);
-}
-
-}  // namespace
-
 MenuSection::MenuSection(QMenu* menu, QAction* heading, QObject* parent)
     : QObject(parent), menu_(menu), heading_(heading) {}
 
 MenuSection::~MenuSection() = default;
 
 void MenuSection::setLines(const QList<MenuLine>& lines, bool revealed) {
-    QHash<QString, qsizetype> oldIndex;
+    QHash<LineKey, qsizetype> oldIndex;
     oldIndex.reserve(lines_.size());
     for (qsizetype i = 0; i < lines_.size(); ++i) {
         oldIndex.insert(lines_[i].key, i);
     }
 
     // Which old line each new one takes over. A line that would have to move up past another
-    // kept line is taken out and put back at its new place (rare: the system reordered).
+    // kept line is taken out and put back at its new place (rare: the system reordered); so are
+    // all of them if someone else moved or took out the section's items.
     struct Planned {
-        QString key;
+        LineKey key;
         qsizetype old = -1;  // the old line it keeps, or -1 for a new item
         bool moved = false;
     };
+    const bool intact = isIntact();
     QList<Planned> plan;
     plan.reserve(lines.size());
     QList<bool> kept(lines_.size(), false);
-    QHash<QString, int> seen;
+    QList<bool> reused(lines_.size(), false);
+    QList<QAction*> keptInOrder;
+    QHash<LineKey, int> seen;
     qsizetype lastKept = -1;
     for (const MenuLine& line : lines) {
-        Planned planned{lineKey(line, seen)};
+        Planned planned{{line.kind, line.key, 0}};
+        planned.key.occurrence = seen[planned.key]++;
         const auto found = oldIndex.constFind(planned.key);
         if (found != oldIndex.cend()) {
             planned.old = *found;
-            // An item someone else took out of the menu goes back in.
-            planned.moved = *found < lastKept || !isInMenu(lines_[*found].action);
+            reused[*found] = true;
+            planned.moved = !intact || *found < lastKept;
             if (!planned.moved) {
                 lastKept = *found;
                 kept[*found] = true;
+                keptInOrder.append(lines_[*found].action);
             }
         }
         plan.append(std::move(planned));
     }
 
-    QAction* after = itemAfterSection();
     // Lines that go leave the menu; moved ones leave it too but keep their item.
-    QList<bool> reused(lines_.size(), false);
-    for (const Planned& planned : std::as_const(plan)) {
-        if (planned.old >= 0) {
-            reused[planned.old] = true;
-        }
-    }
     for (qsizetype i = 0; i < lines_.size(); ++i) {
         if (kept[i]) {
             continue;
@@ -76,32 +64,29 @@ void MenuSection::setLines(const QList<MenuLine>& lines, bool revealed) {
     }
 
     // Every new or moved item goes in right before the next kept one, or at the section's end.
+    QAction* const after = itemAfter(keptInOrder.isEmpty() ? nullptr : keptInOrder.constLast());
     QList<Line> next;
     next.reserve(lines.size());
-    QList<QAction*> keptInOrder;
-    for (const Planned& planned : std::as_const(plan)) {
-        if (planned.old >= 0 && !planned.moved) {
-            keptInOrder.append(lines_[planned.old].action);
-        }
-    }
     qsizetype nextKept = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const Planned& planned = plan[i];
         const MenuLine& description = lines[i];
-        Line line{planned.key, description.kind, nullptr};
-        if (planned.old >= 0) {
-            line.action = lines_[planned.old].action;
-        } else {
+        const bool fresh = planned.old < 0;
+        Line line;
+        if (fresh) {
+            line.key = planned.key;
             line.action = makeAction(description.kind);
+        } else {
+            line = lines_[planned.old];
         }
-        apply(line, description, revealed);
+        apply(line, description, revealed, fresh);
         if (planned.old >= 0 && !planned.moved) {
             ++nextKept;
         } else if (menu_) {
             menu_->insertAction(nextKept < keptInOrder.size() ? keptInOrder[nextKept] : after,
                                 line.action);
         }
-        next.append(line);
+        next.append(std::move(line));
     }
     lines_ = std::move(next);
 }
@@ -111,8 +96,9 @@ void MenuSection::clear() {
 }
 
 void MenuSection::setRevealed(bool revealed) {
-    for (const Line& line : std::as_const(lines_)) {
-        if (line.kind == MenuLine::Kind::Detail) {
+    for (Line& line : lines_) {
+        if (line.key.kind == MenuLine::Kind::Detail) {
+            line.visible = revealed;
             line.action->setVisible(revealed);
         }
     }
@@ -130,7 +116,7 @@ QList<QAction*> MenuSection::items() const {
 QList<QAction*> MenuSection::detailItems() const {
     QList<QAction*> items;
     for (const Line& line : lines_) {
-        if (line.kind == MenuLine::Kind::Detail) {
+        if (line.key.kind == MenuLine::Kind::Detail) {
             items.append(line.action);
         }
     }
@@ -140,37 +126,62 @@ QList<QAction*> MenuSection::detailItems() const {
 // The section owns its items, so that lines still in the menu when it goes are freed with it.
 QAction* MenuSection::makeAction(MenuLine::Kind kind) {
     auto* action = new QAction(this);
+    action->setEnabled(kind == MenuLine::Kind::Address);
     if (kind == MenuLine::Kind::Address) {
         connect(action, &QAction::triggered, this, [this, action] { emit addressChosen(action); });
     }
     return action;
 }
 
-void MenuSection::apply(const Line& line, const MenuLine& description, bool revealed) {
-    // Each setter below compares first: an unchanged line sends nothing to the desktop.
+void MenuSection::apply(Line& line, const MenuLine& description, bool revealed, bool fresh) {
+    // Only what differs is set: an unchanged line sends nothing to the desktop.
     QAction& action = *line.action;
-    menuops::setItemTitle(action, description.title);
-    action.setEnabled(line.kind == MenuLine::Kind::Address);
-    action.setVisible(line.kind != MenuLine::Kind::Detail || revealed);
-    menuops::setRepresentedObject(
-        action, line.kind == MenuLine::Kind::Address ? description.address : QString());
+    if (fresh || line.title != description.title) {
+        line.title = description.title;
+        menuops::setItemTitle(action, line.title);
+    }
+    const bool visible = line.key.kind != MenuLine::Kind::Detail || revealed;
+    if (fresh || line.visible != visible) {
+        line.visible = visible;
+        action.setVisible(visible);
+    }
+    const QString& address =
+        line.key.kind == MenuLine::Kind::Address ? description.address : QString();
+    if (fresh || line.address != address) {
+        line.address = address;
+        menuops::setRepresentedObject(action, line.address);
+    }
 }
 
-QAction* MenuSection::itemAfterSection() const {
-    if (!menu_) {
+QAction* MenuSection::itemAfter(const QAction* lastLine) const {
+    const QAction* anchor = lastLine ? lastLine : heading_.data();
+    if (!menu_ || !anchor) {
         return nullptr;
     }
     const QList<QAction*> actions = menu_->actions();
-    const QAction* last = lines_.isEmpty() ? heading_.data() : lines_.constLast().action;
-    if (!last) {
-        return nullptr;
-    }
-    const qsizetype index = actions.indexOf(last);
+    const qsizetype index = actions.indexOf(anchor);
     return index < 0 ? nullptr : actions.value(index + 1, nullptr);
 }
 
-bool MenuSection::isInMenu(const QAction* action) const {
-    return menu_ && action->associatedObjects().contains(menu_.data());
+bool MenuSection::isIntact() const {
+    if (lines_.isEmpty()) {
+        return true;
+    }
+    if (!menu_) {
+        return false;
+    }
+    // One pass over the menu's list, without touching the items themselves.
+    const QList<QAction*> actions = menu_->actions();
+    const qsizetype first = actions.indexOf(lines_.constFirst().action);
+    if (first < 0 || first + lines_.size() > actions.size()) {
+        return false;
+    }
+    for (qsizetype i = 0; i < lines_.size(); ++i) {
+        if (actions[first + i] != lines_[i].action) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void MenuSection::discard(QAction* action) {

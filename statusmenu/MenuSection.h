@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QHashFunctions>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -53,17 +54,33 @@ signals:
     void addressChosen(QAction* item);
 
 private:
+    // A line's key with its kind and how often the same key came before it: unique within the
+    // section.
+    struct LineKey {
+        MenuLine::Kind kind = MenuLine::Kind::Placeholder;
+        QString key;
+        int occurrence = 0;
+        friend bool operator==(const LineKey&, const LineKey&) = default;
+        friend size_t qHash(const LineKey& k, size_t seed = 0) {
+            return qHashMulti(seed, static_cast<int>(k.kind), k.key, k.occurrence);
+        }
+    };
+
     struct Line {
-        QString key;  // with its occurrence, unique within the section
-        MenuLine::Kind kind;
-        QAction* action;
+        LineKey key;
+        QAction* action = nullptr;
+        // What the item was last given: a line that did not change is not even looked at.
+        QString title;
+        QString address;
+        bool visible = true;
     };
 
     QAction* makeAction(MenuLine::Kind kind);
-    void apply(const Line& line, const MenuLine& description, bool revealed);
-    // The fixed item right after the section's last line, or none at the menu's end.
-    QAction* itemAfterSection() const;
-    bool isInMenu(const QAction* action) const;
+    static void apply(Line& line, const MenuLine& description, bool revealed, bool fresh);
+    // The item right after lastLine (none: after the heading), or none at the menu's end.
+    QAction* itemAfter(const QAction* lastLine) const;
+    // The section's items stand in the menu together, in order, as it left them.
+    bool isIntact() const;
     void discard(QAction* action);
 
     QPointer<QMenu> menu_;
