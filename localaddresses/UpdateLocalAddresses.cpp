@@ -12,6 +12,7 @@ void StatusItemManager::showLocalAddresses(const QList<InterfaceAddress>& record
         return;
     }
     QList<MenuLine> lines;
+    lines.reserve(2 * records.size());
     for (const InterfaceAddress& record : records) {
         if (record.loopback || record.family != AddressFamily::IPv4) {
             continue;
@@ -23,9 +24,9 @@ void StatusItemManager::showLocalAddresses(const QList<InterfaceAddress>& record
         const QString& address = *record.address;
         // Keyed by the interface: a new address on the same interface (a DHCP renewal) changes
         // the line's title instead of replacing the line.
-        lines.append({QStringLiteral("address:") + record.name, MenuLine::Kind::Address,
+        lines.append({record.name, MenuLine::Kind::Address,
                       address + interfaceLabel(record.name, record.kind), address});
-        lines.append({QStringLiteral("detail:") + record.name,
+        lines.append({record.name,
                       MenuLine::Kind::Detail,
                       QStringLiteral("Interface Name: ") + record.name,
                       {}});

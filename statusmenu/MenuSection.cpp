@@ -11,10 +11,16 @@ MenuSection::MenuSection(QMenu* menu, QAction* heading, QObject* parent)
 MenuSection::~MenuSection() = default;
 
 void MenuSection::setLines(const QList<MenuLine>& lines, bool revealed) {
-    QHash<LineKey, qsizetype> oldIndex;
-    oldIndex.reserve(lines_.size());
-    for (qsizetype i = 0; i < lines_.size(); ++i) {
-        oldIndex.insert(lines_[i].key, i);
+    // The first old line of each key not yet taken over (its index + 1; 0: none left), and from
+    // each old line the next one of the same key: the n-th line of a key takes over the n-th
+    // old line of that key.
+    QHash<LineKey, qsizetype> firstOld;
+    firstOld.reserve(lines_.size());
+    QList<qsizetype> nextOld(lines_.size(), -1);
+    for (qsizetype i = lines_.size() - 1; i >= 0; --i) {
+        qsizetype& first = firstOld[lines_[i].key];
+        nextOld[i] = first - 1;
+        first = i + 1;
     }
 
     // Which old line each new one takes over. A line that would have to move up past another
@@ -31,20 +37,20 @@ void MenuSection::setLines(const QList<MenuLine>& lines, bool revealed) {
     QList<bool> kept(lines_.size(), false);
     QList<bool> reused(lines_.size(), false);
     QList<QAction*> keptInOrder;
-    QHash<LineKey, int> seen;
     qsizetype lastKept = -1;
     for (const MenuLine& line : lines) {
-        Planned planned{{line.kind, line.key, 0}};
-        planned.key.occurrence = seen[planned.key]++;
-        const auto found = oldIndex.constFind(planned.key);
-        if (found != oldIndex.cend()) {
-            planned.old = *found;
-            reused[*found] = true;
-            planned.moved = !intact || *found < lastKept;
+        Planned planned{{line.kind, line.key}};
+        const auto found = firstOld.find(planned.key);
+        if (found != firstOld.end() && *found > 0) {
+            const qsizetype old = *found - 1;
+            *found = nextOld[old] + 1;
+            planned.old = old;
+            reused[old] = true;
+            planned.moved = !intact || old < lastKept;
             if (!planned.moved) {
-                lastKept = *found;
-                kept[*found] = true;
-                keptInOrder.append(lines_[*found].action);
+                lastKept = old;
+                kept[old] = true;
+                keptInOrder.append(lines_[old].action);
             }
         }
         plan.append(std::move(planned));
@@ -77,7 +83,8 @@ void MenuSection::setLines(const QList<MenuLine>& lines, bool revealed) {
             line.key = planned.key;
             line.action = makeAction(description.kind);
         } else {
-            line = lines_[planned.old];
+            // Each old line is taken over once at most.
+            line = std::move(lines_[planned.old]);
         }
         apply(line, description, revealed, fresh);
         if (planned.old >= 0 && !planned.moved) {

@@ -18,9 +18,9 @@ struct MenuLine {
         Placeholder,  // disabled, always shown ("Not Connected")
     };
 
-    // Names the line across rebuilds: a line with the same key keeps its menu item (and so the
-    // id a desktop host knows it by). Keys repeated within one section are told apart by their
-    // order.
+    // Names the line across rebuilds: a line of the same kind and key keeps its menu item (and
+    // so the id a desktop host knows it by). Keys repeated within one section are told apart by
+    // their order.
     QString key;
     Kind kind = Kind::Placeholder;
     QString title;
@@ -54,15 +54,13 @@ signals:
     void addressChosen(QAction* item);
 
 private:
-    // A line's key with its kind and how often the same key came before it: unique within the
-    // section.
+    // What a line is matched by across rebuilds.
     struct LineKey {
         MenuLine::Kind kind = MenuLine::Kind::Placeholder;
         QString key;
-        int occurrence = 0;
         friend bool operator==(const LineKey&, const LineKey&) = default;
         friend size_t qHash(const LineKey& k, size_t seed = 0) {
-            return qHashMulti(seed, static_cast<int>(k.kind), k.key, k.occurrence);
+            return qHashMulti(seed, static_cast<int>(k.kind), k.key);
         }
     };
 
