@@ -1,5 +1,7 @@
-// Whatever a lookup service sends: the decoder gives a record or a failure, never a crash, and
-// a record it gives holds only texts that were strings in the reply.
+// Whatever a lookup service sends: the decoder gives a record or a failure, never a crash; a
+// record it gives holds an address only where the reply's ip is one, and otherwise only texts
+// that were strings in the reply, cleaned for display.
+#include "externaladdress/AddressText.h"
 #include "externaladdress/IPAddress.h"
 
 #include <QJsonDocument>
@@ -24,8 +26,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         {"organisation", &record->organisation}};
     for (const auto& [name, field] : fields) {
         const QJsonValue value = object.value(QLatin1String(name));
-        if (field->has_value() != value.isString() ||
-            (value.isString() && **field != value.toString())) {
+        if (field->has_value() != value.isString()) {
+            std::abort();
+        }
+        if (!value.isString()) {
+            continue;
+        }
+        const bool isIp = field == &record->ip;
+        const QString expected =
+            isIp ? value.toString() : addresstext::cleanedForDisplay(value.toString());
+        if (**field != expected || (isIp && !addresstext::isNumericAddress(**field))) {
             std::abort();
         }
     }
