@@ -13,7 +13,8 @@
 
 MainInterface::MainInterface(const Platform& platform, const Storyboard& mainStoryboard,
                              QUrl lookupUrl)
-    : menu_(std::make_unique<QMenu>()),
+    : hasUpdater_(platform.sharedUpdater != nullptr),
+      menu_(std::make_unique<QMenu>()),
       statusItemManager_(std::make_unique<StatusItemManager>(platform, std::move(lookupUrl))),
       delegate_(std::make_unique<AppDelegate>(platform, mainStoryboard)) {}
 
@@ -53,6 +54,9 @@ void MainInterface::load(const QString& menuDescriptionPath) {
         } else if (action == QLatin1String("checkForUpdates:")) {
             QObject::connect(item, &QAction::triggered, manager,
                              [manager, item] { manager->checkForUpdates(item); });
+            // Built without an update feed, updates come with the system's packages: the item
+            // keeps its place but cannot be chosen.
+            item->setEnabled(item->isEnabled() && hasUpdater_);
         } else if (action == QLatin1String("openPreferences:")) {
             QObject::connect(item, &QAction::triggered, delegate,
                              [delegate, item] { delegate->openPreferences(item); });

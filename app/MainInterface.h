@@ -27,6 +27,7 @@ public:
     QMenu& menu() const { return *menu_; }
 
 private:
+    bool hasUpdater_;
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<StatusItemManager> statusItemManager_;
     std::unique_ptr<AppDelegate> delegate_;

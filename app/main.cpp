@@ -4,7 +4,10 @@
 #include "app/MainStoryboard.h"
 #include "app/Storyboard.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/desktop/TerminationSignals.h"
 #include "platform/linux/sni/SingleInstance.h"
+#include "platform/linux/system/GraphicalSession.h"
+#include "platform/linux/system/XdgEnvironment.h"
 #include "platform/linux/wayland/QtPlatformChoice.h"
 
 #include <QApplication>
@@ -13,10 +16,20 @@
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
+    ignoreRelativeXdgPaths();
+    if (const std::optional<QString> missing =
+            missingDisplay(QProcessEnvironment::systemEnvironment())) {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(*missing));
+        return 1;
+    }
     // On Wayland with Xwayland beside it, Qt runs on X11: there the clipboard and the keys work
     // without focus on more desktops (README, "Wayland").
     const bool platformChosen = chooseQtPlatformForSession();
+    std::optional<DisplayFailureGuard> displayFailure(std::in_place);
     QApplication application(argc, argv);
+    displayFailure.reset();
+    // A logout or Ctrl+C ends the program as "Quit Tarnwick" does, with the same clean-up.
+    quitOnTerminationSignals(application);
     if (platformChosen) {
         forgetQtPlatformChoice();
     }

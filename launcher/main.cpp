@@ -4,6 +4,7 @@
 #include "platform/linux/desktop/ReplaceableBusName.h"
 #include "platform/linux/desktop/TerminationSignals.h"
 #include "platform/linux/system/PlistBundle.h"
+#include "platform/linux/system/XdgEnvironment.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -12,6 +13,7 @@
 // running launcher for "launch at login is on"), opens the main application if it is not
 // running, then idles until it is stopped.
 int main(int argc, char* argv[]) {
+    ignoreRelativeXdgPaths();
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tarnwick-launcher"));
     quitOnTerminationSignals(application);

@@ -95,6 +95,10 @@ void PreferencesViewController::viewDidLoad() {
     Updater* updater = platform_.sharedUpdater;
     setOn(automaticallyCheckForUpdatesCheckbox_,
           updater && updater->automaticallyChecksForUpdates());
+    // Built without an update feed: the controls stay in their places, unusable, and say why.
+    automaticallyCheckForUpdatesCheckbox_->setEnabled(updater != nullptr);
+    form_->checkForUpdatesButton->setEnabled(updater != nullptr);
+    form_->updatesThroughPackagesLabel->setVisible(updater == nullptr);
 
     setOn(showIpAddressInMenuCheckbox_,
           platform_.userDefaults->boolForKey(settingskeys::kShowIpAddress));

@@ -8,6 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+
+#include <signal.h>
+
+#include <utility>
+
 namespace {
 
 using e2e::DesktopHarness;
@@ -163,6 +172,79 @@ TEST_F(ProgramTest, WithNoStatusAreaItSaysSoOnceAndWaitsForOne) {
     EXPECT_FALSE(e2e::waitForRegisteredItem(*host_, *program).isEmpty());
     EXPECT_EQ(harness_.log("tarnwick").count(QStringLiteral("no status area")), 1)
         << harness_.log("tarnwick").toStdString();
+}
+
+// A logout (SIGHUP, SIGTERM) or Ctrl+C (SIGINT) ends the program as "Quit Tarnwick" does: exit
+// status 0, its temporary icon folder gone, the settings as they were.
+TEST_F(ProgramTest, TerminationSignalsQuitCleanly) {
+    QString why;
+    ASSERT_TRUE(harness_.startDisplay(&why)) << why.toStdString();
+    snitest::Watcher watcher;
+    ASSERT_TRUE(watcher.start(*host_, &why)) << why.toStdString();
+    const QString settingsPath =
+        harness_.path(QStringLiteral("home/.config/tarnwick/tarnwick.conf"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(settingsPath).path()));
+    const QByteArray settings = "[General]\ndisplayNotifications=true\nshowIpAddress=false\n";
+    {
+        QFile file(settingsPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(settings);
+    }
+    const QDir runtime(harness_.path(QStringLiteral("runtime")));
+    const QStringList iconFolders{QStringLiteral("tarnwick-icons-*")};
+
+    for (const auto& [signal, name] : {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGINT, "SIGINT"},
+                                       std::pair{SIGHUP, "SIGHUP"}}) {
+        SCOPED_TRACE(name);
+        QProcess* program = harness_.startTarnwick(QStringLiteral("tarnwick-") + name);
+        ASSERT_FALSE(e2e::waitForRegisteredItem(*host_, *program).isEmpty())
+            << harness_.log(QStringLiteral("tarnwick-") + name).toStdString();
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return !runtime.entryList(iconFolders, QDir::Dirs).isEmpty(); }));
+
+        ::kill(static_cast<pid_t>(program->processId()), signal);
+        ASSERT_TRUE(program->waitForFinished(20000));
+        EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program->exitCode(), 0);
+        EXPECT_EQ(runtime.entryList(iconFolders, QDir::Dirs), QStringList());
+        QFile file(settingsPath);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), settings);
+    }
+}
+
+// Over ssh or from a text console: one line saying what is missing, and status 1.
+TEST_F(ProgramTest, WithoutADisplayItSaysWhatIsMissingAndExits1) {
+    struct Case {
+        const char* name;
+        const char* display;  // nullptr: unset
+        const char* line;
+    };
+    // No X server answers on this display in the test's namespaces.
+    const Case cases[] = {
+        {"neither variable", nullptr,
+         "tarnwick: no graphical session: neither DISPLAY nor WAYLAND_DISPLAY is set"},
+        {"a display nobody serves", ":87", "tarnwick: cannot open the display (DISPLAY=:87)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+            environment.remove(QString::fromLatin1(name));
+        }
+        if (c.display) {
+            environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(c.display));
+        }
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.start(DesktopHarness::tarnwickPath(), {});
+        ASSERT_TRUE(program.waitForFinished(20000));
+        const QByteArray errors = program.readAllStandardError();
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+        EXPECT_EQ(program.exitCode(), 1) << errors.toStdString();
+        EXPECT_EQ(errors.trimmed().split('\n').constLast(), QByteArray(c.line))
+            << errors.toStdString();
+    }
 }
 
 }  // namespace

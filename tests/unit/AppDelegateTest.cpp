@@ -128,4 +128,27 @@ TEST(MainInterfaceTest, WiresTheFixedItemsAndTheControllerAndDelegate) {
     }));
 }
 
+// Built without an update feed, "Check for Updates…" keeps its place in the menu but cannot be
+// chosen; with one it can.
+TEST(MainInterfaceTest, CheckForUpdatesIsEnabledOnlyWithAnUpdater) {
+    for (const bool withUpdater : {true, false}) {
+        FakePlatform fakes;
+        fakes.withUpdater = withUpdater;
+        Storyboard storyboard(QStringLiteral("Main"), fakes.platform());
+        MainInterface main(fakes.platform(), storyboard,
+                           QUrl(QStringLiteral("https://lookup.test/")));
+        main.load();
+        QAction* check = nullptr;
+        for (QAction* action : main.menu().actions()) {
+            if (action->text() == QStringLiteral("Check for Updates…")) {
+                check = action;
+            }
+        }
+        ASSERT_NE(check, nullptr);
+        EXPECT_EQ(check->isEnabled(), withUpdater);
+        EXPECT_EQ(main.menu().actions().indexOf(check),
+                  main.menu().actions().size() - 4);  // Preferences…, a separator and Quit follow
+    }
+}
+
 }  // namespace

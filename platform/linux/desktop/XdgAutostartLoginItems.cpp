@@ -107,14 +107,17 @@ bool XdgAutostartLoginItems::enable(const QString& identifier) {
     if (!text || !QDir().mkpath(autostartDirectory_)) {
         return false;
     }
-    // Written to a temporary file beside it and renamed, so a session never reads half of it.
-    QSaveFile entry(entryPath(identifier));
-    if (!entry.open(QIODevice::WriteOnly) || entry.write(*text) != text->size() ||
-        !entry.commit()) {
-        return false;
-    }
-    // What writes killed between the link and the rename left (they would pile up).
+    // What an earlier write, killed between the link and the rename, left (they would pile up).
     removeSaveFileLeftovers(entryPath(identifier));
+    {
+        // Written to a temporary file beside it and renamed, so a session never reads half of it.
+        const SaveFileWriteNote note(entryPath(identifier));
+        QSaveFile entry(entryPath(identifier));
+        if (!entry.open(QIODevice::WriteOnly) || entry.write(*text) != text->size() ||
+            !entry.commit()) {
+            return false;
+        }
+    }
     // Started now, as a login would start it; a running one hands its name to the new one.
     return QProcess::startDetached(*executable, {});
 }

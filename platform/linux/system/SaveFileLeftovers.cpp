@@ -1,23 +1,87 @@
 #include "platform/linux/system/SaveFileLeftovers.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringList>
 
-int removeSaveFileLeftovers(const QString& path) {
+namespace {
+
+// The last line of a complete note: a note cut short by a kill names too few files to trust.
+const QByteArray kEnd = QByteArrayLiteral(".");
+// How long a write may run, from its note to the linking of its temporary file; and the clocks'
+// slack the other way.
+constexpr qint64 kLongestWriteSeconds = 60;
+constexpr qint64 kSlackSeconds = 2;
+
+QString notePathFor(const QString& path) {
+    return path + QStringLiteral(".tarnwick-write");
+}
+
+// The files beside path named as QSaveFile names its temporary files: "<file>." and six
+// letters or digits.
+QStringList temporaryLookalikes(const QString& path) {
     const QFileInfo file(path);
-    QDir folder = file.dir();
-    // Qt names them <file>.XXXXXX from letters and digits. A suffix of six small letters reads
-    // as a word ("backup"), so it may be the user's own copy: it is kept, at the price of the
-    // rare leftover that happens to look like one.
-    const QRegularExpression leftover(QLatin1Char('^') +
-                                      QRegularExpression::escape(file.fileName()) +
-                                      QStringLiteral("\\.(?![a-z]{6}$)[A-Za-z0-9]{6}$"));
-    int removed = 0;
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (leftover.match(name).hasMatch() && folder.remove(name)) {
-            ++removed;
+    const QRegularExpression pattern(QLatin1Char('^') +
+                                     QRegularExpression::escape(file.fileName()) +
+                                     QStringLiteral("\\.[A-Za-z0-9]{6}$"));
+    QStringList names;
+    for (const QString& name :
+         file.dir().entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        if (pattern.match(name).hasMatch()) {
+            names.append(name);
         }
     }
+    return names;
+}
+
+}  // namespace
+
+SaveFileWriteNote::SaveFileWriteNote(QString path) : notePath_(notePathFor(path)) {
+    QByteArray note;
+    for (const QString& name : temporaryLookalikes(path)) {
+        note += QFile::encodeName(name) + '\n';
+    }
+    note += kEnd + '\n';
+    QFile file(notePath_);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(note) != note.size()) {
+        // Without a note nothing this write leaves is ever removed: a file too many, not one
+        // too few.
+        file.remove();
+    }
+}
+
+SaveFileWriteNote::~SaveFileWriteNote() {
+    QFile::remove(notePath_);
+}
+
+int removeSaveFileLeftovers(const QString& path) {
+    QFile note(notePathFor(path));
+    if (!note.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QDateTime began = QFileInfo(note).lastModified();
+    QList<QByteArray> there = note.readAll().split('\n');
+    note.close();
+    while (!there.isEmpty() && there.constLast().isEmpty()) {
+        there.removeLast();
+    }
+    int removed = 0;
+    if (!there.isEmpty() && there.constLast() == kEnd) {
+        QDir folder = QFileInfo(path).dir();
+        for (const QString& name : temporaryLookalikes(path)) {
+            if (there.contains(QFile::encodeName(name))) {
+                continue;
+            }
+            const QDateTime written = QFileInfo(folder.filePath(name)).lastModified();
+            if (written >= began.addSecs(-kSlackSeconds) &&
+                written <= began.addSecs(kLongestWriteSeconds) && folder.remove(name)) {
+                ++removed;
+            }
+        }
+    }
+    note.remove();
     return removed;
 }

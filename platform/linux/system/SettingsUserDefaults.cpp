@@ -49,10 +49,10 @@ bool isReadableIni(const QString& path) {
     return true;
 }
 
-// A write killed halfway can leave QSaveFile's linked temporary file beside the settings; they
-// are removed under QSettings' own lock, so a write under way in another process is never
-// touched. A held lock (or an empty one a killed writer left, which Qt takes for stale only
-// after 30 s) skips this until the next start.
+// A write killed halfway can leave QSaveFile's linked temporary file beside the settings; what
+// such a write left is removed under QSettings' own lock, so a write under way in another
+// process is never touched. A held lock (or an empty one a killed writer left, which Qt takes for
+// stale only after 30 s) skips this until the next start.
 void removeKilledWrites(const QString& path) {
     QLockFile lock(path + QStringLiteral(".lock"));
     if (lock.tryLock(0)) {
@@ -130,5 +130,6 @@ void SettingsUserDefaults::setObject(const QVariant& value, const QString& key) 
         return;
     }
     settings_->setValue(key, value);
+    const SaveFileWriteNote note(path_);
     settings_->sync();
 }

@@ -3,6 +3,7 @@
 // leave no temporary files piling up beside it.
 #include "platform/linux/desktop/XdgAutostartLoginItems.h"
 #include "platform/linux/system/PlistBundle.h"
+#include "platform/linux/system/SaveFileLeftovers.h"
 #include "platform/linux/system/SettingsUserDefaults.h"
 #include "tests/integration/system/WriteLoop.h"
 #include "tests/support/Wait.h"
@@ -99,13 +100,15 @@ protected:
 
     // Files in the folder other than the expected ones. A leftover whose random suffix is six
     // small letters is kept on purpose (it may be a user's "backup"), so it is not counted.
+    // Files beside the expected ones, but for the note a killed write leaves until the next
+    // one reads it.
     QStringList strays(const QString& folder, const QStringList& expected) const {
         QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
         for (const QString& name : expected) {
             names.removeAll(name);
         }
-        static const QRegularExpression wordLike(QStringLiteral("\\.[a-z]{6}$"));
-        names.removeIf([](const QString& name) { return wordLike.match(name).hasMatch(); });
+        names.removeIf(
+            [](const QString& name) { return name.endsWith(QLatin1String(".tarnwick-write")); });
         return names;
     }
 
@@ -238,52 +241,109 @@ TEST_F(KillDuringWriteTest, AutostartEntryIsAlwaysTheOldOrTheNewOne) {
     EXPECT_EQ(tally.broken, 0);
 }
 
-// What killed writes left beside each file goes at the writer's next start (settings) or write
-// (autostart entry); everything else in the folder stays.
+// What a killed write left beside each file goes at the writer's next start (settings) or write
+// (autostart entry): the files named like QSaveFile's temporary files that were not there when
+// that write began and were written while it ran. Everything else stays, the user's own copies
+// with such names included. Without the note of a killed write, nothing goes.
 TEST_F(KillDuringWriteTest, LeftoversOfKilledWritesGoAndNothingElse) {
-    const QString settingsFolder = dir.filePath(QStringLiteral("tarnwick"));
-    const QString autostart = dir.filePath(QStringLiteral("autostart"));
     const QString bundle = makeBundle(dir.path(), QStringLiteral("b"));
     ASSERT_FALSE(bundle.isEmpty());
     const QString entry = kLauncherId + QStringLiteral(".desktop");
     struct Case {
+        const char* name;
         QString folder;
-        QStringList planted;
-        QStringList kept;
-        std::function<void()> writerRuns;
+        QString file;
+        bool killedWrite;
+        QStringList before;  // there when the killed write began
+        QStringList during;  // written while it ran
+        QStringList later;   // made by someone a good while after it
+        QStringList removed;
     };
+    const QString conf = QStringLiteral("tarnwick.conf");
     const QList<Case> cases = {
-        {settingsFolder,
-         {QStringLiteral("tarnwick.conf.tlmNQh"), QStringLiteral("tarnwick.conf.AB12cd")},
-         {QStringLiteral("tarnwick.conf"),
-          QStringLiteral("tarnwick.conf.unreadable-20240101T000000"),
-          QStringLiteral("tarnwick.conf.bak"), QStringLiteral("tarnwick.conf.backup"),
-          QStringLiteral("other.conf.tlmNQh"), QStringLiteral("tarnwick.conf.tlmNQhx")},
-         [&] { SettingsUserDefaults defaults(settingsFolder + QStringLiteral("/tarnwick.conf")); }},
-        {autostart,
-         {entry + QStringLiteral(".DYlJHV"), entry + QStringLiteral(".YxJCxT")},
-         {entry, QStringLiteral("other.desktop"), QStringLiteral("other.desktop.DYlJHV")},
-         [&] {
-             const PlistBundle mainBundle(bundle);
-             XdgAutostartLoginItems items(mainBundle, autostart,
-                                          QDBusConnection(QStringLiteral("none")));
-             EXPECT_TRUE(items.setEnabled(kLauncherId, true));
-         }},
+        {"settings",
+         dir.filePath(QStringLiteral("settings")),
+         conf,
+         true,
+         {conf, conf + QStringLiteral(".Backup"), conf + QStringLiteral(".AB12cd"),
+          conf + QStringLiteral(".bak"), conf + QStringLiteral(".unreadable-20240101T000000")},
+         {conf + QStringLiteral(".tlmNQh"), conf + QStringLiteral(".backup"),
+          QStringLiteral("other.conf.tlmNQh"), conf + QStringLiteral(".tlmNQhx")},
+         {conf + QStringLiteral(".Mine12")},
+         {conf + QStringLiteral(".tlmNQh"), conf + QStringLiteral(".backup")}},
+        {"settings without a killed write",
+         dir.filePath(QStringLiteral("settings-calm")),
+         conf,
+         false,
+         {conf, conf + QStringLiteral(".Backup")},
+         {conf + QStringLiteral(".tlmNQh")},
+         {},
+         {}},
+        {"autostart entry",
+         dir.filePath(QStringLiteral("autostart")),
+         entry,
+         true,
+         {entry + QStringLiteral(".Backup"), QStringLiteral("other.desktop")},
+         {entry + QStringLiteral(".DYlJHV"), QStringLiteral("other.desktop.DYlJHV")},
+         {entry + QStringLiteral(".Mine12")},
+         {entry + QStringLiteral(".DYlJHV")}},
+    };
+    const auto plant = [](const QString& path, const QDateTime& time) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(path.endsWith(QLatin1String("/tarnwick.conf"))
+                       ? "[General]\nshowIpAddress=true\n"
+                       : "x=1\n");
+        // Written out first, or closing the file would make the time now again.
+        ASSERT_TRUE(file.flush());
+        ASSERT_TRUE(file.setFileTime(time, QFileDevice::FileModificationTime));
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         ASSERT_TRUE(QDir().mkpath(c.folder));
-        for (const QString& name : c.planted + c.kept) {
-            QFile file(c.folder + u'/' + name);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(name == QLatin1String("tarnwick.conf") ? "[General]\nshowIpAddress=true\n"
-                                                              : "x=1\n");
+        const QString path = c.folder + u'/' + c.file;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (const QString& name : c.before) {
+            // Within the time of the write: only the note says they were there before.
+            plant(c.folder + u'/' + name, now.addSecs(-1));
         }
-        c.writerRuns();
-        QStringList left = QDir(c.folder).entryList(QDir::Files);
+        if (c.killedWrite) {
+            // The note as the write left it when it was killed.
+            const QString notePath = path + QStringLiteral(".tarnwick-write");
+            {
+                const SaveFileWriteNote note(path);
+                ASSERT_TRUE(QFile::copy(notePath, notePath + QStringLiteral(".kept")));
+            }
+            ASSERT_FALSE(QFile::exists(notePath)) << "a write that ends takes its note away";
+            ASSERT_TRUE(QFile::rename(notePath + QStringLiteral(".kept"), notePath));
+        }
+        for (const QString& name : c.during) {
+            plant(c.folder + u'/' + name, now.addSecs(1));
+        }
+        for (const QString& name : c.later) {
+            plant(c.folder + u'/' + name, now.addSecs(600));
+        }
+
+        if (c.file == conf) {
+            const SettingsUserDefaults defaults(path);
+        } else {
+            const PlistBundle mainBundle(bundle);
+            XdgAutostartLoginItems items(mainBundle, c.folder,
+                                         QDBusConnection(QStringLiteral("none")));
+            EXPECT_TRUE(items.setEnabled(kLauncherId, true));
+        }
+
+        QStringList expected = c.before + c.during + c.later;
+        expected.append(c.file);
+        expected.removeDuplicates();
+        for (const QString& name : c.removed) {
+            expected.removeAll(name);
+        }
+        expected.sort();
+        QStringList left = QDir(c.folder).entryList(QDir::Files | QDir::Hidden);
+        left.removeAll(c.file + QStringLiteral(".lock"));
         left.sort();
-        QStringList kept = c.kept;
-        kept.sort();
-        EXPECT_EQ(left, kept) << c.folder.toStdString();
+        EXPECT_EQ(left.join(u' ').toStdString(), expected.join(u' ').toStdString());
     }
 }
 

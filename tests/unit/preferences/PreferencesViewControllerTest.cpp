@@ -180,6 +180,9 @@ TEST_F(PreferencesViewControllerTest, AlwaysShowDetailsStartsFromItsSettingAndSt
 
 TEST_F(PreferencesViewControllerTest, UpdaterCheckboxAndButtonDriveTheSharedUpdater) {
     PreferencesViewController& vc = load();
+    EXPECT_TRUE(vc.automaticallyCheckForUpdatesCheckbox()->isEnabled());
+    EXPECT_TRUE(
+        vc.view()->findChild<QLabel*>(QStringLiteral("updatesThroughPackagesLabel"))->isHidden());
     vc.automaticallyCheckForUpdatesCheckbox()->click();
     vc.automaticallyCheckForUpdatesCheckbox()->click();
     EXPECT_EQ(fakes.updater.automaticWrites, (QList<bool>{true, false}));
@@ -188,11 +191,19 @@ TEST_F(PreferencesViewControllerTest, UpdaterCheckboxAndButtonDriveTheSharedUpda
     EXPECT_EQ(fakes.updater.checks, QList<QObject*>{&vc});
 }
 
-TEST_F(PreferencesViewControllerTest, WithoutASharedUpdaterTheCheckboxIsOffAndNothingHappens) {
+TEST_F(PreferencesViewControllerTest, WithoutASharedUpdaterTheControlsAreOffAndSayWhy) {
     fakes.withUpdater = false;
     fakes.updater.automatic = true;  // must not be consulted
     PreferencesViewController& vc = load();
+    QPushButton* button =
+        vc.view()->findChild<QPushButton*>(QStringLiteral("checkForUpdatesButton"));
+    auto* why = vc.view()->findChild<QLabel*>(QStringLiteral("updatesThroughPackagesLabel"));
+    ASSERT_NE(why, nullptr);
     EXPECT_EQ(vc.automaticallyCheckForUpdatesCheckbox()->checkState(), Qt::Unchecked);
+    EXPECT_FALSE(vc.automaticallyCheckForUpdatesCheckbox()->isEnabled());
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_FALSE(why->isHidden());
+    EXPECT_EQ(why->text(), QStringLiteral("Updates come with the system's packages."));
     vc.automaticallyCheckForUpdatesCheckbox()->click();
     vc.view()->findChild<QPushButton*>(QStringLiteral("checkForUpdatesButton"))->click();
     EXPECT_TRUE(fakes.updater.automaticWrites.isEmpty());
