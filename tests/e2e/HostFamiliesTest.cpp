@@ -1,6 +1,7 @@
 // Real status-area hosts from Debian open the program's menu and a chosen address line lands on
 // the clipboard: the xfce indicator plugin (libdbusmenu: group methods only) and lxqt-panel
 // (AboutToShow and Event).
+#include "platform/linux/sni/IconPixmaps.h"
 #include "tests/e2e/DesktopHarness.h"
 #include "tests/e2e/LookupDouble.h"
 #include "tests/e2e/ProgramProbe.h"
@@ -10,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDBusArgument>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 
 namespace {
 
@@ -106,6 +109,83 @@ protected:
                       << harness_.log(QStringLiteral("monitor")).right(3000).toStdString();
     }
 
+    // xfce4-panel with its indicator plugin, fed by the Ayatana indicator service (the
+    // StatusNotifierWatcher), and the program in it.
+    void startXfcePanelAndProgram(QProcess*& program, QString& item) {
+        harness_.start(QStringLiteral("indicator-service"),
+                       QStringLiteral("/usr/libexec/ayatana-indicator-application/"
+                                      "ayatana-indicator-application-service"));
+        ASSERT_TRUE(
+            testsupport::waitUntil([&] { return host_->hasOwner(snitest::kWatcherService); }));
+        program = harness_.startTarnwick();
+        item = e2e::waitForRegisteredItem(*host_, *program);
+        ASSERT_FALSE(item.isEmpty()) << harness_.log("tarnwick").toStdString();
+
+        // One top panel holding the indicator plugin.
+        ASSERT_TRUE(writeFile(
+            harness_.path("home/.config/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml"),
+            R"(<?xml version="1.0" encoding="UTF-8"?>
+    <channel name="xfce4-panel" version="1.0">
+      <property name="configver" type="int" value="2"/>
+      <property name="panels" type="array">
+        <value type="int" value="1"/>
+        <property name="panel-1" type="empty">
+          <property name="position" type="string" value="p=6;x=0;y=0"/>
+          <property name="length" type="uint" value="100"/>
+          <property name="position-locked" type="bool" value="true"/>
+          <property name="size" type="uint" value="32"/>
+          <property name="plugin-ids" type="array"><value type="int" value="1"/></property>
+        </property>
+      </property>
+      <property name="plugins" type="empty">
+        <property name="plugin-1" type="string" value="indicator"/>
+      </property>
+    </channel>
+    )"));
+        harness_.start(QStringLiteral("xfconfd"),
+                       QStringLiteral("/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd"));
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return host_->hasOwner(QStringLiteral("org.xfce.Xfconf")); }));
+        harness_.start(QStringLiteral("xfce4-panel"), QStringLiteral("xfce4-panel"),
+                       {"--disable-wm-check"});
+        // The plugin reads the menu once it has built the item's button.
+        ASSERT_TRUE(testsupport::waitUntil([&] { return hostCalled("GetGroupProperties"); },
+                                           std::chrono::seconds(30)))
+            << harness_.log("xfce4-panel").toStdString();
+    }
+
+    // Address mode from the start, with a lookup that answers.
+    void startInAddressMode(e2e::LookupDouble& lookup) {
+        QString why;
+        ASSERT_TRUE(lookup.start(&why)) << why.toStdString();
+        lookup.setReply(R"({"ip":"203.0.113.7","organisation":"Example Networks"})");
+        ASSERT_TRUE(writeFile(harness_.path("home/.config/tarnwick/tarnwick.conf"),
+                              "[General]\nshowIpAddress=true\n"));
+    }
+
+    QVariant itemProperty(const QString& item, const char* name) {
+        return host_->property(item, QStringLiteral("/StatusNotifierItem"), snitest::kItemInterface,
+                               QString::fromLatin1(name));
+    }
+    IconPixmapList iconPixmaps(const QString& item) {
+        IconPixmapList pixmaps;
+        itemProperty(item, "IconPixmap").value<QDBusArgument>() >> pixmaps;
+        return pixmaps;
+    }
+
+    // The screen as the user sees it, kept beside the test's files and, if
+    // TARNWICK_SCREENSHOT_DIR names a folder, there too.
+    void screenshot(const QString& name) {
+        const QString path = harness_.path(name + QStringLiteral(".png"));
+        testsupport::runCommand(QStringLiteral("import"),
+                                {"-display", harness_.display(), "-window", "root", path});
+        const QString keep = qEnvironmentVariable("TARNWICK_SCREENSHOT_DIR");
+        if (!keep.isEmpty()) {
+            QFile::remove(keep + u'/' + name + QStringLiteral(".png"));
+            QFile::copy(path, keep + u'/' + name + QStringLiteral(".png"));
+        }
+    }
+
     // lxqt-panel with its status notifier plugin, and the program in it.
     void startLxqtPanelAndProgram(QProcess*& program, QString& item) {
         // Its menus are translucent windows: without a compositor nothing would be drawn.
@@ -137,46 +217,9 @@ protected:
 };
 
 TEST_F(HostFamiliesTest, XfceIndicatorOpensTheMenuAndAClickCopies) {
-    harness_.start(QStringLiteral("indicator-service"),
-                   QStringLiteral("/usr/libexec/ayatana-indicator-application/"
-                                  "ayatana-indicator-application-service"));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return host_->hasOwner(snitest::kWatcherService); }));
-    QProcess* program = harness_.startTarnwick();
-    ASSERT_FALSE(e2e::waitForRegisteredItem(*host_, *program).isEmpty())
-        << harness_.log("tarnwick").toStdString();
-
-    // One top panel holding the indicator plugin.
-    ASSERT_TRUE(
-        writeFile(harness_.path("home/.config/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml"),
-                  R"(<?xml version="1.0" encoding="UTF-8"?>
-<channel name="xfce4-panel" version="1.0">
-  <property name="configver" type="int" value="2"/>
-  <property name="panels" type="array">
-    <value type="int" value="1"/>
-    <property name="panel-1" type="empty">
-      <property name="position" type="string" value="p=6;x=0;y=0"/>
-      <property name="length" type="uint" value="100"/>
-      <property name="position-locked" type="bool" value="true"/>
-      <property name="size" type="uint" value="32"/>
-      <property name="plugin-ids" type="array"><value type="int" value="1"/></property>
-    </property>
-  </property>
-  <property name="plugins" type="empty">
-    <property name="plugin-1" type="string" value="indicator"/>
-  </property>
-</channel>
-)"));
-    harness_.start(QStringLiteral("xfconfd"),
-                   QStringLiteral("/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd"));
-    ASSERT_TRUE(
-        testsupport::waitUntil([&] { return host_->hasOwner(QStringLiteral("org.xfce.Xfconf")); }));
-    harness_.start(QStringLiteral("xfce4-panel"), QStringLiteral("xfce4-panel"),
-                   {"--disable-wm-check"});
-    // The plugin reads the menu once it has built the item's button.
-    ASSERT_TRUE(testsupport::waitUntil([&] { return hostCalled("GetGroupProperties"); },
-                                       std::chrono::seconds(30)))
-        << harness_.log("xfce4-panel").toStdString();
-
+    QProcess* program = nullptr;
+    QString item;
+    ASSERT_NO_FATAL_FAILURE(startXfcePanelAndProgram(program, item));
     openChooseAndExpectCopied("1", {16, 8, 28, 40, 60});
     EXPECT_TRUE(hostCalled("AboutToShowGroup"));
     EXPECT_TRUE(hostCalled("EventGroup"));
@@ -220,6 +263,57 @@ TEST_F(HostFamiliesTest, LxqtPanelKeepsItsMenuOpenWhileALookupAnswers) {
     testsupport::serveEventsFor(std::chrono::milliseconds(1500));
     EXPECT_GT(visibleWindowCount(), closedWindows) << "the host closed its menu";
     EXPECT_TRUE(chooseFirstLine()) << "clipboard: " << e2e::clipboard().toStdString();
+    EXPECT_EQ(program->state(), QProcess::Running);
+}
+
+// Address mode where the host draws labels (the xfce indicator plugin, through the Ayatana
+// service): the label is the address and the icon is gone, as before.
+TEST_F(HostFamiliesTest, XfceIndicatorShowsTheAddressInsteadOfTheIcon) {
+    e2e::LookupDouble lookup(harness_);
+    ASSERT_NO_FATAL_FAILURE(startInAddressMode(lookup));
+    QProcess* program = nullptr;
+    QString item;
+    ASSERT_NO_FATAL_FAILURE(startXfcePanelAndProgram(program, item));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return itemProperty(item, "XAyatanaLabel").toString() == "203.0.113.7"; },
+        std::chrono::seconds(30)))
+        << harness_.log("tarnwick").toStdString();
+    EXPECT_TRUE(iconPixmaps(item).isEmpty());
+    EXPECT_EQ(itemProperty(item, "Title").toString(), "Tarnwick");
+    testsupport::serveEventsFor(std::chrono::milliseconds(1000));
+    screenshot(QStringLiteral("address-mode-xfce"));
+    EXPECT_EQ(program->state(), QProcess::Running);
+}
+
+// Address mode where the host draws no labels (lxqt-panel): the icon stays, so the item can
+// still be seen and opened, and the address is the item's title and its tooltip's title.
+TEST_F(HostFamiliesTest, LxqtPanelKeepsTheIconInAddressMode) {
+    e2e::LookupDouble lookup(harness_);
+    ASSERT_NO_FATAL_FAILURE(startInAddressMode(lookup));
+    QProcess* program = nullptr;
+    QString item;
+    ASSERT_NO_FATAL_FAILURE(startLxqtPanelAndProgram(program, item));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return itemProperty(item, "Title").toString() == "203.0.113.7"; },
+        std::chrono::seconds(30)))
+        << harness_.log("tarnwick").toStdString();
+    const IconPixmapList pixmaps = iconPixmaps(item);
+    ASSERT_FALSE(pixmaps.isEmpty());
+    bool opaque = false;
+    const QImage image = fromIconPixmap(pixmaps.constLast());
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            opaque = opaque || qAlpha(image.pixel(x, y)) != 0;
+        }
+    }
+    EXPECT_TRUE(opaque) << "the icon is transparent";
+    SniToolTip toolTip;
+    itemProperty(item, "ToolTip").value<QDBusArgument>() >> toolTip;
+    EXPECT_EQ(toolTip.title, "203.0.113.7");
+    testsupport::serveEventsFor(std::chrono::milliseconds(1000));
+    screenshot(QStringLiteral("address-mode-lxqt"));
+    // The item is there to be opened.
+    openChooseAndExpectCopied("3", {14, 8, 24, 36});
     EXPECT_EQ(program->state(), QProcess::Running);
 }
 

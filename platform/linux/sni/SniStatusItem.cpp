@@ -3,6 +3,7 @@
 #include "platform/linux/sni/DBusMenuAdaptor.h"
 #include "platform/linux/sni/DBusMenuExporter.h"
 #include "platform/linux/sni/IconPixmaps.h"
+#include "platform/linux/sni/LabelHosts.h"
 #include "platform/linux/sni/StatusNotifierItemAdaptor.h"
 
 #include <QCoreApplication>
@@ -128,6 +129,14 @@ void SniStatusItem::askForWatcher() {
 void SniStatusItem::watcherOwnerChanged(const QString& owner) {
     const bool present = !owner.isEmpty();
     const bool changed = watcherPresent_ != present || owner != watcherOwner_;
+    if (owner != watcherOwner_) {
+        // A new host: whether it draws labels is asked before the item registers with it, so
+        // that it sees the icon or the label it will keep from the start.
+        hostDrawsLabels_.reset();
+        if (present) {
+            askWhatHostsItems(owner);
+        }
+    }
     watcherOwner_ = owner;
     watcherPresent_ = present;
     if (!present) {
@@ -140,8 +149,33 @@ void SniStatusItem::watcherOwnerChanged(const QString& owner) {
     }
 }
 
+void SniStatusItem::askWhatHostsItems(const QString& owner) {
+    QDBusMessage question = QDBusMessage::createMethodCall(
+        kBusService, kBusPath, kBusInterface, QStringLiteral("GetConnectionUnixProcessID"));
+    question << owner;
+    auto* watcher = new QDBusPendingCallWatcher(connection_.asyncCall(question), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, owner](QDBusPendingCallWatcher* call) {
+                const QDBusPendingReply<uint> reply = *call;
+                call->deleteLater();
+                if (owner != watcherOwner_) {
+                    return;
+                }
+                std::optional<QString> executable;
+                if (reply.isValid()) {
+                    executable = executableName(reply.value());
+                }
+                // Where it cannot be told, the icon stays.
+                hostDrawsLabels_ = executable && drawsLabels(*executable);
+                applyIcon();
+                applyTitle();
+                registerWithWatcher();
+            });
+}
+
 void SniStatusItem::registerWithWatcher() {
-    if (!nameSettled_ || watcherOwner_.isEmpty() || registeredWith_ == watcherOwner_) {
+    if (!nameSettled_ || !hostDrawsLabels_ || watcherOwner_.isEmpty() ||
+        registeredWith_ == watcherOwner_) {
         return;
     }
     registeredWith_ = watcherOwner_;
@@ -177,6 +211,25 @@ void SniStatusItem::setTitle(const QString& title) {
     }
     label_ = title;
     emit adaptor_->XAyatanaNewLabel(label_, labelGuide());
+    applyTitle();
+}
+
+QString SniStatusItem::title() const {
+    // A host that draws no label shows the address as the item's name and tooltip title.
+    if (!label_.isEmpty() && !hostDrawsLabels_.value_or(false)) {
+        return label_;
+    }
+    return QString::fromLatin1(kTitle);
+}
+
+void SniStatusItem::applyTitle() {
+    const QString now = title();
+    if (now == announcedTitle_) {
+        return;
+    }
+    announcedTitle_ = now;
+    emit adaptor_->NewTitle();
+    emit adaptor_->NewToolTip();
 }
 
 QString SniStatusItem::labelGuide() const {
@@ -187,6 +240,17 @@ QString SniStatusItem::labelGuide() const {
 }
 
 void SniStatusItem::setImage(const QIcon& image) {
+    image_ = image;
+    if (!image.isNull()) {
+        lastIcon_ = image;
+    }
+    applyIcon();
+}
+
+void SniStatusItem::applyIcon() {
+    // "No icon" means the label stands in for it; a host that does not draw labels keeps the
+    // icon, or the item would vanish from its panel.
+    const QIcon image = image_.isNull() && !hostDrawsLabels_.value_or(false) ? lastIcon_ : image_;
     IconPixmapList pixmaps = ::iconPixmaps(image);
     // Hosts that read only IconName get the same picture by path, or a blank one for "no icon".
     QString name;
@@ -214,7 +278,7 @@ void SniStatusItem::setToolTip(const QString& toolTip) {
 }
 
 SniToolTip SniStatusItem::toolTip() const {
-    return {QString(), {}, QString::fromLatin1(kTitle), escapedBody(toolTipText_)};
+    return {QString(), {}, title(), escapedBody(toolTipText_)};
 }
 
 void SniStatusItem::performClick() {

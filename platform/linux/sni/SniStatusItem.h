@@ -54,6 +54,11 @@ public:
     const QString& itemId() const { return itemId_; }
     const QString& label() const { return label_; }
     QString labelGuide() const;
+    // The program's name; the address instead while it stands in for an icon on a host that
+    // does not draw labels.
+    QString title() const;
+    // Whether the host draws the label; nothing until the watcher's owner is known.
+    std::optional<bool> hostDrawsLabels() const { return hostDrawsLabels_; }
     const QString& iconName() const { return iconName_; }
     const IconPixmapList& iconPixmaps() const { return iconPixmaps_; }
     SniToolTip toolTip() const;
@@ -69,6 +74,10 @@ private:
     void askForWatcher();
     void watcherOwnerChanged(const QString& owner);
     void registerWithWatcher();
+    void askWhatHostsItems(const QString& owner);
+    // Announce what the host should show now, where it changed.
+    void applyIcon();
+    void applyTitle();
 
     QString itemId_;
     QDBusConnection connection_;
@@ -86,6 +95,10 @@ private:
     QPointer<DBusMenuExporter> exporter_;
 
     QString label_;
+    std::optional<bool> hostDrawsLabels_;
+    QIcon image_;
+    QIcon lastIcon_;  // the last image that was not null
+    QString announcedTitle_ = QString::fromLatin1(kTitle);
     IconFiles iconFiles_;
     QString iconName_;
     IconPixmapList iconPixmaps_;

@@ -14,7 +14,7 @@ QString StatusNotifierItemAdaptor::id() const {
 }
 
 QString StatusNotifierItemAdaptor::title() const {
-    return QString::fromLatin1(SniStatusItem::kTitle);
+    return item_ ? item_->title() : QString::fromLatin1(SniStatusItem::kTitle);
 }
 
 QString StatusNotifierItemAdaptor::status() const {

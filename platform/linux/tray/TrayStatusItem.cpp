@@ -3,11 +3,8 @@
 #include "platform/linux/sni/IconPixmaps.h"
 
 #include <QCursor>
-#include <QFont>
-#include <QFontMetrics>
 #include <QMenu>
-#include <QPainter>
-#include <QPixmap>
+#include <QStringList>
 
 TrayStatusItem::TrayStatusItem(QObject* parent) : StatusItem(parent) {
     connect(&trayIcon_, &QSystemTrayIcon::activated, this,
@@ -26,16 +23,31 @@ void TrayStatusItem::setTitle(const QString& title) {
         return;
     }
     title_ = title;
-    updateIcon();
+    updateToolTip();
 }
 
 void TrayStatusItem::setImage(const QIcon& image) {
+    // "No image" means a title stands in for it, which a tray cannot show: the icon stays.
+    if (image.isNull()) {
+        return;
+    }
     image_ = legibleIcon(image);
     updateIcon();
 }
 
 void TrayStatusItem::setToolTip(const QString& toolTip) {
-    trayIcon_.setToolTip(toolTip);
+    toolTip_ = toolTip;
+    updateToolTip();
+}
+
+void TrayStatusItem::updateToolTip() {
+    QStringList lines;
+    for (const QString& line : {title_, toolTip_}) {
+        if (!line.isEmpty()) {
+            lines.append(line);
+        }
+    }
+    trayIcon_.setToolTip(lines.join(QLatin1Char('\n')));
 }
 
 void TrayStatusItem::performClick() {
@@ -61,57 +73,9 @@ void TrayStatusItem::setActive(bool active) {
 }
 
 void TrayStatusItem::updateIcon() {
-    if (!title_.isEmpty()) {
-        trayIcon_.setIcon(renderTitle(title_));
-    } else {
-        trayIcon_.setIcon(image_);
-    }
+    trayIcon_.setIcon(image_);
     // Without an image there is nothing to show; the icon stays until one is given.
     if (active_ && !trayIcon_.icon().isNull()) {
         trayIcon_.show();
     }
-}
-
-QIcon TrayStatusItem::renderTitle(const QString& title) {
-    // Trays hand out square slots: the text is drawn in two halves of the address when it is
-    // long, so it stays readable at 22-32 px.
-    QIcon icon;
-    for (int size : {16, 22, 24, 32, 48, 64}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        QStringList lines = {title};
-        const qsizetype dot = title.indexOf(QLatin1Char('.'), title.size() / 2 - 1);
-        if (title.size() > 7 && dot > 0) {
-            lines = {title.left(dot + 1), title.mid(dot + 1)};
-        }
-        QFont font = painter.font();
-        font.setBold(true);
-        int pixelSize = size / static_cast<int>(lines.size());
-        for (; pixelSize > 4; --pixelSize) {
-            font.setPixelSize(pixelSize);
-            const QFontMetrics metrics(font);
-            bool fits = metrics.height() * lines.size() <= size;
-            for (const QString& line : lines) {
-                fits = fits && metrics.horizontalAdvance(line) <= size;
-            }
-            if (fits) {
-                break;
-            }
-        }
-        font.setPixelSize(pixelSize);
-        painter.setFont(font);
-        // Light text on a dark rim reads on light and on dark trays.
-        const QString text = lines.join(QLatin1Char('\n'));
-        painter.setPen(QColor(0x20, 0x20, 0x20));
-        for (const QPoint offset : {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)}) {
-            painter.drawText(QRect(offset, QSize(size, size)), Qt::AlignCenter, text);
-        }
-        painter.setPen(QColor(0xf2, 0xf2, 0xf2));
-        painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, text);
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
 }

@@ -8,7 +8,8 @@
 class QMenu;
 
 // The status item as a QSystemTrayIcon: an XEmbed tray icon, or whatever Qt's own tray backend
-// offers. A tray icon has no text, so a title is drawn into the icon's image.
+// offers. A tray slot is a small square where an address cannot be read: the icon stays, and
+// the title leads the tooltip.
 class TrayStatusItem final : public StatusItem {
     Q_OBJECT
 public:
@@ -29,15 +30,14 @@ public:
     QSystemTrayIcon& trayIcon() { return trayIcon_; }
     const QString& title() const { return title_; }
 
-    // The title drawn as an image that a tray can show, legible at panel sizes.
-    static QIcon renderTitle(const QString& title);
-
 private:
     void updateIcon();
+    void updateToolTip();
 
     QSystemTrayIcon trayIcon_;
     QPointer<QMenu> menu_;
     QString title_;
-    QIcon image_;
+    QString toolTip_;
+    QIcon image_;  // the last image that was not null
     bool active_ = true;
 };

@@ -107,72 +107,99 @@ TEST_F(SniStatusItemTest, RegistersAndReadsBackOverTheBus) {
     EXPECT_EQ(host_->layout(item.serviceName()).children.size(), 1);
 }
 
-TEST_F(SniStatusItemTest, AddressModeShowsTheAddressAsLabelAndTheToolTipFollowsTheSection) {
-    startWatcher();
-    FakePlatform fakes;
-    Platform platform = fakes.platform();
-    DesktopStatusBar statusBar(kBundleIdentifier);
-    platform.statusBar = &statusBar;
-    QMenu menu;
-    for (const char* title : {"Local IP Addresses", "-", "External IP Address", "-", "Quit"}) {
-        menu.addAction(QString::fromLatin1(title));
-    }
-    StatusItemManager manager(platform, QUrl(QStringLiteral("https://lookup.test/")));
-    manager.setMenu(&menu);
-    manager.awakeFromNib();
-    auto* desktopItem = qobject_cast<DesktopStatusItem*>(manager.statusItem());
-    ASSERT_NE(desktopItem, nullptr);
-    const SniStatusItem& item = *desktopItem->statusNotifierItem();
-    ASSERT_TRUE(registered(item));
-    EXPECT_EQ(desktopItem->backend(), DesktopStatusItem::Backend::StatusNotifier);
-    // Icon mode from the start.
-    EXPECT_FALSE(demarshal<IconPixmapList>(itemProperty(item, "IconPixmap")).isEmpty());
-    host_->listen(item.serviceName(), kItemPath, kItemInterface,
-                  QStringLiteral("XAyatanaNewLabel"));
-    host_->listen(item.serviceName(), kItemPath, kItemInterface, QStringLiteral("NewToolTip"));
-    host_->listen(item.serviceName(), kItemPath, kItemInterface, QStringLiteral("NewIcon"));
-
-    fakes.userDefaults.values.insert(settingskeys::kShowIpAddress, true);
-    ASSERT_TRUE(fakes.lastMonitor);
-    fakes.lastMonitor->postChange();
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !fakes.httpClient.pending.empty(); }));
-    fakes.httpClient.replyBody(
-        R"({"ip":"203.0.113.7","organisation":"AT&T <Labs>","city":"Leeds","country":"United Kingdom"})");
-
-    ASSERT_TRUE(
-        testsupport::waitUntil([&] { return !host_->signalsNamed("XAyatanaNewLabel").isEmpty(); }));
-    const QDBusMessage newLabel = host_->signalsNamed("XAyatanaNewLabel").constFirst();
-    EXPECT_EQ(newLabel.arguments().at(0).toString(), "203.0.113.7");
-    EXPECT_EQ(newLabel.arguments().at(1).toString(), "255.255.255.255");
-    EXPECT_EQ(itemProperty(item, "XAyatanaLabel").toString(), "203.0.113.7");
-    EXPECT_EQ(itemProperty(item, "XAyatanaLabelGuide").toString(), "255.255.255.255");
-    EXPECT_TRUE(demarshal<IconPixmapList>(itemProperty(item, "IconPixmap")).isEmpty());
-    // No icon: for hosts that read only the name, a fully transparent one.
-    const QImage blank(itemProperty(item, "IconName").toString());
-    ASSERT_FALSE(blank.isNull());
-    for (int y = 0; y < blank.height(); ++y) {
-        for (int x = 0; x < blank.width(); ++x) {
-            ASSERT_EQ(qAlpha(blank.pixel(x, y)), 0);
+// Address mode on a host that draws labels (known by the watcher's program): the label is the
+// address and the icon goes. On any other host the icon stays, or the item would vanish, and the
+// address is the item's title and its tooltip's title. The tooltip body follows the section.
+TEST_F(SniStatusItemTest, AddressModeShowsTheAddressWhereTheHostCanShowIt) {
+    struct Case {
+        const char* watcherProgram;  // empty: Debian's own watcher, a host of no known kind
+        bool drawsLabels;
+    };
+    for (const Case& c : {Case{"ayatana-indicator-application-service", true},
+                          Case{"gnome-shell", true}, Case{"", false}}) {
+        SCOPED_TRACE(c.watcherProgram);
+        QString why;
+        ASSERT_TRUE(watcher_.start(*host_, &why, QString::fromLatin1(c.watcherProgram)))
+            << why.toStdString();
+        FakePlatform fakes;
+        Platform platform = fakes.platform();
+        DesktopStatusBar statusBar(kBundleIdentifier);
+        platform.statusBar = &statusBar;
+        QMenu menu;
+        for (const char* title : {"Local IP Addresses", "-", "External IP Address", "-", "Quit"}) {
+            menu.addAction(QString::fromLatin1(title));
         }
+        StatusItemManager manager(platform, QUrl(QStringLiteral("https://lookup.test/")));
+        manager.setMenu(&menu);
+        manager.awakeFromNib();
+        auto* desktopItem = qobject_cast<DesktopStatusItem*>(manager.statusItem());
+        ASSERT_NE(desktopItem, nullptr);
+        const SniStatusItem& item = *desktopItem->statusNotifierItem();
+        ASSERT_TRUE(registered(item));
+        EXPECT_EQ(item.hostDrawsLabels(), c.drawsLabels);
+        EXPECT_EQ(desktopItem->backend(), DesktopStatusItem::Backend::StatusNotifier);
+        // Icon mode from the start.
+        const IconPixmapList icon = demarshal<IconPixmapList>(itemProperty(item, "IconPixmap"));
+        EXPECT_FALSE(icon.isEmpty());
+        EXPECT_EQ(itemProperty(item, "Title").toString(), "Tarnwick");
+        host_->clearSignals();
+        for (const char* signal : {"XAyatanaNewLabel", "NewToolTip", "NewIcon", "NewTitle"}) {
+            host_->listen(item.serviceName(), kItemPath, kItemInterface,
+                          QString::fromLatin1(signal));
+        }
+
+        fakes.userDefaults.values.insert(settingskeys::kShowIpAddress, true);
+        ASSERT_TRUE(fakes.lastMonitor);
+        fakes.lastMonitor->postChange();
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !fakes.httpClient.pending.empty(); }));
+        fakes.httpClient.replyBody(
+            R"({"ip":"203.0.113.7","organisation":"AT&T <Labs>","city":"Leeds","country":"United Kingdom"})");
+
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return !host_->signalsNamed("XAyatanaNewLabel").isEmpty(); }));
+        const QDBusMessage newLabel = host_->signalsNamed("XAyatanaNewLabel").constFirst();
+        EXPECT_EQ(newLabel.arguments().at(0).toString(), "203.0.113.7");
+        EXPECT_EQ(newLabel.arguments().at(1).toString(), "255.255.255.255");
+        EXPECT_EQ(itemProperty(item, "XAyatanaLabel").toString(), "203.0.113.7");
+        EXPECT_EQ(itemProperty(item, "XAyatanaLabelGuide").toString(), "255.255.255.255");
+        // The tooltip carries the details, one per line; the organisation's markup is escaped.
+        ASSERT_TRUE(
+            testsupport::waitUntil([&] { return !host_->signalsNamed("NewToolTip").isEmpty(); }));
+        ASSERT_EQ(manager.toolTipItems().size(), 2);
+        const SniToolTip toolTip = demarshal<SniToolTip>(itemProperty(item, "ToolTip"));
+        EXPECT_EQ(toolTip.body, "AT&amp;T &lt;Labs&gt;\n" + manager.toolTipItems().at(1));
+        const QImage byName(itemProperty(item, "IconName").toString());
+        ASSERT_FALSE(byName.isNull());
+        bool opaque = false;
+        for (int y = 0; y < byName.height(); ++y) {
+            for (int x = 0; x < byName.width(); ++x) {
+                opaque = opaque || qAlpha(byName.pixel(x, y)) != 0;
+            }
+        }
+        if (c.drawsLabels) {
+            // The label stands in for the icon; hosts that read only the name get a blank one.
+            EXPECT_TRUE(demarshal<IconPixmapList>(itemProperty(item, "IconPixmap")).isEmpty());
+            EXPECT_FALSE(opaque);
+            EXPECT_EQ(itemProperty(item, "Title").toString(), "Tarnwick");
+            EXPECT_EQ(toolTip.title, "Tarnwick");
+        } else {
+            EXPECT_EQ(demarshal<IconPixmapList>(itemProperty(item, "IconPixmap")), icon);
+            EXPECT_TRUE(opaque);
+            EXPECT_EQ(itemProperty(item, "Title").toString(), "203.0.113.7");
+            EXPECT_EQ(toolTip.title, "203.0.113.7");
+            EXPECT_FALSE(host_->signalsNamed("NewTitle").isEmpty());
+        }
+
+        // Back to icon mode: the empty label, the icon and the program's name.
+        host_->clearSignals();
+        manager.displayIcon();
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return !host_->signalsNamed("XAyatanaNewLabel").isEmpty(); }));
+        EXPECT_EQ(itemProperty(item, "XAyatanaLabel").toString(), "");
+        EXPECT_EQ(demarshal<IconPixmapList>(itemProperty(item, "IconPixmap")), icon);
+        EXPECT_EQ(itemProperty(item, "Title").toString(), "Tarnwick");
+        watcher_.stop();
     }
-
-    // The tooltip carries the details, one per line; the organisation's markup is escaped.
-    ASSERT_TRUE(
-        testsupport::waitUntil([&] { return !host_->signalsNamed("NewToolTip").isEmpty(); }));
-    ASSERT_EQ(manager.toolTipItems().size(), 2);
-    const SniToolTip toolTip = demarshal<SniToolTip>(itemProperty(item, "ToolTip"));
-    EXPECT_EQ(toolTip.body, "AT&amp;T &lt;Labs&gt;\n" + manager.toolTipItems().at(1));
-
-    // Back to icon mode: the empty label and the icon.
-    host_->clearSignals();
-    manager.displayIcon();
-    ASSERT_TRUE(
-        testsupport::waitUntil([&] { return !host_->signalsNamed("XAyatanaNewLabel").isEmpty(); }));
-    EXPECT_EQ(host_->signalsNamed("XAyatanaNewLabel").constFirst().arguments().at(0).toString(),
-              "");
-    EXPECT_EQ(itemProperty(item, "XAyatanaLabel").toString(), "");
-    EXPECT_FALSE(demarshal<IconPixmapList>(itemProperty(item, "IconPixmap")).isEmpty());
-    ASSERT_TRUE(testsupport::waitUntil([&] { return !host_->signalsNamed("NewIcon").isEmpty(); }));
 }
 
 TEST_F(SniStatusItemTest, SettersSignalOnlyRealChanges) {
@@ -184,16 +211,29 @@ TEST_F(SniStatusItemTest, SettersSignalOnlyRealChanges) {
                   QStringLiteral("NewToolTip"));
     host_->listen(item.connection().baseService(), kItemPath, kItemInterface,
                   QStringLiteral("NewIcon"));
-    for (int i = 0; i < 3; ++i) {
+    host_->listen(item.connection().baseService(), kItemPath, kItemInterface,
+                  QStringLiteral("NewTitle"));
+    const auto setAll = [&] {
         item.setTitle(QStringLiteral("198.51.100.4"));
         item.setToolTip(QStringLiteral("Leeds"));
         item.setImage(maskIcon());
-    }
+    };
+    // The first round changes each: the label, the tooltip's text, the icon, and (the host
+    // being of no known kind, so the address also stands in the title) the title.
+    setAll();
     ASSERT_TRUE(testsupport::waitUntil([&] { return host_->signalsNamed("NewIcon").size() == 1; }));
     testsupport::serveEventsFor(std::chrono::milliseconds(200));
     EXPECT_EQ(host_->signalsNamed("XAyatanaNewLabel").size(), 1);
-    EXPECT_EQ(host_->signalsNamed("NewToolTip").size(), 1);
-    EXPECT_EQ(host_->signalsNamed("NewIcon").size(), 1);
+    EXPECT_GE(host_->signalsNamed("NewToolTip").size(), 1);
+    EXPECT_EQ(host_->signalsNamed("NewTitle").size(), 1);
+    // The same again: nothing.
+    host_->clearSignals();
+    setAll();
+    setAll();
+    testsupport::serveEventsFor(std::chrono::milliseconds(200));
+    for (const char* signal : {"XAyatanaNewLabel", "NewToolTip", "NewIcon", "NewTitle"}) {
+        EXPECT_TRUE(host_->signalsNamed(QString::fromLatin1(signal)).isEmpty()) << signal;
+    }
 }
 
 TEST_F(SniStatusItemTest, RegistersAgainWhenTheWatcherRestarts) {

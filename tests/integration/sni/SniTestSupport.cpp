@@ -6,6 +6,8 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QFile>
+#include <QStandardPaths>
 
 #include <signal.h>
 #include <atomic>
@@ -118,11 +120,21 @@ QList<QDBusMessage> HostConnection::signalsNamed(const QString& member) const {
     return named;
 }
 
-bool Watcher::start(HostConnection& host, QString* why) {
+bool Watcher::start(HostConnection& host, QString* why, const QString& runAs) {
     process_ = std::make_unique<QProcess>();
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_->setStandardOutputFile(QProcess::nullDevice());
-    process_->start(QStringLiteral("status-notifier-watcher"), {});
+    QString program = QStringLiteral("status-notifier-watcher");
+    if (!runAs.isEmpty()) {
+        // The same watcher, under the name of another host's program.
+        const QString real = QStandardPaths::findExecutable(program);
+        if (real.isEmpty() || !alias_.isValid() || !QFile::link(real, alias_.filePath(runAs))) {
+            *why = QStringLiteral("cannot run status-notifier-watcher as ") + runAs;
+            return false;
+        }
+        program = alias_.filePath(runAs);
+    }
+    process_->start(program, {});
     if (!process_->waitForStarted(10000)) {
         *why = QStringLiteral("status-notifier-watcher did not start: ") + process_->errorString();
         return false;

@@ -10,6 +10,7 @@
 #include <QDBusMessage>
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 #include <QVariantList>
 #include <memory>
 #include <optional>
@@ -60,12 +61,14 @@ private:
 class Watcher {
 public:
     ~Watcher() { stop(); }
-    bool start(HostConnection& host, QString* why);
+    // runAs: the file name the watcher runs under (as another host's program would), or none.
+    bool start(HostConnection& host, QString* why, const QString& runAs = {});
     void stop();
     qint64 pid() const { return process_ ? process_->processId() : 0; }
 
 private:
     std::unique_ptr<QProcess> process_;
+    QTemporaryDir alias_;
 };
 
 // A test on a private session bus of its own.

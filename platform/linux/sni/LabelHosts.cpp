@@ -1,0 +1,30 @@
+#include "platform/linux/sni/LabelHosts.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+bool drawsLabels(const QString& watcherExecutable) {
+    return watcherExecutable == QLatin1String("gnome-shell") ||
+           watcherExecutable == QLatin1String("ayatana-indicator-application-service") ||
+           watcherExecutable == QLatin1String("indicator-application-service");
+}
+
+std::optional<QString> executableName(quint32 pid, const QString& procRoot) {
+    const QString dir = procRoot + QLatin1Char('/') + QString::number(pid);
+    QFile commandLine(dir + QStringLiteral("/cmdline"));
+    if (commandLine.open(QIODevice::ReadOnly)) {
+        // The first of the NUL-separated arguments.
+        const QByteArray first = commandLine.read(4096).split('\0').value(0);
+        if (!first.isEmpty()) {
+            return QFileInfo(QFile::decodeName(first)).fileName();
+        }
+    }
+    QFile comm(dir + QStringLiteral("/comm"));
+    if (comm.open(QIODevice::ReadOnly)) {
+        const QByteArray name = comm.readAll().trimmed();
+        if (!name.isEmpty()) {
+            return QFile::decodeName(name);
+        }
+    }
+    return std::nullopt;
+}

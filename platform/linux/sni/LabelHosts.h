@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+// Which StatusNotifierItem hosts draw the item's label (XAyatanaLabel) in the panel. KDE
+// Plasma, lxqt-panel and most others draw only the icon: an item that gave up its icon for a
+// label would vanish there. The hosts that draw it are known by the program that owns the
+// StatusNotifierWatcher: GNOME Shell (whose AppIndicator extension draws it) and the Ayatana
+// indicator service, through which the xfce indicator plugin, MATE and Budgie show items.
+bool drawsLabels(const QString& watcherExecutable);
+
+// The file name of the program a process runs, from /proc (argv[0], else comm); nothing when
+// it cannot be read. procRoot is for tests.
+std::optional<QString> executableName(quint32 pid,
+                                      const QString& procRoot = QStringLiteral("/proc"));

@@ -1,0 +1,53 @@
+#include "platform/linux/sni/LabelHosts.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+TEST(LabelHostsTest, OnlyTheHostsKnownToDrawLabels) {
+    for (const char* program : {"gnome-shell", "ayatana-indicator-application-service",
+                                "indicator-application-service"}) {
+        EXPECT_TRUE(drawsLabels(QString::fromLatin1(program))) << program;
+    }
+    for (const char* program :
+         {"plasmashell", "kded5", "lxqt-panel", "xfce4-panel", "status-notifier-watcher",
+          "gnome-shell-calendar-server", "", "Gnome-Shell"}) {
+        EXPECT_FALSE(drawsLabels(QString::fromLatin1(program))) << program;
+    }
+}
+
+TEST(LabelHostsTest, TheProgramOfAProcessIsItsFirstArgumentElseItsName) {
+    QTemporaryDir proc;
+    ASSERT_TRUE(proc.isValid());
+    const auto write = [&](const QString& path, const QByteArray& content) {
+        QDir().mkpath(QFileInfo(proc.filePath(path)).path());
+        QFile file(proc.filePath(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    };
+    write(QStringLiteral("10/cmdline"),
+          QByteArray("/usr/libexec/ayatana-indicator-application/"
+                     "ayatana-indicator-application-service\0--flag\0",
+                     88));
+    write(QStringLiteral("10/comm"), "ayatana-indica\n");
+    write(QStringLiteral("11/cmdline"), "");  // a kernel thread, or a process that cleared it
+    write(QStringLiteral("11/comm"), "gnome-shell\n");
+    write(QStringLiteral("12/comm"), "");
+
+    EXPECT_EQ(executableName(10, proc.path()),
+              QStringLiteral("ayatana-indicator-application-service"));
+    EXPECT_EQ(executableName(11, proc.path()), QStringLiteral("gnome-shell"));
+    EXPECT_EQ(executableName(12, proc.path()), std::nullopt);
+    EXPECT_EQ(executableName(13, proc.path()), std::nullopt);
+    // This process, through the real /proc.
+    EXPECT_EQ(executableName(static_cast<quint32>(QCoreApplication::applicationPid())),
+              QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+}
+
+}  // namespace
