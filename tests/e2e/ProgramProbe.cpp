@@ -7,14 +7,18 @@
 namespace e2e {
 
 QString waitForRegisteredItem(snitest::HostConnection& host, const QProcess& program) {
-    const QString prefix =
-        QStringLiteral("org.kde.StatusNotifierItem-%1-").arg(program.processId());
+    // Items register under their connection's unique name: the one the program's process owns.
     QString found;
     testsupport::waitUntil(
         [&] {
             for (const QString& entry : host.registeredItems()) {
                 const QString name = entry.section(QLatin1Char('/'), 0, 0);
-                if (name.startsWith(prefix)) {
+                const QDBusMessage reply = host.call(
+                    QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                    QStringLiteral("org.freedesktop.DBus"),
+                    QStringLiteral("GetConnectionUnixProcessID"), {name});
+                if (reply.type() == QDBusMessage::ReplyMessage &&
+                    reply.arguments().value(0).toLongLong() == program.processId()) {
                     found = name;
                     return true;
                 }

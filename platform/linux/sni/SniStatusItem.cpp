@@ -90,7 +90,7 @@ SniStatusItem::~SniStatusItem() {
 }
 
 QString SniStatusItem::serviceName() const {
-    return ownsWellKnownName_ ? wellKnownName_ : connection_.baseService();
+    return connection_.baseService();
 }
 
 void SniStatusItem::requestName() {

@@ -43,9 +43,14 @@ public:
     // False when there is no session bus to be on.
     bool isConnected() const { return connection_.isConnected(); }
     const QDBusConnection& connection() const { return connection_; }
-    // The bus name the item registers under once it is settled: its own well-known name, or
-    // the connection's unique name if that could not be had.
+    // The bus name the item registers under: its connection's unique name. GNOME's AppIndicator
+    // extension, given a well-known name, also asks who owns that name and races that answer
+    // against its own set-up of the item: an item that answers quickly loses, and is dropped
+    // ("Impossible to get basic properties"). Given the unique name it asks nothing more.
     QString serviceName() const;
+    // The org.kde.StatusNotifierItem-<pid>-<n> name the item owns as well, as items do; empty
+    // while it is not owned.
+    QString wellKnownName() const { return ownsWellKnownName_ ? wellKnownName_ : QString(); }
     // Whether a StatusNotifierWatcher is on the bus; nothing until the bus has answered.
     std::optional<bool> watcherPresent() const { return watcherPresent_; }
     DBusMenuExporter* exporter() const { return exporter_; }

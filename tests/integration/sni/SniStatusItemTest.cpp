@@ -35,6 +35,12 @@ T demarshal(const QVariant& value) {
 
 class SniStatusItemTest : public snitest::PrivateBusTest {
 protected:
+    QString nameOwner(const QString& name) {
+        const QDBusMessage reply = host_->call(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"), {name});
+        return reply.arguments().value(0).toString();
+    }
     void startWatcher() {
         QString why;
         ASSERT_TRUE(watcher_.start(*host_, &why)) << why.toStdString();
@@ -62,7 +68,12 @@ TEST_F(SniStatusItemTest, RegistersAndReadsBackOverTheBus) {
     item.setImage(maskIcon());
     item.setToolTip(QStringLiteral("203.0.113.7"));
     ASSERT_TRUE(registered(item)) << item.serviceName().toStdString();
-    EXPECT_TRUE(item.serviceName().startsWith(QStringLiteral("org.kde.StatusNotifierItem-")));
+    // It registers under its unique name (GNOME's extension drops items that register under a
+    // well-known name and answer quickly), and owns an item's well-known name as well.
+    EXPECT_EQ(item.serviceName(), item.connection().baseService());
+    EXPECT_EQ(host_->registeredItems(), QStringList{item.connection().baseService()});
+    EXPECT_TRUE(item.wellKnownName().startsWith(QStringLiteral("org.kde.StatusNotifierItem-")));
+    EXPECT_EQ(nameOwner(item.wellKnownName()), item.connection().baseService());
 
     EXPECT_EQ(itemProperty(item, "Category").toString(), "ApplicationStatus");
     EXPECT_EQ(itemProperty(item, "Id").toString(), kBundleIdentifier);
