@@ -2,6 +2,7 @@
 // calls to the status item and its menu from another process, for a minute by default
 // (TARNWICK_HOSTILE_SECONDS; TARNWICK_HOSTILE_SEED repeats a run). Afterwards it must be the
 // same process, still answer, show the right menu, and copy an address when it is clicked.
+#include "BuildConfig.h"
 #include "tests/e2e/DesktopHarness.h"
 #include "tests/e2e/LookupDouble.h"
 #include "tests/e2e/ProgramProbe.h"
@@ -19,6 +20,7 @@
 #include <QRandomGenerator>
 
 #include <iostream>
+#include <string_view>
 
 namespace {
 
@@ -40,7 +42,10 @@ QStringList expectedMenu() {
         QStringLiteral("Not Connected|d"),
         QStringLiteral("|s"),
         QStringLiteral("Refresh|"),
-        QStringLiteral("Check for Updates…|"),
+        // Built without an update feed, the item is there but cannot be chosen.
+        QStringLiteral("Check for Updates…|") +
+            (std::string_view(buildconfig::kUpdateFeedUrl).empty() ? QStringLiteral("d")
+                                                                   : QString()),
         QStringLiteral("Preferences…|"),
         QStringLiteral("|s"),
         QStringLiteral("Quit Tarnwick|"),
