@@ -39,7 +39,7 @@ QStringList temporaryLookalikes(const QString& path) {
 
 }  // namespace
 
-SaveFileWriteNote::SaveFileWriteNote(QString path) : notePath_(notePathFor(path)) {
+SaveFileWriteNote::SaveFileWriteNote(const QString& path) : notePath_(notePathFor(path)) {
     QByteArray note;
     for (const QString& name : temporaryLookalikes(path)) {
         note += QFile::encodeName(name) + '\n';

@@ -12,7 +12,7 @@
 // Notes a write of the file at path for as long as it lives.
 class SaveFileWriteNote {
 public:
-    explicit SaveFileWriteNote(QString path);
+    explicit SaveFileWriteNote(const QString& path);
     ~SaveFileWriteNote();
     SaveFileWriteNote(const SaveFileWriteNote&) = delete;
     SaveFileWriteNote& operator=(const SaveFileWriteNote&) = delete;
