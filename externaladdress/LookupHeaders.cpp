@@ -1,7 +1,5 @@
 #include "externaladdress/LookupHeaders.h"
 
-#include <QRegularExpression>
-
 #include <charconv>
 #include <iterator>
 
@@ -67,13 +65,32 @@ QString acceptLanguage(const QStringList& languages) {
 }
 
 std::optional<QString> kernelVersion(const QString& kernelRelease) {
-    static const QRegularExpression version(QStringLiteral("^(\\d+)\\.(\\d+)(?:\\.(\\d+))?"));
-    const QRegularExpressionMatch match = version.match(kernelRelease);
-    if (!match.hasMatch()) {
+    // "major.minor[.patch]" and whatever follows; read by hand, as this runs at every start
+    // and a regular expression costs its compiler's memory for the rest of the run.
+    QStringList numbers;
+    qsizetype at = 0;
+    while (numbers.size() < 3) {
+        qsizetype end = at;
+        while (end < kernelRelease.size() && kernelRelease.at(end).isDigit() &&
+               kernelRelease.at(end).unicode() < 0x80) {
+            ++end;
+        }
+        if (end == at) {
+            break;
+        }
+        numbers.append(kernelRelease.mid(at, end - at));
+        if (end >= kernelRelease.size() || kernelRelease.at(end) != QLatin1Char('.')) {
+            break;
+        }
+        at = end + 1;
+    }
+    if (numbers.size() < 2) {
         return std::nullopt;
     }
-    const QString patch = match.captured(3).isEmpty() ? QStringLiteral("0") : match.captured(3);
-    return match.captured(1) + QLatin1Char('.') + match.captured(2) + QLatin1Char('.') + patch;
+    if (numbers.size() == 2) {
+        numbers.append(QStringLiteral("0"));
+    }
+    return numbers.join(QLatin1Char('.'));
 }
 
 QString userAgent(const UserAgentValues& values) {

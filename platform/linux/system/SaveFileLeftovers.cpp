@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QStringList>
+#include <QStringView>
+
+#include <algorithm>
 
 namespace {
 
@@ -24,13 +26,18 @@ QString notePathFor(const QString& path) {
 // letters or digits.
 QStringList temporaryLookalikes(const QString& path) {
     const QFileInfo file(path);
-    const QRegularExpression pattern(QLatin1Char('^') +
-                                     QRegularExpression::escape(file.fileName()) +
-                                     QStringLiteral("\\.[A-Za-z0-9]{6}$"));
+    const QString prefix = file.fileName() + QLatin1Char('.');
+    // Checked by hand: this runs at every start, and a regular expression would keep its
+    // compiler's memory for the rest of the run.
+    const auto isSuffix = [](QStringView suffix) {
+        return suffix.size() == 6 && std::all_of(suffix.begin(), suffix.end(), [](QChar c) {
+                   return c.unicode() < 0x80 && c.isLetterOrNumber();
+               });
+    };
     QStringList names;
     for (const QString& name :
          file.dir().entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
-        if (pattern.match(name).hasMatch()) {
+        if (name.startsWith(prefix) && isSuffix(QStringView(name).mid(prefix.size()))) {
             names.append(name);
         }
     }
