@@ -124,7 +124,8 @@ FetchProcessHttpClient::Options clientOptions(const testsupport::LookupServer& s
     return options;
 }
 
-double timedLookup(HttpClient& client, const QUrl& url) {
+// Against a refused port no body is expected, and its absence is no news.
+double timedLookup(HttpClient& client, const QUrl& url, bool expectBody = true) {
     QEventLoop loop;
     QElapsedTimer timer;
     bool ok = false;
@@ -135,8 +136,8 @@ double timedLookup(HttpClient& client, const QUrl& url) {
     });
     loop.exec();
     const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-    if (!ok) {
-        std::fprintf(stderr, "a lookup failed\n");
+    if (ok != expectBody) {
+        std::fprintf(stderr, "a lookup ended otherwise than expected\n");
     }
     return ms;
 }
@@ -156,11 +157,11 @@ struct LookupCost {
     double cpuPerLookupMs;
 };
 
-LookupCost measureLookups(HttpClient& client, const QUrl& url, int count) {
+LookupCost measureLookups(HttpClient& client, const QUrl& url, int count, bool expectBody) {
     std::vector<double> walls;
     const double cpuBefore = childrenCpuMs();
     for (int i = 0; i < count; ++i) {
-        walls.push_back(timedLookup(client, url));
+        walls.push_back(timedLookup(client, url, expectBody));
     }
     return {summarise(walls), (childrenCpuMs() - cpuBefore) / count};
 }
@@ -171,10 +172,11 @@ void benchLookupCost(const testsupport::LookupServer& server) {
     constexpr int kLookups = 100;
     FetchProcessHttpClient client(clientOptions(server));
     timedLookup(client, server.url(QStringLiteral("/lookup")));  // warms the page cache
-    const LookupCost full = measureLookups(client, server.url(QStringLiteral("/lookup")), kLookups);
+    const LookupCost full =
+        measureLookups(client, server.url(QStringLiteral("/lookup")), kLookups, true);
     // The discard port: nobody listens on loopback there.
     const LookupCost start =
-        measureLookups(client, QUrl(QStringLiteral("https://127.0.0.1:9/lookup")), kLookups);
+        measureLookups(client, QUrl(QStringLiteral("https://127.0.0.1:9/lookup")), kLookups, false);
     std::printf(
         "lookup against the local HTTPS server, one fetch program each, %d lookups: wall median "
         "%.2f ms (p90 %.2f, max %.2f), fetch program CPU %.2f ms per lookup; the fetch program "

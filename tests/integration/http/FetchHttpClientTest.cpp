@@ -164,6 +164,22 @@ TEST_F(FetchHttpClientTest, DecodesEveryOfferedCoding) {
     }
 }
 
+// The fetch program takes the proxy variables of this process: pointed at a port nobody
+// listens on, the request fails there instead of reaching the server.
+TEST_F(FetchHttpClientTest, GoesThroughTheProxyOfTheEnvironment) {
+    const LoopbackSocket closed(false);
+    ASSERT_NE(closed.port(), 0);
+    const QByteArray proxy = "http://127.0.0.1:" + QByteArray::number(closed.port());
+    qputenv("https_proxy", proxy);
+    FetchProcessHttpClient client(options());
+    const auto outcome = fetch(client, server.url(QStringLiteral("/lookup")));
+    qunsetenv("https_proxy");
+    EXPECT_EQ(outcome->completions, 1);
+    EXPECT_FALSE(outcome->reply.body.has_value());
+    EXPECT_TRUE(outcome->reply.error.contains(QString::number(closed.port())))
+        << qPrintable(outcome->reply.error);
+}
+
 TEST_F(FetchHttpClientTest, DeliversTheBodyOfAnErrorStatus) {
     FetchProcessHttpClient client(options());
     const auto outcome = fetch(client, server.url(QStringLiteral("/status500")));

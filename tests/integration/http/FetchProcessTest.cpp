@@ -17,6 +17,7 @@
 #include <ostream>
 
 #include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -157,6 +158,59 @@ INSTANTIATE_TEST_SUITE_P(
         FakeCase{"FailsWithAMessage", "#!/bin/sh\necho 'fake: out of luck' >&2\nexit 2\n"},
         FakeCase{"Crashes", "#!/bin/sh\nkill -SEGV $$\n"}),
     [](const ::testing::TestParamInfo<FakeCase>& test) { return std::string(test.param.name); });
+
+// The real fetch program run by hand: it answers a well-formed request from its parent only.
+TEST_F(FetchProcessTest, TheFetchProgramAnswersOnlyARequestFromItsParent) {
+    const QByteArray parent = QByteArray::number(::getpid());
+    const QByteArray request = "url https://127.0.0.1:9/\nuser-agent t\ntotal-timeout-ms 5000\n";
+    const struct {
+        const char* name;
+        QStringList arguments;
+        QByteArray input;
+        int exitCode;
+    } cases[] = {
+        {"answers", {QStringLiteral("--parent"), QString::fromLatin1(parent)}, request, 0},
+        {"no parent named", {}, request, 2},
+        {"another parent", {QStringLiteral("--parent"), QStringLiteral("1")}, request, 3},
+        {"parent not a number", {QStringLiteral("--parent"), QStringLiteral("12x")}, request, 2},
+        {"no URL", {QStringLiteral("--parent"), QString::fromLatin1(parent)}, "user-agent t\n", 2},
+        {"a key twice",
+         {QStringLiteral("--parent"), QString::fromLatin1(parent)},
+         request + "user-agent u\n",
+         2},
+        {"an unknown key",
+         {QStringLiteral("--parent"), QString::fromLatin1(parent)},
+         request + "cookie a=b\n",
+         2},
+        {"a bad number",
+         {QStringLiteral("--parent"), QString::fromLatin1(parent)},
+         "url https://127.0.0.1:9/\nmax-body-size -1\n",
+         2},
+        {"no last line break",
+         {QStringLiteral("--parent"), QString::fromLatin1(parent)},
+         "url https://127.0.0.1:9/",
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess fetch;
+        fetch.start(QStringLiteral(TARNWICK_FETCH_PROGRAM), c.arguments);
+        ASSERT_TRUE(fetch.waitForStarted());
+        fetch.write(c.input);
+        fetch.closeWriteChannel();
+        ASSERT_TRUE(fetch.waitForFinished(30000));
+        EXPECT_EQ(fetch.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(fetch.exitCode(), c.exitCode) << fetch.readAllStandardError().constData();
+        const QByteArray output = fetch.readAllStandardOutput();
+        if (c.exitCode == 0) {
+            // Nobody listens on the discard port of loopback.
+            EXPECT_TRUE(output.startsWith("tarnwick-fetch 1\nstatus 0\nerror "))
+                << output.constData();
+        } else {
+            EXPECT_TRUE(output.isEmpty()) << output.constData();
+        }
+    }
+}
 
 TEST_F(FetchProcessTest, AMissingOrUnrunnableFetchProgramIsOneLoggedFailure) {
     QFile plain(dir.filePath(QStringLiteral("not-executable")));
