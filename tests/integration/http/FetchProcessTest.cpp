@@ -292,26 +292,31 @@ TEST_F(RealFetchProgramTest, CancelAndDestructionEndTheirFetchProgramsSilently) 
 }
 
 // A program that starts a fetch against the stalling server, prints the fetch program's pid and
-// then ends abruptly: the fetch program must end with it.
+// then ends abruptly: the fetch program must end with it. The fake one never looks at its parent
+// itself: only what the client asked of the kernel before exec ends it.
 TEST_F(RealFetchProgramTest, AFetchProgramEndsWithItsParent) {
-    for (const char* ending : {"exit", "kill"}) {
-        SCOPED_TRACE(ending);
-        QProcess parent;
-        parent.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        parent.start(QStringLiteral(TARNWICK_FETCH_PARENT_HELPER),
-                     {QStringLiteral(TARNWICK_FETCH_PROGRAM),
-                      server.url(QStringLiteral("/stall")).toString(), server.caFile(),
-                      QString::fromLatin1(ending)});
-        ASSERT_TRUE(parent.waitForStarted()) << qPrintable(parent.errorString());
-        ASSERT_TRUE(testsupport::waitUntil([&] { return parent.canReadLine(); }, 30s));
-        bool ok = false;
-        const pid_t fetch = pid_t(parent.readLine().trimmed().toInt(&ok));
-        ASSERT_TRUE(ok && fetch > 0);
-        ASSERT_TRUE(parent.state() == QProcess::NotRunning || parent.waitForFinished(30000));
-        EXPECT_TRUE(testsupport::waitUntil([&] { return testsupport::processEnded(fetch); }, 5s))
-            << "the fetch program " << fetch << " outlived its parent";
-        if (!testsupport::processEnded(fetch)) {
-            ::kill(fetch, SIGKILL);  // not ours to leave behind
+    const QString sleeper =
+        script(QStringLiteral("sleeper"), "#!/usr/bin/python3\nimport time\ntime.sleep(600)\n");
+    for (const QString& program : {QStringLiteral(TARNWICK_FETCH_PROGRAM), sleeper}) {
+        for (const char* ending : {"exit", "kill"}) {
+            SCOPED_TRACE(qPrintable(program + u' ' + QLatin1String(ending)));
+            QProcess parent;
+            parent.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            parent.start(QStringLiteral(TARNWICK_FETCH_PARENT_HELPER),
+                         {program, server.url(QStringLiteral("/stall")).toString(), server.caFile(),
+                          QString::fromLatin1(ending)});
+            ASSERT_TRUE(parent.waitForStarted()) << qPrintable(parent.errorString());
+            ASSERT_TRUE(testsupport::waitUntil([&] { return parent.canReadLine(); }, 30s));
+            bool ok = false;
+            const pid_t fetch = pid_t(parent.readLine().trimmed().toInt(&ok));
+            ASSERT_TRUE(ok && fetch > 0);
+            ASSERT_TRUE(parent.state() == QProcess::NotRunning || parent.waitForFinished(30000));
+            EXPECT_TRUE(
+                testsupport::waitUntil([&] { return testsupport::processEnded(fetch); }, 5s))
+                << "the fetch program " << fetch << " outlived its parent";
+            if (!testsupport::processEnded(fetch)) {
+                ::kill(fetch, SIGKILL);  // not ours to leave behind
+            }
         }
     }
 }
