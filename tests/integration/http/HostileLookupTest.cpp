@@ -261,9 +261,9 @@ void PrintTo(const HostileCase& c, std::ostream* os) {
 class HostileServerTest : public HostileLookupTest,
                           public ::testing::WithParamInterface<HostileCase> {};
 
-// What any one lookup may add to resident memory, at its peak: the body is capped at 1 MiB,
-// and curl's buffers and a TLS connection come on top. A client that kept a 100 MB body, or
-// leaked per byte or per redirect, goes far past it.
+// What any one lookup may add to resident memory, at its peak: the body is capped at 1 MiB
+// (curl and TLS live in the fetch program, outside this process). A client that kept a 100 MB
+// body, or leaked per byte or per redirect, goes far past it.
 constexpr long kPeakGrowthBoundKiB = 8 * 1024;
 
 TEST_P(HostileServerTest, EndsOnceInTheFailureStateWithBoundedMemory) {
@@ -462,7 +462,7 @@ TEST_F(HostileLookupTest, AThousandLookupsInFlightEndOnceAndOpeningsShareOne) {
         EXPECT_EQ(r.lost, 0u);
         EXPECT_EQ(r.twice, 0u);
         EXPECT_EQ(r.failed, 0u);
-        // A few idle connections stay for the next lookup, not hundreds.
+        // No connection or fetch program stays after its lookup.
         EXPECT_LE(r.openFiles, startFiles + 8);
     }
     ASSERT_GT(startKiB, 0);
