@@ -135,6 +135,30 @@ TEST_F(FetchHttpClientTest, SendsExactlyTheThreeHeadersBesidesHost) {
                         }));
 }
 
+// Values hold whatever argv[0] or the bundle held: a line break must neither start a header of
+// its own nor a line of the request to the fetch program (here one that would distrust the CA).
+TEST_F(FetchHttpClientTest, LineBreaksInValuesStayInsideTheirHeader) {
+    FetchProcessHttpClient::Options o = options();
+    o.userAgent = "Tarnwick/1.3\nca-file /nonexistent\nX-Injected: 1";
+    o.acceptLanguage = "en-GB;q=1.0\r\nX-Injected: 2";
+    FetchProcessHttpClient client(o);
+    const auto outcome = fetch(client, server.url(QStringLiteral("/echo-headers")));
+
+    QStringList received;
+    for (const QJsonValue& pair :
+         echoedHeaders(*outcome).value(QStringLiteral("headers")).toArray()) {
+        received.append(pair[0].toString() + QStringLiteral(": ") + pair[1].toString());
+    }
+    received.sort();
+    EXPECT_EQ(received,
+              (QStringList{
+                  QStringLiteral("Accept-Encoding: br;q=1.0, gzip;q=0.9, deflate;q=0.8"),
+                  QStringLiteral("Accept-Language: en-GB;q=1.0  X-Injected: 2"),
+                  QStringLiteral("Host: 127.0.0.1:%1").arg(server.port()),
+                  QStringLiteral("User-Agent: Tarnwick/1.3 ca-file /nonexistent X-Injected: 1"),
+              }));
+}
+
 TEST_F(FetchHttpClientTest, SystemHeadersComeFromTheBundleKernelAndLibcurl) {
     FakeBundle bundle;
     bundle.info.insert(QStringLiteral("CFBundleName"), QStringLiteral("Tarnwick"));
