@@ -1,6 +1,7 @@
 # Installation and the Debian package.
 #
 #   <prefix>/lib/tarnwick/Tarnwick.app/...            the bundle, with the launcher's inside
+#       Contents/libexec/tarnwick-fetch                 the HTTPS requests, one process each
 #   <prefix>/bin/tarnwick                             a link to the bundle's executable
 #   <prefix>/share/applications/org.tarnwick.Tarnwick.desktop
 #   <prefix>/share/icons/hicolor/scalable/apps/org.tarnwick.Tarnwick.svg
@@ -13,6 +14,7 @@ set(TARNWICK_INSTALL_LAUNCHER_BUNDLE
     "${TARNWICK_INSTALL_BUNDLE}/Contents/Library/LoginItems/TarnwickLauncher.app")
 
 install(TARGETS tarnwick RUNTIME DESTINATION "${TARNWICK_INSTALL_BUNDLE}/Contents/bin")
+install(TARGETS tarnwick-fetch RUNTIME DESTINATION "${TARNWICK_INSTALL_BUNDLE}/Contents/libexec")
 install(FILES "${TARNWICK_BUNDLE_DIR}/Contents/Info.plist"
         DESTINATION "${TARNWICK_INSTALL_BUNDLE}/Contents")
 install(DIRECTORY "${TARNWICK_BUNDLE_DIR}/Contents/Resources"

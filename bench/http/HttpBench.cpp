@@ -1,10 +1,11 @@
-// Figures for the external address: the section rebuild from a reply's bytes, the first lookup
-// against the next ones over a kept connection, and resident memory over many lookups.
+// Figures for the external address: the section rebuild from a reply's bytes, what one lookup
+// costs (a fetch program started, a TLS handshake, the answer read back), and resident memory
+// over many lookups.
 // Runs against a local HTTPS server (tests/integration/http/lookup_server.py).
 #include "app/SettingsKeys.h"
 #include "bench/support/Figures.h"
 #include "bench/support/NotifyingClient.h"
-#include "platform/linux/http/CurlHttpClient.h"
+#include "platform/linux/http/FetchProcessHttpClient.h"
 #include "statusmenu/StatusItemManager.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/integration/http/LookupServer.h"
@@ -19,6 +20,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -111,8 +114,9 @@ void benchSectionRebuild() {
                        figures.join(QStringLiteral("; ")), QStringLiteral("well under 1 ms"));
 }
 
-CurlHttpClient::Options clientOptions(const testsupport::LookupServer& server) {
-    CurlHttpClient::Options options;
+FetchProcessHttpClient::Options clientOptions(const testsupport::LookupServer& server) {
+    FetchProcessHttpClient::Options options;
+    options.fetchProgram = QStringLiteral(TARNWICK_FETCH_PROGRAM);
     options.acceptEncoding = "br;q=1.0, gzip;q=0.9, deflate;q=0.8";
     options.acceptLanguage = "en-GB;q=1.0";
     options.userAgent = "Tarnwick/bench";
@@ -120,7 +124,8 @@ CurlHttpClient::Options clientOptions(const testsupport::LookupServer& server) {
     return options;
 }
 
-double timedLookup(HttpClient& client, const QUrl& url) {
+// Against a refused port no body is expected, and its absence is no news.
+double timedLookup(HttpClient& client, const QUrl& url, bool expectBody = true) {
     QEventLoop loop;
     QElapsedTimer timer;
     bool ok = false;
@@ -131,41 +136,67 @@ double timedLookup(HttpClient& client, const QUrl& url) {
     });
     loop.exec();
     const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-    if (!ok) {
-        std::fprintf(stderr, "a lookup failed\n");
+    if (ok != expectBody) {
+        std::fprintf(stderr, "a lookup ended otherwise than expected\n");
     }
     return ms;
 }
 
-void benchFirstAndNext(const testsupport::LookupServer& server) {
-    constexpr int kClients = 5;
-    constexpr int kNext = 50;
-    std::vector<double> firsts;
-    std::vector<double> nexts;
-    for (int c = 0; c < kClients; ++c) {
-        CurlHttpClient client(clientOptions(server));
-        const QUrl url = server.url(QStringLiteral("/lookup"));
-        firsts.push_back(timedLookup(client, url));
-        for (int i = 0; i < kNext; ++i) {
-            nexts.push_back(timedLookup(client, url));
-        }
+// CPU time of the children reaped so far, user and system, in ms.
+double childrenCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+struct LookupCost {
+    Summary wall;
+    double cpuPerLookupMs;
+};
+
+LookupCost measureLookups(HttpClient& client, const QUrl& url, int count, bool expectBody) {
+    std::vector<double> walls;
+    const double cpuBefore = childrenCpuMs();
+    for (int i = 0; i < count; ++i) {
+        walls.push_back(timedLookup(client, url, expectBody));
     }
-    const Summary first = summarise(firsts);
-    const Summary next = summarise(nexts);
+    return {summarise(walls), (childrenCpuMs() - cpuBefore) / count};
+}
+
+// Each lookup is a fetch program of its own: its start, libcurl's and the TLS library's set-up
+// and a full handshake come with every one. Against a refused port the handshake drops out.
+void benchLookupCost(const testsupport::LookupServer& server) {
+    constexpr int kLookups = 100;
+    FetchProcessHttpClient client(clientOptions(server));
+    timedLookup(client, server.url(QStringLiteral("/lookup")));  // warms the page cache
+    const LookupCost full =
+        measureLookups(client, server.url(QStringLiteral("/lookup")), kLookups, true);
+    // The discard port: nobody listens on loopback there.
+    const LookupCost start =
+        measureLookups(client, QUrl(QStringLiteral("https://127.0.0.1:9/lookup")), kLookups, false);
     std::printf(
-        "lookup against the local HTTPS server: first (connect + TLS handshake) median "
-        "%.2f ms over %d clients; next ones median %.2f ms, p99 %.2f ms over %d\n",
-        first.median, kClients, next.median, next.p99, kClients * kNext);
-    bench::printFigure(
-        QStringLiteral("first lookup vs the next ones (local HTTPS), median"),
-        QStringLiteral("%1 ms vs %2 ms").arg(first.median, 0, 'f', 1).arg(next.median, 0, 'f', 2),
-        QStringLiteral("connection reuse"));
+        "lookup against the local HTTPS server, one fetch program each, %d lookups: wall median "
+        "%.2f ms (p90 %.2f, max %.2f), fetch program CPU %.2f ms per lookup; the fetch program "
+        "alone (refused connection): wall median %.2f ms, CPU %.2f ms\n",
+        kLookups, full.wall.median, full.wall.p90, full.wall.max, full.cpuPerLookupMs,
+        start.wall.median, start.cpuPerLookupMs);
+    bench::printFigure(QStringLiteral("per-lookup cost (fetch program start + TLS handshake, "
+                                      "local HTTPS), median wall / child CPU"),
+                       QStringLiteral("%1 ms / %2 ms (process alone %3 ms / %4 ms)")
+                           .arg(full.wall.median, 0, 'f', 1)
+                           .arg(full.cpuPerLookupMs, 0, 'f', 1)
+                           .arg(start.wall.median, 0, 'f', 1)
+                           .arg(start.cpuPerLookupMs, 0, 'f', 1),
+                       QStringLiteral("a lookup per menu opening at most"));
 }
 
 void benchResidentMemory(const testsupport::LookupServer& server) {
-    CurlHttpClient curl(clientOptions(server));
+    FetchProcessHttpClient fetching(clientOptions(server));
     QEventLoop* waiting = nullptr;
-    NotifyingClient client(curl, [&] { waiting->quit(); });
+    NotifyingClient client(fetching, [&] { waiting->quit(); });
 
     FakePlatform fakes;
     fakes.interfaceLister.records = {{QStringLiteral("eth0"), AddressFamily::IPv4,
@@ -226,7 +257,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot start the local HTTPS server: %s\n", qPrintable(why));
         return 1;
     }
-    benchFirstAndNext(server);
+    benchLookupCost(server);
     benchResidentMemory(server);
     return 0;
 }

@@ -4,15 +4,15 @@
 //  - the rebuilt external section: after a lookup against a local HTTPS server when the change
 //    leaves the network reachable, or the "Not Connected" line when it does not.
 // The program's own wiring (MainInterface and its menu description, StatusItemManager) with the
-// real rtnetlink monitor and probe, getifaddrs lister and libcurl client; fakes for the rest.
-// A rebuild is seen on the QMenu itself: the moment the last new line of a section goes in.
-// Usage: tarnwick_menu_reaction_bench [--changes N]
+// real rtnetlink monitor and probe, getifaddrs lister and HTTP client (through the fetch program);
+// fakes for the rest. A rebuild is seen on the QMenu itself: the moment the last new line of a
+// section goes in. Usage: tarnwick_menu_reaction_bench [--changes N]
 
 #include "app/MainInterface.h"
 #include "app/Storyboard.h"
 #include "bench/support/Figures.h"
 #include "bench/support/RunIp.h"
-#include "platform/linux/http/CurlHttpClient.h"
+#include "platform/linux/http/FetchProcessHttpClient.h"
 #include "platform/linux/netlink/NetlinkReachabilityMonitor.h"
 #include "platform/linux/netlink/NetlinkReachabilityProbe.h"
 #include "platform/linux/system/GetifaddrsInterfaceLister.h"
@@ -238,13 +238,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot start the local HTTPS server: %s\n", qPrintable(why));
         return 1;
     }
-    CurlHttpClient::Options options;
+    FetchProcessHttpClient::Options options;
+    options.fetchProgram = QStringLiteral(TARNWICK_FETCH_PROGRAM);
     options.acceptEncoding = "br;q=1.0, gzip;q=0.9, deflate;q=0.8";
     options.acceptLanguage = "en-GB;q=1.0";
     options.userAgent = "Tarnwick/bench";
     options.caFile = server.caFile();
-    CurlHttpClient curl(options);
-    CountingClient client(curl);
+    FetchProcessHttpClient fetching(options);
+    CountingClient client(fetching);
 
     FakePlatform fakes;
     GetifaddrsInterfaceLister lister;

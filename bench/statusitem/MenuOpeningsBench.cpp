@@ -3,15 +3,16 @@
 // opening starts has been answered (by a local HTTPS server) and the menu has changed,
 // GetLayout again and Event "closed". Every other opening holds Alt, so the detail lines are
 // shown and hidden again. The program's own wiring (MainInterface, the menu description, the
-// StatusNotifierItem with its DBusMenu exporter, the libcurl client); fakes for the rest.
-// Usage: tarnwick_menu_openings_bench [--openings N]   (N at least 1000; 10,000 by default)
+// StatusNotifierItem with its DBusMenu exporter, the HTTP client and its fetch program); fakes for
+// the rest. Usage: tarnwick_menu_openings_bench [--openings N]   (N at least 1000; 10,000 by
+// default)
 
 #include "app/MainInterface.h"
 #include "app/Storyboard.h"
 #include "bench/statusitem/MenuBench.h"
 #include "bench/support/Figures.h"
 #include "bench/support/NotifyingClient.h"
-#include "platform/linux/http/CurlHttpClient.h"
+#include "platform/linux/http/FetchProcessHttpClient.h"
 #include "statusmenu/StatusItemManager.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/integration/http/LookupServer.h"
@@ -64,15 +65,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot start the local HTTPS server: %s\n", qPrintable(why));
         return 1;
     }
-    CurlHttpClient::Options options;
+    FetchProcessHttpClient::Options options;
+    options.fetchProgram = QStringLiteral(TARNWICK_FETCH_PROGRAM);
     options.acceptEncoding = "br;q=1.0, gzip;q=0.9, deflate;q=0.8";
     options.acceptLanguage = "en-GB;q=1.0";
     options.userAgent = "Tarnwick/bench";
     options.caFile = server.caFile();
-    CurlHttpClient curl(options);
+    FetchProcessHttpClient fetching(options);
     int lookupsHandled = 0;
     QEventLoop* waitingForLookup = nullptr;
-    NotifyingClient client(curl, [&] {
+    NotifyingClient client(fetching, [&] {
         ++lookupsHandled;
         if (waitingForLookup) {
             waitingForLookup->quit();

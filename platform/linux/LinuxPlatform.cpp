@@ -8,7 +8,7 @@
 #include "platform/linux/desktop/FeedUpdater.h"
 #include "platform/linux/desktop/UpdateDialogs.h"
 #include "platform/linux/desktop/XdgAutostartLoginItems.h"
-#include "platform/linux/http/CurlHttpClient.h"
+#include "platform/linux/http/FetchProcessHttpClient.h"
 #include "platform/linux/http/SystemRequestHeaders.h"
 #include "platform/linux/netlink/NetlinkReachabilityMonitor.h"
 #include "platform/linux/netlink/NetlinkReachabilityProbe.h"
@@ -27,10 +27,11 @@
 
 namespace {
 
-CurlHttpClient::Options httpClientOptions(const Bundle& bundle) {
+FetchProcessHttpClient::Options httpClientOptions(const Bundle& bundle) {
     const SystemRequestHeaders headers =
         systemRequestHeaders(bundle, QCoreApplication::arguments().value(0));
-    CurlHttpClient::Options options;
+    FetchProcessHttpClient::Options options;
+    options.fetchProgram = FetchProcessHttpClient::bundledFetchProgram(bundle.bundlePath());
     options.acceptEncoding = headers.acceptEncoding;
     options.acceptLanguage = headers.acceptLanguage;
     options.userAgent = headers.userAgent;
@@ -52,7 +53,7 @@ struct LinuxPlatform::Services {
     PlistBundle mainBundle{
         PlistBundle::bundlePathOfExecutable(QCoreApplication::applicationFilePath())};
     // After the bundle: its values go into the request headers.
-    CurlHttpClient httpClient{httpClientOptions(mainBundle)};
+    FetchProcessHttpClient httpClient{httpClientOptions(mainBundle)};
     BusWorkspace workspace;
     XdgAutostartLoginItems loginItems{mainBundle};
     // Only when the build names a release feed; after the HTTP client, which it uses.

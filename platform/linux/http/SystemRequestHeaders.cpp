@@ -1,11 +1,11 @@
 #include "platform/linux/http/SystemRequestHeaders.h"
 
+#include "BuildConfig.h"
 #include "externaladdress/LookupHeaders.h"
 #include "platform/Bundle.h"
 
 #include <QLocale>
 
-#include <curl/curl.h>
 #include <sys/utsname.h>
 
 namespace {
@@ -18,12 +18,10 @@ std::optional<QString> kernelRelease() {
     return QString::fromLocal8Bit(names.release);
 }
 
+// The libcurl the fetch program was built against: asking the library would mean loading it.
 std::optional<QString> curlVersion() {
-    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
-    if (!info || !info->version) {
-        return std::nullopt;
-    }
-    return QString::fromLatin1(info->version);
+    const QString version = QString::fromLatin1(buildconfig::kLibcurlVersion);
+    return version.isEmpty() ? std::nullopt : std::optional(version);
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 class Bundle;
 
 // The header values of every request, fixed once per run from the bundle, the user's languages,
-// the kernel and libcurl.
+// the kernel and the
+// libcurl the fetch program was built against.
 struct SystemRequestHeaders {
     QByteArray acceptEncoding;
     QByteArray acceptLanguage;

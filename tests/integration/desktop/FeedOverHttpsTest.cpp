@@ -2,7 +2,7 @@
 // HTTP client.
 #include "platform/linux/desktop/FeedUpdater.h"
 #include "platform/linux/desktop/UpdateDialogs.h"
-#include "platform/linux/http/CurlHttpClient.h"
+#include "platform/linux/http/FetchProcessHttpClient.h"
 #include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
@@ -37,10 +37,11 @@ protected:
         port = QString::fromLatin1(server.readLine()).trimmed().toInt();
         ASSERT_GT(port, 0);
 
-        CurlHttpClient::Options options;
+        FetchProcessHttpClient::Options options;
+        options.fetchProgram = QStringLiteral(TARNWICK_FETCH_PROGRAM);
         options.caFile = dir.filePath(QStringLiteral("ca.pem"));
         options.userAgent = "Tarnwick-test";
-        http = std::make_unique<CurlHttpClient>(options);
+        http = std::make_unique<FetchProcessHttpClient>(options);
     }
     void TearDown() override {
         http.reset();
@@ -83,7 +84,7 @@ protected:
     QTemporaryDir dir;
     QProcess server;
     int port = 0;
-    std::unique_ptr<CurlHttpClient> http;
+    std::unique_ptr<FetchProcessHttpClient> http;
 };
 
 TEST_F(FeedOverHttpsTest, NewerSameAndOlderReleases) {

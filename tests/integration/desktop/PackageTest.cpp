@@ -38,6 +38,7 @@ void expectInstalledTree(const QString& prefix) {
     const auto at = [&prefix](const QString& path) { return prefix + u'/' + path; };
     for (const QString& executable :
          {kBundle + QStringLiteral("/Contents/bin/tarnwick"),
+          kBundle + QStringLiteral("/Contents/libexec/tarnwick-fetch"),
           kLauncher + QStringLiteral("/Contents/bin/tarnwick-launcher")}) {
         EXPECT_TRUE(QFileInfo(at(executable)).isExecutable()) << qPrintable(executable);
     }
@@ -109,6 +110,8 @@ TEST(DebianPackage, BuildsInstallsWithAptAndTheInstalledProgramStarts) {
                    {QStringLiteral("-f"), out.filePath(debs.first()), QStringLiteral("Depends")});
     EXPECT_TRUE(depends.contains("libqt6widgets6")) << depends.constData();
     EXPECT_TRUE(depends.contains("qt6-qpa-plugins")) << depends.constData();
+    // Through the fetch program: the main program links no libcurl.
+    EXPECT_TRUE(depends.contains("libcurl4")) << depends.constData();
 
     // Installed as a user would, and removed again whatever happens below (it was not there).
     struct Removal {

@@ -2,7 +2,7 @@
 // every lookup ends exactly once, memory stays bounded, and the menu keeps opening.
 #include "app/SettingsKeys.h"
 #include "externaladdress/LookupHeaders.h"
-#include "platform/linux/http/CurlHttpClient.h"
+#include "platform/linux/http/FetchProcessHttpClient.h"
 #include "statusmenu/MenuOperations.h"
 #include "statusmenu/StatusItemManager.h"
 #include "tests/fakes/Fakes.h"
@@ -134,9 +134,10 @@ protected:
     }
 
     // Short enough for a test; the drips below go on far longer.
-    CurlHttpClient::Options options(std::chrono::milliseconds stall = 2s,
-                                    std::chrono::milliseconds total = 3s) const {
-        CurlHttpClient::Options o;
+    FetchProcessHttpClient::Options options(std::chrono::milliseconds stall = 2s,
+                                            std::chrono::milliseconds total = 3s) const {
+        FetchProcessHttpClient::Options o;
+        o.fetchProgram = QStringLiteral(TARNWICK_FETCH_PROGRAM);
         o.acceptEncoding = lookupheaders::acceptEncoding().toUtf8();
         o.acceptLanguage = "en-GB;q=1.0";
         o.userAgent = "Tarnwick/test";
@@ -147,8 +148,8 @@ protected:
     }
 
     // The client, menu and controller wired as the program wires them, looking up lookupUrl.
-    void build(const QUrl& lookupUrl, const CurlHttpClient::Options& o) {
-        client = std::make_unique<CurlHttpClient>(o);
+    void build(const QUrl& lookupUrl, const FetchProcessHttpClient::Options& o) {
+        client = std::make_unique<FetchProcessHttpClient>(o);
         counting = std::make_unique<CountingClient>(*client);
         Platform platform = fakes.platform();
         platform.httpClient = counting.get();
@@ -226,7 +227,7 @@ protected:
 
     // A JSON document the server serves, fetched with a client of its own.
     QJsonObject fetchJson(const QString& path) {
-        CurlHttpClient other(options(10s, 30s));
+        FetchProcessHttpClient other(options(10s, 30s));
         std::optional<QByteArray> body;
         bool done = false;
         other.get(server.url(path), [&](const HttpReply& reply) {
@@ -240,7 +241,7 @@ protected:
 
     LookupServer server;
     FakePlatform fakes;
-    std::unique_ptr<CurlHttpClient> client;
+    std::unique_ptr<FetchProcessHttpClient> client;
     std::unique_ptr<CountingClient> counting;
     std::unique_ptr<QMenu> menu;
     std::unique_ptr<StatusItemManager> manager;
@@ -260,9 +261,9 @@ void PrintTo(const HostileCase& c, std::ostream* os) {
 class HostileServerTest : public HostileLookupTest,
                           public ::testing::WithParamInterface<HostileCase> {};
 
-// What any one lookup may add to resident memory, at its peak: the body is capped at 1 MiB,
-// and curl's buffers and a TLS connection come on top. A client that kept a 100 MB body, or
-// leaked per byte or per redirect, goes far past it.
+// What any one lookup may add to resident memory, at its peak: the body is capped at 1 MiB
+// (curl and TLS live in the fetch program, outside this process). A client that kept a 100 MB
+// body, or leaked per byte or per redirect, goes far past it.
 constexpr long kPeakGrowthBoundKiB = 8 * 1024;
 
 TEST_P(HostileServerTest, EndsOnceInTheFailureStateWithBoundedMemory) {
@@ -461,7 +462,7 @@ TEST_F(HostileLookupTest, AThousandLookupsInFlightEndOnceAndOpeningsShareOne) {
         EXPECT_EQ(r.lost, 0u);
         EXPECT_EQ(r.twice, 0u);
         EXPECT_EQ(r.failed, 0u);
-        // A few idle connections stay for the next lookup, not hundreds.
+        // No connection or fetch program stays after its lookup.
         EXPECT_LE(r.openFiles, startFiles + 8);
     }
     ASSERT_GT(startKiB, 0);

@@ -1,8 +1,9 @@
-// The libcurl client against a local HTTPS server with a throw-away CA.
+// The client and the real fetch program against a local HTTPS server with a throw-away CA.
 #include "externaladdress/LookupHeaders.h"
-#include "platform/linux/http/CurlHttpClient.h"
+#include "platform/linux/http/FetchProcessHttpClient.h"
 #include "platform/linux/http/SystemRequestHeaders.h"
 #include "tests/fakes/Fakes.h"
+#include "tests/integration/http/ChildProcesses.h"
 #include "tests/integration/http/LookupServer.h"
 #include "tests/support/Wait.h"
 
@@ -68,15 +69,16 @@ struct Outcome {
     HttpReply reply;
 };
 
-class CurlHttpClientTest : public ::testing::Test {
+class FetchHttpClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QString why;
         ASSERT_TRUE(server.start(&why)) << qPrintable(why);
     }
 
-    CurlHttpClient::Options options() const {
-        CurlHttpClient::Options o;
+    FetchProcessHttpClient::Options options() const {
+        FetchProcessHttpClient::Options o;
+        o.fetchProgram = QStringLiteral(TARNWICK_FETCH_PROGRAM);
         o.acceptEncoding = lookupheaders::acceptEncoding().toUtf8();
         o.acceptLanguage = "en-GB;q=1.0, de;q=0.9";
         o.userAgent = "Tarnwick/1.3 (org.tarnwick.Tarnwick; build:42; Linux 6.1.0) libcurl/7.88.1";
@@ -114,8 +116,8 @@ protected:
     LookupServer server;
 };
 
-TEST_F(CurlHttpClientTest, SendsExactlyTheThreeHeadersBesidesHost) {
-    CurlHttpClient client(options());
+TEST_F(FetchHttpClientTest, SendsExactlyTheThreeHeadersBesidesHost) {
+    FetchProcessHttpClient client(options());
     const auto outcome = fetch(client, server.url(QStringLiteral("/echo-headers")));
 
     QStringList received;
@@ -133,7 +135,31 @@ TEST_F(CurlHttpClientTest, SendsExactlyTheThreeHeadersBesidesHost) {
                         }));
 }
 
-TEST_F(CurlHttpClientTest, SystemHeadersComeFromTheBundleKernelAndLibcurl) {
+// Values hold whatever argv[0] or the bundle held: a line break must neither start a header of
+// its own nor a line of the request to the fetch program (here one that would distrust the CA).
+TEST_F(FetchHttpClientTest, LineBreaksInValuesStayInsideTheirHeader) {
+    FetchProcessHttpClient::Options o = options();
+    o.userAgent = "Tarnwick/1.3\nca-file /nonexistent\nX-Injected: 1";
+    o.acceptLanguage = "en-GB;q=1.0\r\nX-Injected: 2";
+    FetchProcessHttpClient client(o);
+    const auto outcome = fetch(client, server.url(QStringLiteral("/echo-headers")));
+
+    QStringList received;
+    for (const QJsonValue& pair :
+         echoedHeaders(*outcome).value(QStringLiteral("headers")).toArray()) {
+        received.append(pair[0].toString() + QStringLiteral(": ") + pair[1].toString());
+    }
+    received.sort();
+    EXPECT_EQ(received,
+              (QStringList{
+                  QStringLiteral("Accept-Encoding: br;q=1.0, gzip;q=0.9, deflate;q=0.8"),
+                  QStringLiteral("Accept-Language: en-GB;q=1.0  X-Injected: 2"),
+                  QStringLiteral("Host: 127.0.0.1:%1").arg(server.port()),
+                  QStringLiteral("User-Agent: Tarnwick/1.3 ca-file /nonexistent X-Injected: 1"),
+              }));
+}
+
+TEST_F(FetchHttpClientTest, SystemHeadersComeFromTheBundleKernelAndLibcurl) {
     FakeBundle bundle;
     bundle.info.insert(QStringLiteral("CFBundleName"), QStringLiteral("Tarnwick"));
     const SystemRequestHeaders headers =
@@ -152,8 +178,8 @@ TEST_F(CurlHttpClientTest, SystemHeadersComeFromTheBundleKernelAndLibcurl) {
         << headers.userAgent.constData();
 }
 
-TEST_F(CurlHttpClientTest, DecodesEveryOfferedCoding) {
-    CurlHttpClient client(options());
+TEST_F(FetchHttpClientTest, DecodesEveryOfferedCoding) {
+    FetchProcessHttpClient client(options());
     for (const char* coding : {"/gzip", "/deflate", "/br"}) {
         SCOPED_TRACE(coding);
         const auto outcome = fetch(client, server.url(QString::fromLatin1(coding)));
@@ -162,25 +188,44 @@ TEST_F(CurlHttpClientTest, DecodesEveryOfferedCoding) {
     }
 }
 
-TEST_F(CurlHttpClientTest, DeliversTheBodyOfAnErrorStatus) {
-    CurlHttpClient client(options());
+// The fetch program takes the proxy variables of this process: pointed at a port nobody
+// listens on, the request fails there instead of reaching the server.
+TEST_F(FetchHttpClientTest, GoesThroughTheProxyOfTheEnvironment) {
+    const LoopbackSocket closed(false);
+    ASSERT_NE(closed.port(), 0);
+    const QByteArray proxy = "http://127.0.0.1:" + QByteArray::number(closed.port());
+    qputenv("https_proxy", proxy);
+    FetchProcessHttpClient client(options());
+    const auto outcome = fetch(client, server.url(QStringLiteral("/lookup")));
+    qunsetenv("https_proxy");
+    EXPECT_EQ(outcome->completions, 1);
+    EXPECT_FALSE(outcome->reply.body.has_value());
+    EXPECT_TRUE(outcome->reply.error.contains(QString::number(closed.port())))
+        << qPrintable(outcome->reply.error);
+}
+
+TEST_F(FetchHttpClientTest, DeliversTheBodyOfAnErrorStatus) {
+    FetchProcessHttpClient client(options());
     const auto outcome = fetch(client, server.url(QStringLiteral("/status500")));
     EXPECT_EQ(outcome->completions, 1);
     EXPECT_EQ(outcome->reply.statusCode, 500);
     EXPECT_EQ(outcome->reply.body, kLookupReply);
 }
 
-TEST_F(CurlHttpClientTest, KeepsTheConnectionForTheNextRequest) {
-    CurlHttpClient client(options());
+// One fetch program per request: no connection outlives its request, and no process either.
+TEST_F(FetchHttpClientTest, EachRequestIsAConnectionOfItsOwnThatEndsWithIt) {
+    FetchProcessHttpClient client(options());
     const auto first = fetch(client, server.url(QStringLiteral("/echo-headers")));
+    EXPECT_TRUE(testsupport::fetchProcesses().empty());
     const auto second = fetch(client, server.url(QStringLiteral("/echo-headers")));
+    EXPECT_TRUE(testsupport::fetchProcesses().empty());
     const int connection = echoedHeaders(*first).value(QStringLiteral("connection")).toInt();
     EXPECT_GT(connection, 0);
-    EXPECT_EQ(echoedHeaders(*second).value(QStringLiteral("connection")).toInt(), connection);
+    EXPECT_GT(echoedHeaders(*second).value(QStringLiteral("connection")).toInt(), connection);
 }
 
-TEST_F(CurlHttpClientTest, RequestsInFlightTogetherEachCompleteOnce) {
-    CurlHttpClient client(options());
+TEST_F(FetchHttpClientTest, RequestsInFlightTogetherEachCompleteOnce) {
+    FetchProcessHttpClient client(options());
     std::vector<std::shared_ptr<Outcome>> outcomes;
     outcomes.push_back(send(client, server.url(QStringLiteral("/stall"))));
     for (int i = 0; i < 5; ++i) {
@@ -201,8 +246,8 @@ TEST_F(CurlHttpClientTest, RequestsInFlightTogetherEachCompleteOnce) {
     }
 }
 
-TEST_F(CurlHttpClientTest, DestroyedWithARequestInFlightCallsNothingLater) {
-    auto client = std::make_unique<CurlHttpClient>(options());
+TEST_F(FetchHttpClientTest, DestroyedWithARequestInFlightCallsNothingLater) {
+    auto client = std::make_unique<FetchProcessHttpClient>(options());
     const auto stalled = send(*client, server.url(QStringLiteral("/stall")));
     const auto answered = send(*client, server.url(QStringLiteral("/lookup")));
     ASSERT_TRUE(testsupport::waitUntil([&] { return answered->completions > 0; }));
@@ -226,8 +271,8 @@ void PrintTo(const EndCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class CurlHttpClientEndTest : public CurlHttpClientTest,
-                              public ::testing::WithParamInterface<EndCase> {};
+class FetchHttpClientEndTest : public FetchHttpClientTest,
+                               public ::testing::WithParamInterface<EndCase> {};
 
 constexpr std::optional<qint64> kNoBody;
 
@@ -235,16 +280,16 @@ QUrl path(const LookupServer& server, const char* p) {
     return server.url(QString::fromLatin1(p));
 }
 
-TEST_P(CurlHttpClientEndTest, EndsInOneCompletionOnTheMainThread) {
+TEST_P(FetchHttpClientEndTest, EndsInOneCompletionOnTheMainThread) {
     const EndCase& c = GetParam();
     const LoopbackSocket silent(true);
     ASSERT_NE(silent.port(), 0);
 
-    CurlHttpClient::Options o = options();
+    FetchProcessHttpClient::Options o = options();
     if (!c.trustTheTestCa) {
         o.caFile.clear();  // the system store
     }
-    CurlHttpClient client(o);
+    FetchProcessHttpClient client(o);
     const auto outcome = fetch(client, c.url(server, silent));
 
     EXPECT_EQ(outcome->completions, 1);
@@ -265,7 +310,7 @@ QUrl refusedPort(const LookupServer&, const LoopbackSocket&) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Requests, CurlHttpClientEndTest,
+    Requests, FetchHttpClientEndTest,
     ::testing::Values(
         EndCase{"StallAfterRequest", [](auto& s, auto&) { return path(s, "/stall"); }, true,
                 kNoBody},

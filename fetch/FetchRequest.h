@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// One request as the main program hands it over on stdin: "<key> <value>" lines, each key at
+// most once, nothing else. Header values are sent as they stand; an empty Accept-Encoding or
+// Accept-Language sends no such header.
+struct FetchRequest {
+    std::string url;
+    std::string acceptEncoding;
+    std::string acceptLanguage;
+    std::string userAgent;
+    // Trusted certificates instead of the system store (for tests).
+    std::string caFile;
+    std::string caPath;
+    long stallTimeoutMs = 60000;
+    long totalTimeoutMs = 120000;
+    std::int64_t maxBodySize = std::int64_t(1) << 20;
+};
+
+// Nothing, with *why set, for anything but a well-formed request with a URL.
+std::optional<FetchRequest> parseFetchRequest(std::string_view text, std::string* why);
