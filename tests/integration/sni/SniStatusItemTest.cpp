@@ -199,12 +199,12 @@ TEST_F(SniStatusItemTest, IconNameIsTheThemeIconWhereAHostFindsIt) {
     }
 }
 
-// The libraries the process has mapped that draw pictures: Qt SVG, and the icon-engine and
-// image-format plugins.
-QStringList drawingLibraries() {
+// The libraries the process has mapped that draw pictures (Qt SVG, and the icon-engine and
+// image-format plugins), one per line.
+std::string drawingLibraries() {
     QFile maps(QStringLiteral("/proc/self/maps"));
     if (!maps.open(QIODevice::ReadOnly)) {
-        return {QStringLiteral("(cannot read /proc/self/maps)")};
+        return "(cannot read /proc/self/maps)";
     }
     QStringList found;
     for (const QByteArray& line : maps.readAll().split('\n')) {
@@ -216,13 +216,13 @@ QStringList drawingLibraries() {
             found.append(path);
         }
     }
-    return found;
+    return found.join(u'\n').toStdString();
 }
 
 // Showing the icon reads the build's PNGs and draws nothing: neither Qt SVG nor any image
 // plugin is loaded, whatever the host asks.
 TEST_F(SniStatusItemTest, ShowingTheIconLoadsNoDrawingLibrary) {
-    ASSERT_EQ(drawingLibraries(), QStringList());
+    ASSERT_EQ(drawingLibraries(), "");
     startWatcher();
     DesktopStatusItem desktopItem(kBundleIdentifier);
     desktopItem.setImage(maskIcon());
@@ -232,7 +232,7 @@ TEST_F(SniStatusItemTest, ShowingTheIconLoadsNoDrawingLibrary) {
     EXPECT_EQ(desktopItem.trayItem(), nullptr);
     EXPECT_FALSE(demarshal<IconPixmapList>(itemProperty(item, "IconPixmap")).isEmpty());
     EXPECT_FALSE(itemProperty(item, "IconName").toString().isEmpty());
-    EXPECT_EQ(drawingLibraries(), QStringList());
+    EXPECT_EQ(drawingLibraries(), "");
 }
 
 // Address mode on a host that draws labels (known by the watcher's program): the label is the
