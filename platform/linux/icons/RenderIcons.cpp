@@ -37,6 +37,8 @@ bool write(const QImage& image, const QString& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Drawing needs no display: a build may have none.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() != 4) {
