@@ -5,6 +5,7 @@
 #   <prefix>/bin/tarnwick                             a link to the bundle's executable
 #   <prefix>/share/applications/org.tarnwick.Tarnwick.desktop
 #   <prefix>/share/icons/hicolor/scalable/apps/org.tarnwick.Tarnwick.svg
+#   <prefix>/share/icons/hicolor/<N>x<N>/apps/tarnwick.png  the status-area icon, N = 16…48
 #   <prefix>/share/metainfo/org.tarnwick.Tarnwick.metainfo.xml
 #
 # The bundle is relocatable: both programs find everything from their own executable's path.
@@ -33,6 +34,11 @@ install(FILES "${PROJECT_SOURCE_DIR}/resources/org.tarnwick.Tarnwick.desktop"
         DESTINATION share/applications)
 install(FILES "${PROJECT_SOURCE_DIR}/resources/Icon.svg"
         DESTINATION share/icons/hicolor/scalable/apps RENAME org.tarnwick.Tarnwick.svg)
+# The status item names this icon where a host can find it, so an icon theme may replace it.
+foreach(size 16 22 24 32 48)
+    install(FILES "${TARNWICK_BUNDLE_DIR}/Contents/Resources/Icon-template-${size}.png"
+            DESTINATION "share/icons/hicolor/${size}x${size}/apps" RENAME tarnwick.png)
+endforeach()
 # The release date honours SOURCE_DATE_EPOCH, so that a rebuild gives the same file.
 string(TIMESTAMP TARNWICK_RELEASE_DATE "%Y-%m-%d" UTC)
 configure_file("${PROJECT_SOURCE_DIR}/resources/org.tarnwick.Tarnwick.metainfo.xml.in"
@@ -56,8 +62,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Tarnwick developers <tarnwick@localhost>")
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries come from dpkg-shlibdeps; the plugins Qt loads at run time are named here:
-# the X11/Wayland platform plugins and the SVG icon engine for the icon.
+# the X11/Wayland platform plugins. The icon is drawn at build time.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "dbus-user-session | dbus-x11")
 include(CPack)

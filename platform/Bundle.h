@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QIcon>
+#include "platform/BundleImage.h"
+
 #include <QString>
 #include <optional>
 
@@ -10,6 +11,6 @@ public:
     virtual ~Bundle() = default;
     virtual QString bundlePath() const = 0;
     virtual std::optional<QString> objectForInfoDictionaryKey(const QString& key) const = 0;
-    // A null icon when the bundle has no image of that name.
-    virtual QIcon imageNamed(const QString& name) const = 0;
+    // A null image when the bundle has no image of that name.
+    virtual BundleImage imageNamed(const QString& name) const = 0;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QIcon>
+#include "platform/BundleImage.h"
+
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -18,7 +19,7 @@ public:
     virtual bool hasButton() const = 0;
     virtual void setTitle(const QString& title) = 0;
     // A null icon removes the image.
-    virtual void setImage(const QIcon& image) = 0;
+    virtual void setImage(const BundleImage& image) = 0;
     virtual void setToolTip(const QString& toolTip) = 0;
     // Opens the menu as a user's click would, where the desktop allows it.
     virtual void performClick() = 0;

@@ -141,17 +141,15 @@ void StatusItemManager::displayIpAddress() {
         return;
     }
     if (statusItem_ && statusItem_->hasButton()) {
-        statusItem_->setImage(QIcon());
+        statusItem_->setImage(BundleImage());
         statusItem_->setTitle(*externalAddress_);
     }
 }
 
 void StatusItemManager::displayIcon() {
-    QIcon image = platform_.mainBundle->imageNamed(QStringLiteral("Icon"));
-    if (!image.isNull()) {
-        // Drawn in the panel's own colours.
-        image.setIsMask(true);
-    }
+    BundleImage image = platform_.mainBundle->imageNamed(QStringLiteral("Icon"));
+    // Drawn in the panel's own colours.
+    image.setTemplate(true);
     if (statusItem_ && statusItem_->hasButton()) {
         statusItem_->setTitle(QString());
         statusItem_->setImage(image);

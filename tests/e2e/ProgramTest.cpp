@@ -175,7 +175,7 @@ TEST_F(ProgramTest, WithNoStatusAreaItSaysSoOnceAndWaitsForOne) {
 }
 
 // A logout (SIGHUP, SIGTERM) or Ctrl+C (SIGINT) ends the program as "Quit Tarnwick" does: exit
-// status 0, its temporary icon folder gone, the settings as they were.
+// status 0, nothing of its own left in the runtime directory, the settings as they were.
 TEST_F(ProgramTest, TerminationSignalsQuitCleanly) {
     QString why;
     ASSERT_TRUE(harness_.startDisplay(&why)) << why.toStdString();
@@ -190,8 +190,10 @@ TEST_F(ProgramTest, TerminationSignalsQuitCleanly) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(settings);
     }
+    // The icon is read from the bundle: nothing of the program's own is left in the runtime
+    // directory.
     const QDir runtime(harness_.path(QStringLiteral("runtime")));
-    const QStringList iconFolders{QStringLiteral("tarnwick-icons-*")};
+    const QStringList ours{QStringLiteral("tarnwick*")};
 
     for (const auto& [signal, name] : {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGINT, "SIGINT"},
                                        std::pair{SIGHUP, "SIGHUP"}}) {
@@ -199,14 +201,12 @@ TEST_F(ProgramTest, TerminationSignalsQuitCleanly) {
         QProcess* program = harness_.startTarnwick(QStringLiteral("tarnwick-") + name);
         ASSERT_FALSE(e2e::waitForRegisteredItem(*host_, *program).isEmpty())
             << harness_.log(QStringLiteral("tarnwick-") + name).toStdString();
-        ASSERT_TRUE(testsupport::waitUntil(
-            [&] { return !runtime.entryList(iconFolders, QDir::Dirs).isEmpty(); }));
 
         ::kill(static_cast<pid_t>(program->processId()), signal);
         ASSERT_TRUE(program->waitForFinished(20000));
         EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program->exitCode(), 0);
-        EXPECT_EQ(runtime.entryList(iconFolders, QDir::Dirs), QStringList());
+        EXPECT_EQ(runtime.entryList(ours, QDir::AllEntries | QDir::Hidden), QStringList());
         QFile file(settingsPath);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), settings);

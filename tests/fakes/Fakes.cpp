@@ -1,14 +1,21 @@
 #include "tests/fakes/Fakes.h"
 
-#include <QPixmap>
+#include "platform/linux/icons/IconFileNames.h"
+#include "platform/linux/icons/IconSizes.h"
 
-QIcon FakeBundle::imageNamed(const QString& name) const {
+BundleImage FakeBundle::imageNamed(const QString& name) const {
     if (!hasIcon || name != QLatin1String("Icon")) {
         return {};
     }
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::black);
-    return QIcon(pixmap);
+    const QString resources =
+        QStringLiteral(TARNWICK_TEST_BUILD_DIR "/Tarnwick.app/Contents/Resources/");
+    BundleImage::Files plain;
+    BundleImage::Files asTemplate;
+    for (const int size : kIconPixmapSizes) {
+        plain.insert(size, resources + iconFileName(name, size, false));
+        asTemplate.insert(size, resources + iconFileName(name, size, true));
+    }
+    return {plain, asTemplate};
 }
 
 Platform FakePlatform::platform() {

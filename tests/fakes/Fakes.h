@@ -37,7 +37,7 @@ class FakeStatusItem final : public StatusItem {
 public:
     bool button = true;
     QString title;
-    QIcon image;
+    BundleImage image;
     bool hasImage = false;
     QString toolTip;
     int toolTipSets = 0;
@@ -48,7 +48,7 @@ public:
 
     bool hasButton() const override { return button; }
     void setTitle(const QString& t) override { title = t; }
-    void setImage(const QIcon& i) override {
+    void setImage(const BundleImage& i) override {
         image = i;
         hasImage = !i.isNull();
     }
@@ -246,7 +246,8 @@ public:
         }
         return info.value(key);
     }
-    QIcon imageNamed(const QString& name) const override;
+    // "Icon": the pictures the build drew into its own bundle.
+    BundleImage imageNamed(const QString& name) const override;
 };
 
 class FakeWorkspace final : public Workspace {

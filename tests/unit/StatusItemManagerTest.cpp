@@ -12,7 +12,7 @@ TEST_F(StatusItemManagerTest, AwakeShowsTheIconAndTheLocalSectionOnly) {
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->menu, menu.get());
     EXPECT_TRUE(item->hasImage);
-    EXPECT_TRUE(item->image.isMask());
+    EXPECT_TRUE(item->image.isTemplate());
     EXPECT_EQ(item->title, QString());
     EXPECT_EQ(manager->localAddressItems().size(), 2);
     EXPECT_TRUE(manager->externalAddressItems().isEmpty());

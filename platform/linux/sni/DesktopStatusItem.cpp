@@ -60,7 +60,7 @@ void DesktopStatusItem::setTitle(const QString& title) {
     }
 }
 
-void DesktopStatusItem::setImage(const QIcon& image) {
+void DesktopStatusItem::setImage(const BundleImage& image) {
     image_ = image;
     sni_->setImage(image);
     if (tray_) {

@@ -2,7 +2,6 @@
 
 #include "platform/StatusItem.h"
 
-#include <QIcon>
 #include <QMenu>
 #include <QPointer>
 #include <QString>
@@ -25,7 +24,7 @@ public:
 
     bool hasButton() const override { return true; }
     void setTitle(const QString& title) override;
-    void setImage(const QIcon& image) override;
+    void setImage(const BundleImage& image) override;
     void setToolTip(const QString& toolTip) override;
     void performClick() override;
     void setMenu(QMenu* menu) override;
@@ -47,7 +46,7 @@ private:
     bool noAreaReported_ = false;
 
     QString title_;
-    QIcon image_;
+    BundleImage image_;
     QString toolTip_;
     QPointer<QMenu> menu_;
 };

@@ -1,54 +1,14 @@
 #include "platform/linux/sni/IconPixmaps.h"
 
-#include <QPainter>
-#include <QPixmap>
+#include <QImageReader>
 #include <QtEndian>
 
-namespace {
-
-constexpr QRgb kMaskFill = qRgb(0xf2, 0xf2, 0xf2);
-constexpr QRgb kMaskRim = qRgb(0x20, 0x20, 0x20);
-
-// The mask's shape filled with one colour.
-QImage tinted(const QImage& mask, QRgb colour) {
-    QImage image(mask.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(colour);
-    QPainter painter(&image);
-    painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    painter.drawImage(0, 0, mask);
-    return image;
+QImage readPng(const QString& path) {
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    const QImage image = reader.read();
+    return image.isNull() ? image : image.convertToFormat(QImage::Format_ARGB32);
 }
-
-QImage renderMask(const QIcon& icon, int size) {
-    // One pixel of room on every side for the rim.
-    const QImage mask = icon.pixmap(size - 2, size - 2)
-                            .toImage()
-                            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QImage rim = tinted(mask, kMaskRim);
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    for (int dx = 0; dx <= 2; ++dx) {
-        for (int dy = 0; dy <= 2; ++dy) {
-            painter.drawImage(dx, dy, rim);
-        }
-    }
-    painter.drawImage(1, 1, tinted(mask, kMaskFill));
-    return image;
-}
-
-QImage render(const QIcon& icon, int size) {
-    if (icon.isMask()) {
-        return renderMask(icon, size);
-    }
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    icon.paint(&painter, QRect(0, 0, size, size));
-    return image;
-}
-
-}  // namespace
 
 IconPixmap toIconPixmap(const QImage& source) {
     const QImage image = source.convertToFormat(QImage::Format_ARGB32);
@@ -82,24 +42,13 @@ QImage fromIconPixmap(const IconPixmap& pixmap) {
     return image;
 }
 
-IconPixmapList iconPixmaps(const QIcon& icon) {
+IconPixmapList iconPixmaps(const BundleImage::Files& files) {
     IconPixmapList pixmaps;
-    if (icon.isNull()) {
-        return pixmaps;
-    }
-    for (const int size : kIconPixmapSizes) {
-        pixmaps.append(toIconPixmap(render(icon, size)));
+    for (const QString& file : files) {
+        const QImage image = readPng(file);
+        if (!image.isNull()) {
+            pixmaps.append(toIconPixmap(image));
+        }
     }
     return pixmaps;
-}
-
-QIcon legibleIcon(const QIcon& icon) {
-    if (icon.isNull() || !icon.isMask()) {
-        return icon;
-    }
-    QIcon legible;
-    for (const int size : kIconPixmapSizes) {
-        legible.addPixmap(QPixmap::fromImage(renderMask(icon, size)));
-    }
-    return legible;
 }

@@ -1,20 +1,19 @@
 #pragma once
 
+#include "platform/BundleImage.h"
+#include "platform/linux/icons/IconSizes.h"
 #include "platform/linux/sni/SniTypes.h"
 
-#include <QIcon>
 #include <QImage>
+#include <QString>
 
-// The sizes a status item offers its host, so that no host has to scale.
-inline constexpr int kIconPixmapSizes[] = {16, 22, 24, 32, 48};
+// A PNG file, read by Qt's own PNG reader alone: guessing the format would load every
+// image-format plugin. A null image when the file is missing or is no PNG.
+QImage readPng(const QString& path);
 
-// The icon as status-item images. A mask icon (drawn in the panel's colours on other systems)
-// is drawn light with a dark rim, which reads on dark and on light panels alike. A null icon
-// gives no images.
-IconPixmapList iconPixmaps(const QIcon& icon);
-
-// The icon as Qt shows it in a tray: a mask icon drawn as above, any other one unchanged.
-QIcon legibleIcon(const QIcon& icon);
+// An image's files as status-item images, smallest first; a file that cannot be read is left
+// out.
+IconPixmapList iconPixmaps(const BundleImage::Files& files);
 
 // One image in the protocol's form: ARGB32, network byte order.
 IconPixmap toIconPixmap(const QImage& image);

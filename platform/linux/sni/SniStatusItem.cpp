@@ -1,10 +1,12 @@
 #include "platform/linux/sni/SniStatusItem.h"
 
+#include "platform/linux/icons/IconFileNames.h"
 #include "platform/linux/sni/DBusMenuAdaptor.h"
 #include "platform/linux/sni/DBusMenuExporter.h"
 #include "platform/linux/sni/IconPixmaps.h"
 #include "platform/linux/sni/LabelHosts.h"
 #include "platform/linux/sni/StatusNotifierItemAdaptor.h"
+#include "platform/linux/sni/ThemeIcon.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -12,6 +14,8 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QTimer>
@@ -25,7 +29,7 @@ const QString kBusService = QStringLiteral("org.freedesktop.DBus");
 const QString kBusPath = QStringLiteral("/org/freedesktop/DBus");
 const QString kBusInterface = QStringLiteral("org.freedesktop.DBus");
 const QString kWatcherInterface = QStringLiteral("org.kde.StatusNotifierWatcher");
-// The hicolor name the installed program's icon goes by.
+// The hicolor name the installed program's status-area icon (the template look) goes by.
 const QString kThemeIconName = QStringLiteral("tarnwick");
 // The widest address a label is expected to hold, so the panel can keep room for it.
 const QString kLabelGuide = QStringLiteral("255.255.255.255");
@@ -239,7 +243,7 @@ QString SniStatusItem::labelGuide() const {
     return label_.size() > kLabelGuide.size() ? label_ : kLabelGuide;
 }
 
-void SniStatusItem::setImage(const QIcon& image) {
+void SniStatusItem::setImage(const BundleImage& image) {
     image_ = image;
     if (!image.isNull()) {
         lastIcon_ = image;
@@ -250,23 +254,41 @@ void SniStatusItem::setImage(const QIcon& image) {
 void SniStatusItem::applyIcon() {
     // "No icon" means the label stands in for it; a host that does not draw labels keeps the
     // icon, or the item would vanish from its panel.
-    const QIcon image = image_.isNull() && !hostDrawsLabels_.value_or(false) ? lastIcon_ : image_;
-    IconPixmapList pixmaps = ::iconPixmaps(image);
-    // Hosts that read only IconName get the same picture by path, or a blank one for "no icon".
-    QString name;
-    if (image.isNull()) {
-        name = iconFiles_.blankPath();
-    } else if (QIcon::hasThemeIcon(kThemeIconName)) {
-        name = kThemeIconName;
-    } else if (!pixmaps.isEmpty()) {
-        name = iconFiles_.pathFor(fromIconPixmap(pixmaps.constLast()));
-    }
-    if (name == iconName_ && pixmaps == iconPixmaps_) {
+    const BundleImage image =
+        image_.isNull() && !hostDrawsLabels_.value_or(false) ? lastIcon_ : image_;
+    const QString name = iconNameFor(image);
+    const bool sameFiles = image.files() == iconFiles_;
+    if (sameFiles && name == iconName_) {
         return;
     }
+    // The pictures were drawn when the program was built: only read, and only when they change.
+    if (!sameFiles) {
+        iconFiles_ = image.files();
+        iconPixmaps_ = ::iconPixmaps(iconFiles_);
+    }
     iconName_ = name;
-    iconPixmaps_ = std::move(pixmaps);
     emit adaptor_->NewIcon();
+}
+
+QString SniStatusItem::iconNameFor(const BundleImage& image) {
+    // Hosts that read only IconName get the same picture by name or path, or a blank one for
+    // "no icon" (it lies beside the icon's own pictures).
+    if (image.isNull()) {
+        if (lastIcon_.isNull()) {
+            return {};
+        }
+        const QDir resources = QFileInfo(lastIcon_.files().first()).dir();
+        return resources.filePath(kBlankIconFile);
+    }
+    if (image.isTemplate()) {
+        if (!themeHasIcon_) {
+            themeHasIcon_ = hicolorHasIcon(kThemeIconName);
+        }
+        if (*themeHasIcon_) {
+            return kThemeIconName;
+        }
+    }
+    return image.files().last();
 }
 
 void SniStatusItem::setToolTip(const QString& toolTip) {

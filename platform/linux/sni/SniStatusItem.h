@@ -2,11 +2,9 @@
 
 #include "platform/StatusItem.h"
 #include "platform/linux/sni/DBusMenuExporter.h"
-#include "platform/linux/sni/IconFiles.h"
 #include "platform/linux/sni/SniTypes.h"
 
 #include <QDBusConnection>
-#include <QIcon>
 #include <QMenu>
 #include <QPointer>
 #include <QString>
@@ -35,7 +33,7 @@ public:
     // StatusItem.
     bool hasButton() const override { return true; }
     void setTitle(const QString& title) override;
-    void setImage(const QIcon& image) override;
+    void setImage(const BundleImage& image) override;
     void setToolTip(const QString& toolTip) override;
     void performClick() override;
     void setMenu(QMenu* menu) override;
@@ -82,6 +80,7 @@ private:
     void askWhatHostsItems(const QString& owner);
     // Announce what the host should show now, where it changed.
     void applyIcon();
+    QString iconNameFor(const BundleImage& image);
     void applyTitle();
 
     QString itemId_;
@@ -101,11 +100,12 @@ private:
 
     QString label_;
     std::optional<bool> hostDrawsLabels_;
-    QIcon image_;
-    QIcon lastIcon_;  // the last image that was not null
+    BundleImage image_;
+    BundleImage lastIcon_;  // the last image that was not null
     QString announcedTitle_ = QString::fromLatin1(kTitle);
-    IconFiles iconFiles_;
+    std::optional<bool> themeHasIcon_;  // looked for once, at the first icon
     QString iconName_;
+    BundleImage::Files iconFiles_;  // the files iconPixmaps_ was read from
     IconPixmapList iconPixmaps_;
     QString toolTipText_;
 };

@@ -1,5 +1,8 @@
 #include "platform/linux/system/PlistBundle.h"
 
+#include "platform/linux/icons/IconFileNames.h"
+#include "platform/linux/icons/IconSizes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,15 +27,19 @@ std::optional<QString> PlistBundle::objectForInfoDictionaryKey(const QString& ke
     return *it;
 }
 
-QIcon PlistBundle::imageNamed(const QString& name) const {
-    const QString resources = bundlePath_ + QStringLiteral("/Contents/Resources/");
-    for (const char* suffix : {".svg", ".png"}) {
-        const QString path = resources + name + QLatin1String(suffix);
-        if (QFileInfo::exists(path)) {
-            return QIcon(path);
+BundleImage PlistBundle::imageNamed(const QString& name) const {
+    const QDir resources(bundlePath_ + QStringLiteral("/Contents/Resources"));
+    BundleImage::Files plain;
+    BundleImage::Files asTemplate;
+    for (const int size : kIconPixmapSizes) {
+        for (const bool isTemplate : {false, true}) {
+            const QString path = resources.absoluteFilePath(iconFileName(name, size, isTemplate));
+            if (QFileInfo::exists(path)) {
+                (isTemplate ? asTemplate : plain).insert(size, path);
+            }
         }
     }
-    return {};
+    return {plain, asTemplate};
 }
 
 QHash<QString, QString> PlistBundle::readInfoPlist(const QString& path) {

@@ -5,7 +5,7 @@
 #include <QHash>
 
 // A bundle directory (Name.app/Contents/{Info.plist,bin,Resources}) and the string values of
-// its Info.plist.
+// its Info.plist. An image is the set of PNGs the build drew into Resources (IconFileNames.h).
 class PlistBundle final : public Bundle {
 public:
     explicit PlistBundle(QString bundlePath);
@@ -14,7 +14,7 @@ public:
 
     QString bundlePath() const override { return bundlePath_; }
     std::optional<QString> objectForInfoDictionaryKey(const QString& key) const override;
-    QIcon imageNamed(const QString& name) const override;
+    BundleImage imageNamed(const QString& name) const override;
 
     // The string entries of a property list; empty when it cannot be read.
     static QHash<QString, QString> readInfoPlist(const QString& path);

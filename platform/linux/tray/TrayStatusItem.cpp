@@ -4,7 +4,24 @@
 
 #include <QCursor>
 #include <QMenu>
+#include <QPixmap>
 #include <QStringList>
+
+namespace {
+
+// The build's pictures, one per size, as Qt's tray draws them.
+QIcon trayIconOf(const BundleImage& image) {
+    QIcon icon;
+    for (const QString& file : image.files()) {
+        const QImage picture = readPng(file);
+        if (!picture.isNull()) {
+            icon.addPixmap(QPixmap::fromImage(picture));
+        }
+    }
+    return icon;
+}
+
+}  // namespace
 
 TrayStatusItem::TrayStatusItem(QObject* parent) : StatusItem(parent) {
     connect(&trayIcon_, &QSystemTrayIcon::activated, this,
@@ -26,12 +43,12 @@ void TrayStatusItem::setTitle(const QString& title) {
     updateToolTip();
 }
 
-void TrayStatusItem::setImage(const QIcon& image) {
+void TrayStatusItem::setImage(const BundleImage& image) {
     // "No image" means a title stands in for it, which a tray cannot show: the icon stays.
     if (image.isNull()) {
         return;
     }
-    image_ = legibleIcon(image);
+    image_ = image;
     updateIcon();
 }
 
@@ -73,7 +90,12 @@ void TrayStatusItem::setActive(bool active) {
 }
 
 void TrayStatusItem::updateIcon() {
-    trayIcon_.setIcon(image_);
+    // The pictures are loaded only while the tray is in use: a status item on the bus shows its
+    // own.
+    if (active_ && image_ != shown_) {
+        shown_ = image_;
+        trayIcon_.setIcon(trayIconOf(shown_));
+    }
     // Without an image there is nothing to show; the icon stays until one is given.
     if (active_ && !trayIcon_.icon().isNull()) {
         trayIcon_.show();

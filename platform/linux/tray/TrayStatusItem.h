@@ -18,7 +18,7 @@ public:
 
     bool hasButton() const override { return true; }
     void setTitle(const QString& title) override;
-    void setImage(const QIcon& image) override;
+    void setImage(const BundleImage& image) override;
     void setToolTip(const QString& toolTip) override;
     void performClick() override;
     void setMenu(QMenu* menu) override;
@@ -38,6 +38,7 @@ private:
     QPointer<QMenu> menu_;
     QString title_;
     QString toolTip_;
-    QIcon image_;  // the last image that was not null
+    BundleImage image_;  // the last image that was not null
+    BundleImage shown_;  // the image trayIcon_ holds
     bool active_ = true;
 };

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -46,8 +47,16 @@ void expectInstalledTree(const QString& prefix) {
          {kBundle + QStringLiteral("/Contents/Info.plist"),
           kBundle + QStringLiteral("/Contents/Resources/Icon.svg"),
           kLauncher + QStringLiteral("/Contents/Info.plist"),
+          kBundle + QStringLiteral("/Contents/Resources/Icon-template-48.png"),
+          kBundle + QStringLiteral("/Contents/Resources/Blank.png"),
           QStringLiteral("share/icons/hicolor/scalable/apps/org.tarnwick.Tarnwick.svg")}) {
         EXPECT_TRUE(QFileInfo(at(file)).isFile()) << qPrintable(file);
+    }
+    // The status-area icon under the name the item gives hosts, in each size it offers.
+    for (const int size : {16, 22, 24, 32, 48}) {
+        const QString file =
+            QStringLiteral("share/icons/hicolor/%1x%1/apps/tarnwick.png").arg(size);
+        EXPECT_EQ(QImage(at(file)).size(), QSize(size, size)) << qPrintable(file);
     }
     // A relative link, so that the tree stays whole wherever it is put.
     const QFileInfo link(at(QStringLiteral("bin/tarnwick")));

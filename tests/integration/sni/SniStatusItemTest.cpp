@@ -4,14 +4,21 @@
 #include "platform/linux/sni/DesktopStatusItem.h"
 #include "platform/linux/sni/IconPixmaps.h"
 #include "platform/linux/sni/SniStatusItem.h"
+#include "platform/linux/system/PlistBundle.h"
 #include "statusmenu/StatusItemManager.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/integration/sni/SniTestSupport.h"
 #include "tests/support/Wait.h"
 
 #include <QDBusArgument>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QMenu>
+#include <QTemporaryDir>
+
+#include <memory>
 
 namespace {
 
@@ -20,9 +27,11 @@ using snitest::kItemInterface;
 const QString kItemPath = QStringLiteral("/StatusNotifierItem");
 const QString kBundleIdentifier = QStringLiteral("org.tarnwick.Tarnwick");
 
-QIcon maskIcon() {
-    QIcon icon(snitest::buildDir() + QStringLiteral("/Tarnwick.app/Contents/Resources/Icon.svg"));
-    icon.setIsMask(true);
+// The build's own pictures, as the program shows them.
+BundleImage maskIcon() {
+    BundleImage icon = PlistBundle(snitest::buildDir() + QStringLiteral("/Tarnwick.app"))
+                           .imageNamed(QStringLiteral("Icon"));
+    icon.setTemplate(true);
     return icon;
 }
 
@@ -35,6 +44,27 @@ T demarshal(const QVariant& value) {
 
 class SniStatusItemTest : public snitest::PrivateBusTest {
 protected:
+    // Icon themes only where a test puts them: what a host finds by name is up to each test.
+    void SetUp() override {
+        PrivateBusTest::SetUp();
+        savedDataHome_ = qgetenv("XDG_DATA_HOME");
+        savedDataDirs_ = qgetenv("XDG_DATA_DIRS");
+        useDataDirs();
+    }
+    void TearDown() override {
+        qputenv("XDG_DATA_HOME", savedDataHome_);
+        qputenv("XDG_DATA_DIRS", savedDataDirs_);
+        PrivateBusTest::TearDown();
+    }
+    // Fresh, empty XDG_DATA_HOME and XDG_DATA_DIRS (two entries), below the returned folder.
+    QString useDataDirs() {
+        dataDirs_ = std::make_unique<QTemporaryDir>();
+        const QString root = dataDirs_->path();
+        qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/home")));
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(root + QStringLiteral("/local:") + root +
+                                                   QStringLiteral("/system")));
+        return root;
+    }
     QString nameOwner(const QString& name) {
         const QDBusMessage reply = host_->call(
             QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
@@ -57,6 +87,9 @@ protected:
     }
 
     snitest::Watcher watcher_;
+    std::unique_ptr<QTemporaryDir> dataDirs_;
+    QByteArray savedDataHome_;
+    QByteArray savedDataDirs_;
 };
 
 TEST_F(SniStatusItemTest, RegistersAndReadsBackOverTheBus) {
@@ -116,6 +149,90 @@ TEST_F(SniStatusItemTest, RegistersAndReadsBackOverTheBus) {
 
     // The menu is there, at the path the item names.
     EXPECT_EQ(host_->layout(item.serviceName()).children.size(), 1);
+}
+
+// IconName: the installed theme icon where a host would find it by name (hicolor, in the XDG
+// data directories), else the build's own picture by path. Only the template look is installed
+// under that name.
+TEST_F(SniStatusItemTest, IconNameIsTheThemeIconWhereAHostFindsIt) {
+    struct Case {
+        const char* file;  // below the test's data folder; empty: none
+        bool isTemplate;
+        bool byThemeName;
+    };
+    const Case cases[] = {
+        {"", true, false},
+        {"system/icons/hicolor/48x48/apps/tarnwick.png", true, true},
+        {"local/icons/hicolor/22x22/apps/tarnwick.png", true, true},
+        {"home/icons/hicolor/scalable/apps/tarnwick.svg", true, true},
+        {"system/icons/hicolor/48x48/apps/org.tarnwick.Tarnwick.png", true, false},
+        {"system/icons/hicolor/tarnwick.png", true, false},
+        {"system/icons/Adwaita/48x48/apps/tarnwick.png", true, false},
+        {"system/icons/hicolor/48x48/apps/tarnwick.png", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.isTemplate ? " template" : " plain"));
+        const QString root = useDataDirs();
+        if (*c.file) {
+            const QString path = root + u'/' + QString::fromLatin1(c.file);
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+            ASSERT_TRUE(QFile::copy(maskIcon().files().last(), path));
+        }
+        BundleImage image = maskIcon();
+        image.setTemplate(c.isTemplate);
+        SniStatusItem item(kBundleIdentifier);
+        item.setImage(image);
+        if (c.byThemeName) {
+            EXPECT_EQ(item.iconName(), "tarnwick");
+        } else {
+            // The largest of the build's pictures, by its absolute path.
+            EXPECT_EQ(item.iconName(), snitest::buildDir() +
+                                           QStringLiteral("/Tarnwick.app/Contents/Resources/") +
+                                           (c.isTemplate ? "Icon-template-48.png" : "Icon-48.png"));
+            EXPECT_TRUE(QFileInfo(item.iconName()).isAbsolute());
+            EXPECT_FALSE(QImage(item.iconName()).isNull());
+        }
+        // The pictures themselves come from the build either way.
+        ASSERT_EQ(item.iconPixmaps().size(), static_cast<qsizetype>(std::size(kIconPixmapSizes)));
+        EXPECT_EQ(fromIconPixmap(item.iconPixmaps().constLast()),
+                  QImage(image.files().last()).convertToFormat(QImage::Format_ARGB32));
+    }
+}
+
+// The libraries the process has mapped that draw pictures (Qt SVG, and the icon-engine and
+// image-format plugins), one per line.
+std::string drawingLibraries() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly)) {
+        return "(cannot read /proc/self/maps)";
+    }
+    QStringList found;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const QString path = QString::fromLocal8Bit(line.mid(line.indexOf('/')));
+        if (line.contains('/') && !found.contains(path) &&
+            (path.contains(QLatin1String("libQt6Svg")) ||
+             path.contains(QLatin1String("/imageformats/")) ||
+             path.contains(QLatin1String("/iconengines/")))) {
+            found.append(path);
+        }
+    }
+    return found.join(u'\n').toStdString();
+}
+
+// Showing the icon reads the build's PNGs and draws nothing: neither Qt SVG nor any image
+// plugin is loaded, whatever the host asks.
+TEST_F(SniStatusItemTest, ShowingTheIconLoadsNoDrawingLibrary) {
+    ASSERT_EQ(drawingLibraries(), "");
+    startWatcher();
+    DesktopStatusItem desktopItem(kBundleIdentifier);
+    desktopItem.setImage(maskIcon());
+    const SniStatusItem& item = *desktopItem.statusNotifierItem();
+    ASSERT_TRUE(registered(item));
+    EXPECT_EQ(desktopItem.backend(), DesktopStatusItem::Backend::StatusNotifier);
+    EXPECT_EQ(desktopItem.trayItem(), nullptr);
+    EXPECT_FALSE(demarshal<IconPixmapList>(itemProperty(item, "IconPixmap")).isEmpty());
+    EXPECT_FALSE(itemProperty(item, "IconName").toString().isEmpty());
+    EXPECT_EQ(drawingLibraries(), "");
 }
 
 // Address mode on a host that draws labels (known by the watcher's program): the label is the
@@ -279,7 +396,7 @@ TEST(SniWithoutBusTest, NoSessionBusLeavesAnItemThatDoesNothing) {
         QMenu menu;
         desktopItem.setMenu(&menu);
         desktopItem.setTitle(QStringLiteral("203.0.113.7"));
-        desktopItem.setImage(QIcon());
+        desktopItem.setImage(BundleImage());
         desktopItem.setToolTip(QStringLiteral("x"));
         desktopItem.performClick();
     }
