@@ -6,7 +6,7 @@
 #include "tests/integration/sni/SniTestSupport.h"
 #include "tests/support/Wait.h"
 
-#include <QSignalSpy>
+#include <QList>
 
 namespace {
 
@@ -16,7 +16,10 @@ class SingleInstanceTest : public snitest::PrivateBusTest {
 protected:
     // The claim's one answer, from the event loop.
     std::optional<BusNameClaim> settle(SingleInstance& instance) {
-        QSignalSpy settled(&instance, &SingleInstance::settled);
+        QList<BusNameClaim> settled;
+        const QObject listening;
+        QObject::connect(&instance, &SingleInstance::settled, &listening,
+                         [&settled](BusNameClaim claim) { settled.append(claim); });
         instance.claim();
         // Asked, not waited for.
         EXPECT_FALSE(instance.result());
@@ -24,8 +27,7 @@ protected:
             return std::nullopt;
         }
         testsupport::serveEventsFor(std::chrono::milliseconds(100));
-        EXPECT_EQ(settled.count(), 1);
-        EXPECT_EQ(settled.value(0).value(0).value<BusNameClaim>(), *instance.result());
+        EXPECT_EQ(settled, QList<BusNameClaim>{*instance.result()});
         return instance.result();
     }
 };
