@@ -74,6 +74,8 @@ TEST_F(ProgramTest, AltRevealsTheDetailsClosingHidesThemAndAClickCopies) {
     QProcess* program = harness_.startTarnwick();
     const QString item = e2e::waitForRegisteredItem(*host_, *program);
     ASSERT_FALSE(item.isEmpty()) << harness_.log("tarnwick").toStdString();
+    // On X11 too, Qt's platform pieces share the program's one connection.
+    EXPECT_EQ(connectionsOf(program->processId()), QStringList{item});
 
     const QString address = QString::fromLatin1(DesktopHarness::kLocalAddress);
     const QString detail =
