@@ -11,7 +11,6 @@
 #include "platform/linux/wayland/QtPlatformChoice.h"
 
 #include <QApplication>
-#include <QTimer>
 
 #include <cstdio>
 
@@ -40,20 +39,28 @@ int main(int argc, char* argv[]) {
     // A status-area program: closing its preferences window must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // One instance per session; without a session bus there is no telling, so it runs.
-    if (claimBusName(QString::fromLatin1(buildconfig::kBundleIdentifier)) == BusNameClaim::Taken) {
-        std::printf("tarnwick: already running in this session\n");
-        return 0;
-    }
+    // One instance per session; without a session bus there is no telling, so it runs. The
+    // answer is not waited for: start-up goes on, and the status item shows only once it is in.
+    SingleInstance instance(QString::fromLatin1(buildconfig::kBundleIdentifier));
+    instance.claim();
 
-    LinuxPlatform linuxPlatform;
+    LinuxPlatform linuxPlatform(&instance);
     Storyboard mainStoryboard(QStringLiteral("Main"), linuxPlatform.platform());
     registerMainStoryboardControllers(mainStoryboard);
 
     MainInterface mainInterface(linuxPlatform.platform(), mainStoryboard,
                                 QUrl(QString::fromLatin1(buildconfig::kLookupUrl)));
     mainInterface.load();
-    QTimer::singleShot(0, &mainInterface.delegate(), &AppDelegate::applicationDidFinishLaunching);
+    QObject::connect(&instance, &SingleInstance::settled, &mainInterface.delegate(),
+                     [&mainInterface](BusNameClaim claim) {
+                         if (claim == BusNameClaim::Taken) {
+                             std::printf("tarnwick: already running in this session\n");
+                             std::fflush(stdout);
+                             QCoreApplication::exit(0);
+                             return;
+                         }
+                         mainInterface.delegate().applicationDidFinishLaunching();
+                     });
 
     return QApplication::exec();
 }

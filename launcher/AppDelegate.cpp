@@ -1,11 +1,11 @@
 #include "launcher/AppDelegate.h"
 
-#include "platform/Bundle.h"
+#include "platform/BundleInfo.h"
 #include "platform/Workspace.h"
 
 namespace tarnwicklauncher {
 
-AppDelegate::AppDelegate(Workspace& workspace, const Bundle& ownBundle, QObject* parent)
+AppDelegate::AppDelegate(Workspace& workspace, const BundleInfo& ownBundle, QObject* parent)
     : QObject(parent), workspace_(workspace), ownBundle_(ownBundle) {}
 
 void AppDelegate::applicationDidFinishLaunching() {

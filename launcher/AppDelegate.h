@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QString>
 
-class Bundle;
+class BundleInfo;
 class Workspace;
 
 namespace tarnwicklauncher {
@@ -20,7 +20,7 @@ class AppDelegate : public QObject {
     Q_OBJECT
 public:
     // ownBundle is the launcher's bundle. Both must outlive the delegate.
-    AppDelegate(Workspace& workspace, const Bundle& ownBundle, QObject* parent = nullptr);
+    AppDelegate(Workspace& workspace, const BundleInfo& ownBundle, QObject* parent = nullptr);
 
     void applicationDidFinishLaunching();
 
@@ -30,7 +30,7 @@ public:
 
 private:
     Workspace& workspace_;
-    const Bundle& ownBundle_;
+    const BundleInfo& ownBundle_;
 };
 
 // A path without its last component, as NSString's stringByDeletingLastPathComponent: trailing

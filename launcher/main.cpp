@@ -3,7 +3,7 @@
 #include "platform/linux/desktop/BusWorkspace.h"
 #include "platform/linux/desktop/ReplaceableBusName.h"
 #include "platform/linux/desktop/TerminationSignals.h"
-#include "platform/linux/system/PlistBundle.h"
+#include "platform/linux/system/InfoPlistBundle.h"
 #include "platform/linux/system/XdgEnvironment.h"
 
 #include <QCoreApplication>
@@ -27,8 +27,8 @@ int main(int argc, char* argv[]) {
     QObject::connect(&name, &ReplaceableBusName::lost, &application, &QCoreApplication::quit);
 
     BusWorkspace workspace;
-    PlistBundle ownBundle(
-        PlistBundle::bundlePathOfExecutable(QCoreApplication::applicationFilePath()));
+    InfoPlistBundle ownBundle(
+        InfoPlistBundle::bundlePathOfExecutable(QCoreApplication::applicationFilePath()));
     tarnwicklauncher::AppDelegate delegate(workspace, ownBundle);
     QTimer::singleShot(0, &delegate, &tarnwicklauncher::AppDelegate::applicationDidFinishLaunching);
 

@@ -1,16 +1,13 @@
 #pragma once
 
 #include "platform/BundleImage.h"
+#include "platform/BundleInfo.h"
 
 #include <QString>
-#include <optional>
 
-// The running program's bundle directory and its Info.plist.
-class Bundle {
+// The running program's bundle directory, its Info.plist and its images.
+class Bundle : public BundleInfo {
 public:
-    virtual ~Bundle() = default;
-    virtual QString bundlePath() const = 0;
-    virtual std::optional<QString> objectForInfoDictionaryKey(const QString& key) const = 0;
     // A null image when the bundle has no image of that name.
     virtual BundleImage imageNamed(const QString& name) const = 0;
 };

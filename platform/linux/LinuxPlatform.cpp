@@ -41,7 +41,10 @@ FetchProcessHttpClient::Options httpClientOptions(const Bundle& bundle) {
 }  // namespace
 
 struct LinuxPlatform::Services {
-    DesktopStatusBar statusBar{QString::fromLatin1(buildconfig::kBundleIdentifier)};
+    explicit Services(const SingleInstance* instance)
+        : statusBar(QString::fromLatin1(buildconfig::kBundleIdentifier), instance) {}
+
+    DesktopStatusBar statusBar;
     SettingsUserDefaults userDefaults;
     DBusNotificationCenter notificationCenter{QStringLiteral("Tarnwick"),
                                               QString::fromLatin1(buildconfig::kBundleIdentifier)};
@@ -51,7 +54,7 @@ struct LinuxPlatform::Services {
     // Data-control, Qt's clipboard or the address window, as this session allows.
     std::unique_ptr<Pasteboard> pasteboard = makeSessionPasteboard();
     PlistBundle mainBundle{
-        PlistBundle::bundlePathOfExecutable(QCoreApplication::applicationFilePath())};
+        InfoPlistBundle::bundlePathOfExecutable(QCoreApplication::applicationFilePath())};
     // After the bundle: its values go into the request headers.
     FetchProcessHttpClient httpClient{httpClientOptions(mainBundle)};
     BusWorkspace workspace;
@@ -61,7 +64,8 @@ struct LinuxPlatform::Services {
     std::unique_ptr<UpdateDialogs> updateDialogs;
 };
 
-LinuxPlatform::LinuxPlatform() : services_(std::make_unique<Services>()) {
+LinuxPlatform::LinuxPlatform(const SingleInstance* instance)
+    : services_(std::make_unique<Services>(instance)) {
     Services& s = *services_;
     platform_.statusBar = &s.statusBar;
     platform_.userDefaults = &s.userDefaults;

@@ -43,6 +43,25 @@ protected:
                  {id, QString::fromLatin1(eventId), QVariant::fromValue(QDBusVariant(0)), 0u});
     }
 
+    // The unique names of a process's connections to the bus.
+    QStringList connectionsOf(qint64 pid) {
+        const QString bus = QStringLiteral("org.freedesktop.DBus");
+        const QString path = QStringLiteral("/org/freedesktop/DBus");
+        QStringList connections;
+        const QDBusMessage names = host_->call(bus, path, bus, QStringLiteral("ListNames"));
+        for (const QString& name : names.arguments().value(0).toStringList()) {
+            if (!name.startsWith(u':')) {
+                continue;
+            }
+            const QDBusMessage owner =
+                host_->call(bus, path, bus, QStringLiteral("GetConnectionUnixProcessID"), {name});
+            if (owner.arguments().value(0).toLongLong() == pid) {
+                connections.append(name);
+            }
+        }
+        return connections;
+    }
+
     DesktopHarness harness_;
     std::unique_ptr<snitest::HostConnection> host_;
 };
@@ -55,6 +74,8 @@ TEST_F(ProgramTest, AltRevealsTheDetailsClosingHidesThemAndAClickCopies) {
     QProcess* program = harness_.startTarnwick();
     const QString item = e2e::waitForRegisteredItem(*host_, *program);
     ASSERT_FALSE(item.isEmpty()) << harness_.log("tarnwick").toStdString();
+    // On X11 too, Qt's platform pieces share the program's one connection.
+    EXPECT_EQ(connectionsOf(program->processId()), QStringList{item});
 
     const QString address = QString::fromLatin1(DesktopHarness::kLocalAddress);
     const QString detail =
@@ -104,6 +125,9 @@ TEST_F(ProgramTest, SecondInstanceExitsAndLeavesTheFirstAlone) {
     ASSERT_FALSE(item.isEmpty()) << harness_.log("first").toStdString();
     const QString owner = e2e::nameOwner(*host_, QStringLiteral("org.tarnwick.Tarnwick"));
     ASSERT_FALSE(owner.isEmpty());
+    // One connection carries the claim, the item and everything else the program does.
+    EXPECT_EQ(owner, item);
+    EXPECT_EQ(connectionsOf(first->processId()), QStringList{item});
 
     QProcess* second = harness_.startTarnwick(QStringLiteral("second"));
     ASSERT_TRUE(second->waitForFinished(30000));

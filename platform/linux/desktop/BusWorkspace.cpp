@@ -1,6 +1,6 @@
 #include "platform/linux/desktop/BusWorkspace.h"
 
-#include "platform/linux/system/PlistBundle.h"
+#include "platform/linux/system/InfoPlistBundle.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
@@ -31,7 +31,7 @@ QList<RunningApplication> BusWorkspace::runningApplications() const {
 
 std::optional<QString> BusWorkspace::bundleExecutable(const QString& bundlePath) {
     const QString name =
-        PlistBundle::readInfoPlist(bundlePath + QStringLiteral("/Contents/Info.plist"))
+        InfoPlistBundle::readInfoPlist(bundlePath + QStringLiteral("/Contents/Info.plist"))
             .value(QStringLiteral("CFBundleExecutable"));
     if (name.isEmpty() || name.contains(u'/') || name == QLatin1String(".") ||
         name == QLatin1String("..")) {

@@ -2,7 +2,7 @@
 
 #include "platform/linux/desktop/BusWorkspace.h"
 #include "platform/linux/desktop/DesktopEntryExec.h"
-#include "platform/linux/system/PlistBundle.h"
+#include "platform/linux/system/InfoPlistBundle.h"
 #include "platform/linux/system/SaveFileLeftovers.h"
 
 #include <QDBusConnectionInterface>
@@ -48,7 +48,7 @@ std::optional<QString> XdgAutostartLoginItems::loginItemExecutable(
     for (const QString& name : bundles) {
         const QString bundlePath = loginItems.absoluteFilePath(name);
         const QString itemIdentifier =
-            PlistBundle::readInfoPlist(bundlePath + QStringLiteral("/Contents/Info.plist"))
+            InfoPlistBundle::readInfoPlist(bundlePath + QStringLiteral("/Contents/Info.plist"))
                 .value(QStringLiteral("CFBundleIdentifier"));
         if (itemIdentifier != identifier) {
             continue;

@@ -1,5 +1,6 @@
 #include "platform/linux/sni/DesktopStatusItem.h"
 
+#include "platform/linux/sni/SingleInstance.h"
 #include "platform/linux/sni/SniStatusItem.h"
 #include "platform/linux/tray/TrayStatusItem.h"
 
@@ -7,8 +8,29 @@
 
 #include <cstdio>
 
-DesktopStatusItem::DesktopStatusItem(const QString& itemId, QObject* parent)
-    : StatusItem(parent), sni_(std::make_unique<SniStatusItem>(itemId)) {
+DesktopStatusItem::DesktopStatusItem(QString itemId, const SingleInstance* instance,
+                                     QObject* parent)
+    : StatusItem(parent), itemId_(std::move(itemId)) {
+    if (instance && !instance->result()) {
+        connect(instance, &SingleInstance::settled, this, [this](BusNameClaim claim) {
+            if (claim != BusNameClaim::Taken) {
+                start();
+            }
+        });
+        return;
+    }
+    if (!instance || instance->mayRun()) {
+        start();
+    }
+}
+
+void DesktopStatusItem::start() {
+    sni_ = std::make_unique<SniStatusItem>(itemId_);
+    // What was set while waiting, in the order a fresh item gets it.
+    sni_->setImage(image_);
+    sni_->setTitle(title_);
+    sni_->setToolTip(toolTip_);
+    sni_->setMenu(menu_);
     connect(sni_.get(), &SniStatusItem::watcherPresenceChanged, this, &DesktopStatusItem::choose);
     if (!sni_->isConnected()) {
         choose();
@@ -18,7 +40,7 @@ DesktopStatusItem::DesktopStatusItem(const QString& itemId, QObject* parent)
 DesktopStatusItem::~DesktopStatusItem() = default;
 
 void DesktopStatusItem::choose() {
-    if (sni_->isConnected() && sni_->watcherPresent().value_or(false)) {
+    if (sni_ && sni_->isConnected() && sni_->watcherPresent().value_or(false)) {
         if (tray_) {
             tray_->setActive(false);
         }
@@ -54,7 +76,9 @@ void DesktopStatusItem::useTray() {
 
 void DesktopStatusItem::setTitle(const QString& title) {
     title_ = title;
-    sni_->setTitle(title);
+    if (sni_) {
+        sni_->setTitle(title);
+    }
     if (tray_) {
         tray_->setTitle(title);
     }
@@ -62,7 +86,9 @@ void DesktopStatusItem::setTitle(const QString& title) {
 
 void DesktopStatusItem::setImage(const BundleImage& image) {
     image_ = image;
-    sni_->setImage(image);
+    if (sni_) {
+        sni_->setImage(image);
+    }
     if (tray_) {
         tray_->setImage(image);
     }
@@ -70,14 +96,16 @@ void DesktopStatusItem::setImage(const BundleImage& image) {
 
 void DesktopStatusItem::setToolTip(const QString& toolTip) {
     toolTip_ = toolTip;
-    sni_->setToolTip(toolTip);
+    if (sni_) {
+        sni_->setToolTip(toolTip);
+    }
     if (tray_) {
         tray_->setToolTip(toolTip);
     }
 }
 
 void DesktopStatusItem::performClick() {
-    if (backend_ == Backend::StatusNotifier) {
+    if (backend_ == Backend::StatusNotifier && sni_) {
         sni_->performClick();
     } else if (tray_) {
         // A tray may have appeared since: the tray item checks for itself.
@@ -87,12 +115,14 @@ void DesktopStatusItem::performClick() {
 
 void DesktopStatusItem::setMenu(QMenu* menu) {
     menu_ = menu;
-    sni_->setMenu(menu);
+    if (sni_) {
+        sni_->setMenu(menu);
+    }
     if (tray_) {
         tray_->setMenu(menu);
     }
 }
 
 std::unique_ptr<StatusItem> DesktopStatusBar::statusItemWithLength(double /*length*/) {
-    return std::make_unique<DesktopStatusItem>(itemId_);
+    return std::make_unique<DesktopStatusItem>(itemId_, instance_);
 }

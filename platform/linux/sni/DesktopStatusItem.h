@@ -7,19 +7,23 @@
 #include <QString>
 #include <memory>
 
+class SingleInstance;
 class SniStatusItem;
 class TrayStatusItem;
 
 // The status item on a Linux desktop: a StatusNotifierItem while a StatusNotifierWatcher is on
 // the session bus, else Qt's tray icon where an XEmbed tray exists. It switches to the
 // StatusNotifierItem whenever a watcher appears (and back when it goes). With neither, it says
-// so once on stderr and waits for one.
+// so once on stderr and waits for one. Given the program's single-instance claim, it shows
+// nothing (not even on the bus) until the claim is answered, and nothing at all in a second
+// instance.
 class DesktopStatusItem final : public StatusItem {
     Q_OBJECT
 public:
     enum class Backend { None, StatusNotifier, Tray };
 
-    explicit DesktopStatusItem(const QString& itemId, QObject* parent = nullptr);
+    explicit DesktopStatusItem(QString itemId, const SingleInstance* instance = nullptr,
+                               QObject* parent = nullptr);
     ~DesktopStatusItem() override;
 
     bool hasButton() const override { return true; }
@@ -30,6 +34,7 @@ public:
     void setMenu(QMenu* menu) override;
 
     Backend backend() const { return backend_; }
+    // Nothing while the single-instance claim is unanswered.
     SniStatusItem* statusNotifierItem() const { return sni_.get(); }
     TrayStatusItem* trayItem() const { return tray_.get(); }
 
@@ -37,9 +42,11 @@ signals:
     void backendChanged(DesktopStatusItem::Backend backend);
 
 private:
+    void start();
     void choose();
     void useTray();
 
+    QString itemId_;
     std::unique_ptr<SniStatusItem> sni_;
     std::unique_ptr<TrayStatusItem> tray_;
     Backend backend_ = Backend::None;
@@ -53,9 +60,13 @@ private:
 
 class DesktopStatusBar final : public StatusBar {
 public:
-    explicit DesktopStatusBar(QString itemId) : itemId_(std::move(itemId)) {}
+    // instance: the program's single-instance claim its items wait for, if any; it must
+    // outlive them.
+    explicit DesktopStatusBar(QString itemId, const SingleInstance* instance = nullptr)
+        : itemId_(std::move(itemId)), instance_(instance) {}
     std::unique_ptr<StatusItem> statusItemWithLength(double length) override;
 
 private:
     QString itemId_;
+    const SingleInstance* instance_;
 };

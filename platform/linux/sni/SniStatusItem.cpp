@@ -58,11 +58,8 @@ QString escapedBody(const QString& text) {
 
 }  // namespace
 
-SniStatusItem::SniStatusItem(QString itemId, QObject* parent)
-    : StatusItem(parent),
-      itemId_(std::move(itemId)),
-      connection_(QDBusConnection::connectToBus(
-          QDBusConnection::SessionBus, QStringLiteral("tarnwick-sni-%1").arg(nextInstance()))) {
+SniStatusItem::SniStatusItem(QString itemId, QDBusConnection connection, QObject* parent)
+    : StatusItem(parent), itemId_(std::move(itemId)), connection_(std::move(connection)) {
     registerSniTypes();
     wellKnownName_ = QStringLiteral("org.kde.StatusNotifierItem-%1-%2")
                          .arg(QCoreApplication::applicationPid())
@@ -84,13 +81,18 @@ SniStatusItem::SniStatusItem(QString itemId, QObject* parent)
 }
 
 SniStatusItem::~SniStatusItem() {
-    if (connection_.isConnected()) {
-        connection_.unregisterObject(QString::fromLatin1(kMenuPath));
-        connection_.unregisterObject(QString::fromLatin1(kItemPath));
+    if (!connection_.isConnected()) {
+        return;
     }
-    const QString name = connection_.name();
-    connection_ = QDBusConnection(QString());
-    QDBusConnection::disconnectFromBus(name);
+    connection_.unregisterObject(QString::fromLatin1(kMenuPath));
+    connection_.unregisterObject(QString::fromLatin1(kItemPath));
+    // The connection outlives the item: its name goes back, also one still being asked for.
+    if (ownsWellKnownName_ || !nameSettled_) {
+        QDBusMessage release = QDBusMessage::createMethodCall(kBusService, kBusPath, kBusInterface,
+                                                              QStringLiteral("ReleaseName"));
+        release << wellKnownName_;
+        connection_.send(release);
+    }
 }
 
 QString SniStatusItem::serviceName() const {

@@ -13,9 +13,9 @@
 class QDBusServiceWatcher;
 class StatusNotifierItemAdaptor;
 
-// The status item as a StatusNotifierItem on its own session-bus connection, with its menu
-// exported over com.canonical.dbusmenu. It follows the StatusNotifierWatcher and registers with
-// every watcher that appears; nothing here waits for a D-Bus reply.
+// The status item as a StatusNotifierItem on the program's session-bus connection, with its
+// menu exported over com.canonical.dbusmenu. It follows the StatusNotifierWatcher and registers
+// with every watcher that appears; nothing here waits for a D-Bus reply.
 class SniStatusItem final : public StatusItem {
     Q_OBJECT
 public:
@@ -26,8 +26,11 @@ public:
     // The program's name as hosts show it.
     static constexpr const char* kTitle = "Tarnwick";
 
-    // itemId: the item's Id property (the bundle identifier).
-    explicit SniStatusItem(QString itemId, QObject* parent = nullptr);
+    // itemId: the item's Id property (the bundle identifier). One item per connection: it
+    // serves fixed object paths and registers under the connection's unique name.
+    explicit SniStatusItem(QString itemId,
+                           QDBusConnection connection = QDBusConnection::sessionBus(),
+                           QObject* parent = nullptr);
     ~SniStatusItem() override;
 
     // StatusItem.

@@ -1,25 +1,20 @@
 #pragma once
 
 #include "platform/Bundle.h"
+#include "platform/linux/system/InfoPlistBundle.h"
 
-#include <QHash>
-
-// A bundle directory (Name.app/Contents/{Info.plist,bin,Resources}) and the string values of
-// its Info.plist. An image is the set of PNGs the build drew into Resources (IconFileNames.h).
+// A bundle read as InfoPlistBundle does. An image is the set of PNGs the build drew into
+// Resources (IconFileNames.h).
 class PlistBundle final : public Bundle {
 public:
-    explicit PlistBundle(QString bundlePath);
-    // The bundle that holds the running executable (Contents/bin/<program>).
-    static QString bundlePathOfExecutable(const QString& executablePath);
+    explicit PlistBundle(QString bundlePath) : info_(std::move(bundlePath)) {}
 
-    QString bundlePath() const override { return bundlePath_; }
-    std::optional<QString> objectForInfoDictionaryKey(const QString& key) const override;
+    QString bundlePath() const override { return info_.bundlePath(); }
+    std::optional<QString> objectForInfoDictionaryKey(const QString& key) const override {
+        return info_.objectForInfoDictionaryKey(key);
+    }
     BundleImage imageNamed(const QString& name) const override;
 
-    // The string entries of a property list; empty when it cannot be read.
-    static QHash<QString, QString> readInfoPlist(const QString& path);
-
 private:
-    QString bundlePath_;
-    QHash<QString, QString> info_;
+    InfoPlistBundle info_;
 };

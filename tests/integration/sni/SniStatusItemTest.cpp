@@ -375,6 +375,26 @@ TEST_F(SniStatusItemTest, RegistersAgainWhenTheWatcherRestarts) {
     EXPECT_TRUE(registered(item));
 }
 
+TEST_F(SniStatusItemTest, ItemsInTurnShareTheProgramsConnection) {
+    startWatcher();
+    QString firstName;
+    {
+        SniStatusItem item(kBundleIdentifier);
+        ASSERT_TRUE(registered(item));
+        EXPECT_EQ(item.serviceName(), QDBusConnection::sessionBus().baseService());
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !item.wellKnownName().isEmpty(); }));
+        firstName = item.wellKnownName();
+    }
+    // The connection stays; the item's paths and name go back to it.
+    EXPECT_TRUE(QDBusConnection::sessionBus().isConnected());
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !host_->hasOwner(firstName); }));
+    SniStatusItem next(kBundleIdentifier);
+    ASSERT_TRUE(registered(next));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !next.wellKnownName().isEmpty(); }));
+    EXPECT_NE(next.wellKnownName(), firstName);
+    EXPECT_EQ(itemProperty(next, "Id").toString(), kBundleIdentifier);
+}
+
 TEST_F(SniStatusItemTest, WatcherAppearingLaterTakesOver) {
     DesktopStatusItem desktopItem(kBundleIdentifier);
     const SniStatusItem& item = *desktopItem.statusNotifierItem();
