@@ -23,8 +23,11 @@ starts its lookup as it would on a desktop, but the lookup reaches no other mach
 lookup goes unanswered). Without root the machine's own network is used, and the program's
 lookup goes out.
 
-usage: desktop_figures.py TARNWICK BASELINE [--before TARNWICK] [--runs N] [--idle-rss S]
-                          [--idle-wakeups S]
+--launcher-baseline names a bare QtCore and QtDBus program that owns a bus name and idles
+(bench/baseline/BaselineBusName.cpp): the floor the launcher is measured against.
+
+usage: desktop_figures.py TARNWICK BASELINE [--before TARNWICK] [--launcher-baseline PROGRAM]
+                          [--runs N] [--idle-rss S] [--idle-wakeups S]
 """
 import argparse
 import ctypes
@@ -223,6 +226,13 @@ def rss_kib(pid):
         return next(int(l.split()[1]) for l in f if l.startswith("VmRSS:"))
 
 
+def pss_kib(pid):
+    """Proportional set size: resident pages, those shared with other processes divided among
+    them."""
+    with open(f"/proc/{pid}/smaps_rollup") as f:
+        return next(int(l.split()[1]) for l in f if l.startswith("Pss:"))
+
+
 def children_rss_kib(pid):
     """Resident memory of pid's live children (the fetch program, while a lookup runs)."""
     total = 0
@@ -270,6 +280,7 @@ def main():
     ap.add_argument("tarnwick")
     ap.add_argument("baseline")
     ap.add_argument("--before", help="an earlier Tarnwick, measured beside the same way")
+    ap.add_argument("--launcher-baseline", help="a bare QtCore and QtDBus program")
     ap.add_argument("--runs", type=int, default=11)
     ap.add_argument("--idle-rss", type=float, default=30)
     ap.add_argument("--idle-wakeups", type=float, default=120)
@@ -361,16 +372,24 @@ def main():
                 peer = peers["before" if k == "before" else "main"]
                 running[k] = subprocess.Popen([launcher], stdout=subprocess.DEVNULL,
                                               stderr=subprocess.DEVNULL, env=peer.env)
+        if a.launcher_baseline:
+            running["floor"] = subprocess.Popen([a.launcher_baseline], stdout=subprocess.DEVNULL,
+                                                stderr=subprocess.DEVNULL, env=peers["main"].env)
         spin(a.idle_rss)
-        launcher_rss = {k: rss_kib(p.pid) for k, p in running.items() if p.poll() is None}
+        alive = {k: p for k, p in running.items() if p.poll() is None}
+        launcher_rss = {k: rss_kib(p.pid) for k, p in alive.items()}
+        launcher_pss = {k: pss_kib(p.pid) for k, p in alive.items()}
         for k, v in launcher_rss.items():
             print(f"launcher resident after {a.idle_rss:.0f} s beside a running Tarnwick, {k}: "
-                  f"{v / 1024:.1f} MiB")
+                  f"{v / 1024:.1f} MiB (proportional {launcher_pss[k] / 1024:.1f} MiB)")
         if "tarnwick" in launcher_rss:
-            figure(f"TarnwickLauncher resident memory, idle ({a.idle_rss:.0f} s)",
-                   f"{launcher_rss['tarnwick'] / 1024:.1f} MiB",
-                   "goal ≤ 10 MiB" + (f"; before: {launcher_rss['before'] / 1024:.1f} MiB"
-                                      if "before" in launcher_rss else ""))
+            mib = lambda k: (f"{launcher_rss[k] / 1024:.1f} MiB "
+                             f"(proportional {launcher_pss[k] / 1024:.1f})")
+            figure(f"TarnwickLauncher resident memory, idle ({a.idle_rss:.0f} s)", mib("tarnwick"),
+                   "goal ≤ 10 MiB"
+                   + (f"; bare QtCore + QtDBus program: {mib('floor')}" if "floor" in launcher_rss
+                      else "")
+                   + (f"; before: {mib('before')}" if "before" in launcher_rss else ""))
         for p in list(running.values()) + list(idle.values()):
             stop(p)
     finally:

@@ -1,12 +1,15 @@
 // How fast the status menu follows the network, taken in a network namespace of its own
 // (root): the time from a kernel change made with `ip addr add|del` / `ip route add|del` to
-//  - the rebuilt local section of the real menu, and
-//  - the rebuilt external section: after a lookup against a local HTTPS server when the change
-//    leaves the network reachable, or the "Not Connected" line when it does not.
+//  - the local section of the real menu showing the new addresses (address changes), and
+//  - the external section up to date: the answer of a lookup made after the change, against a
+//    local HTTPS server, handled when the change leaves the network reachable, or the
+//    "Not Connected" line shown when it does not.
 // The program's own wiring (MainInterface and its menu description, StatusItemManager) with the
 // real rtnetlink monitor and probe, getifaddrs lister and HTTP client (through the fetch program);
-// fakes for the rest. A rebuild is seen on the QMenu itself: the moment the last new line of a
-// section goes in. Usage: tarnwick_menu_reaction_bench [--changes N]
+// fakes for the rest. Sections update in place, so the moment is seen on the QMenu itself (the
+// line added, retitled or removed that makes a section show what is expected) or, where the
+// answer changes nothing shown, when the lookup's answer has been handled.
+// Usage: tarnwick_menu_reaction_bench [--changes N]
 
 #include "app/MainInterface.h"
 #include "app/Storyboard.h"
@@ -26,7 +29,6 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QMenu>
-#include <QPointer>
 #include <QTimer>
 
 #include <sched.h>
@@ -37,6 +39,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -75,65 +78,68 @@ Sections sectionsOf(const QMenu& menu) {
     return sections;
 }
 
-// Watches the menu for the moment both sections have been rebuilt into what is expected.
-class RebuildWatcher : public QObject {
+// Watches the menu for the moment both sections show what is expected.
+class UpdateWatcher : public QObject {
 public:
-    explicit RebuildWatcher(QMenu& menu) : menu_(menu) { menu.installEventFilter(this); }
+    explicit UpdateWatcher(QMenu& menu) : menu_(menu) { menu.installEventFilter(this); }
 
-    // Before a change: what the sections hold now, and what they must come to hold.
-    void expect(QStringList localAddresses, QString externalFirstLine, qsizetype externalLines) {
-        const Sections now = sectionsOf(menu_);
-        oldLines_.clear();
-        for (QAction* line : now.local + now.external) {
-            oldLines_.append(line);
-        }
+    // Before a change: what the sections must come to show. The local section is timed only
+    // where the change alters it; the external one, where a lookup follows, only once a lookup
+    // answered after the change has been handled (an answer equal to the shown one changes no
+    // line).
+    void expect(bool localChanges, QStringList localAddresses, QString externalFirstLine,
+                qsizetype externalLines, bool lookupFollows, int answeredBefore) {
+        localChanges_ = localChanges;
         localAddresses_ = std::move(localAddresses);
         localAddresses_.sort();
         externalFirstLine_ = std::move(externalFirstLine);
         externalLines_ = externalLines;
+        lookupFollows_ = lookupFollows;
+        answeredBefore_ = answeredBefore;
         localAt_.reset();
         externalAt_.reset();
     }
 
+    // Called when the menu changed, and when a lookup's answer has been handled.
+    void check() {
+        if (done()) {
+            return;
+        }
+        const Clock::time_point now = Clock::now();
+        const Sections sections = sectionsOf(menu_);
+        if (localChanges_ && !localAt_ && showsLocalAddresses(sections.local)) {
+            localAt_ = now;
+        }
+        if (!externalAt_ && showsExternal(sections.external) &&
+            (!lookupFollows_ || answered > answeredBefore_)) {
+            externalAt_ = now;
+        }
+        if (done() && loop) {
+            loop->quit();
+        }
+    }
+
     const std::optional<Clock::time_point>& localAt() const { return localAt_; }
     const std::optional<Clock::time_point>& externalAt() const { return externalAt_; }
-    bool done() const { return localAt_ && externalAt_; }
+    bool done() const { return (localAt_ || !localChanges_) && externalAt_; }
     QEventLoop* loop = nullptr;
+    int answered = 0;  // lookups answered and handled so far
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        // The menu's list already holds the action when its ActionAdded event is sent.
-        if (watched == &menu_ && event->type() == QEvent::ActionAdded && !done()) {
-            const Clock::time_point now = Clock::now();
-            const Sections sections = sectionsOf(menu_);
-            if (!localAt_ && isNewLocalSection(sections.local)) {
-                localAt_ = now;
-            }
-            if (!externalAt_ && isNewExternalSection(sections.external)) {
-                externalAt_ = now;
-            }
-            if (done() && loop) {
-                loop->quit();
-            }
+        // The menu's list already holds (or no longer holds) the action when the event is sent.
+        const QEvent::Type type = event->type();
+        if (watched == &menu_ && (type == QEvent::ActionAdded || type == QEvent::ActionChanged ||
+                                  type == QEvent::ActionRemoved)) {
+            check();
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    // Old lines are followed by QPointer: a new line may take the place in memory of an old one
-    // that has been deleted meanwhile.
-    bool allNew(const QList<QAction*>& lines) const {
-        for (const QPointer<QAction>& old : oldLines_) {
-            if (old && lines.contains(old.data())) {
-                return false;
-            }
-        }
-        return !lines.isEmpty();
-    }
-
     // An address line and its interface-name line for each address.
-    bool isNewLocalSection(const QList<QAction*>& lines) const {
-        if (lines.size() != 2 * localAddresses_.size() || !allNew(lines)) {
+    bool showsLocalAddresses(const QList<QAction*>& lines) const {
+        if (lines.size() != 2 * localAddresses_.size()) {
             return false;
         }
         QStringList addresses;
@@ -147,21 +153,23 @@ private:
         return addresses == localAddresses_;
     }
 
-    bool isNewExternalSection(const QList<QAction*>& lines) const {
-        return lines.size() == externalLines_ && allNew(lines) &&
+    bool showsExternal(const QList<QAction*>& lines) const {
+        return lines.size() == externalLines_ &&
                menuops::itemTitle(*lines.constFirst()) == externalFirstLine_;
     }
 
     QMenu& menu_;
-    QList<QPointer<QAction>> oldLines_;
+    bool localChanges_ = true;
     QStringList localAddresses_;
     QString externalFirstLine_;
     qsizetype externalLines_ = 0;
+    bool lookupFollows_ = false;
+    int answeredBefore_ = 0;
     std::optional<Clock::time_point> localAt_;
     std::optional<Clock::time_point> externalAt_;
 };
 
-// Counts the lookups started and answered.
+// Counts the lookups started and answered, and says when an answer has been handled.
 class CountingClient final : public HttpClient {
 public:
     explicit CountingClient(HttpClient& inner) : inner_(inner) {}
@@ -170,8 +178,12 @@ public:
         return inner_.get(url, [this, completion](const HttpReply& reply) {
             ++answered;
             completion(reply);
+            if (handled) {
+                handled(answered);
+            }
         });
     }
+    std::function<void(int answered)> handled;
     void cancel(RequestId id) override { inner_.cancel(id); }
     int started = 0;
     int answered = 0;
@@ -260,7 +272,11 @@ int main(int argc, char** argv) {
     Storyboard storyboard(QStringLiteral("Main"), platform);
     MainInterface mainInterface(platform, storyboard, server.url(QStringLiteral("/lookup")));
     QMenu& menu = mainInterface.menu();
-    RebuildWatcher watcher(menu);
+    UpdateWatcher watcher(menu);
+    client.handled = [&watcher](int answered) {
+        watcher.answered = answered;
+        watcher.check();
+    };
 
     const auto waitForRebuilds = [&] {
         QEventLoop loop;
@@ -277,13 +293,13 @@ int main(int argc, char** argv) {
         while (client.answered < client.started && guard.isActive()) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
-        // The dropped lines go now, not in the middle of the next measurement.
+        // Lines that went are freed now, not in the middle of the next measurement.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return watcher.done();
     };
 
     // Starting up: the monitor's first reading finds no route, so "Not Connected".
-    watcher.expect({QStringLiteral("10.20.0.2")}, kNotConnected, 1);
+    watcher.expect(true, {QStringLiteral("10.20.0.2")}, kNotConnected, 1, false, 0);
     mainInterface.load();
     if (!waitForRebuilds()) {
         std::fprintf(stderr, "the menu was not set up after the monitor's first reading\n");
@@ -319,10 +335,12 @@ int main(int argc, char** argv) {
                 reachable = false;
                 break;
         }
+        // Route changes leave the local section as it is.
+        const bool localChanges = i % 4 == 1 || i % 4 == 2;
         if (reachable) {
-            watcher.expect(addresses, kLookedUpAddress, 3);
+            watcher.expect(localChanges, addresses, kLookedUpAddress, 3, true, client.answered);
         } else {
-            watcher.expect(addresses, kNotConnected, 1);
+            watcher.expect(localChanges, addresses, kNotConnected, 1, false, client.answered);
         }
         const int notificationsBefore = notifications;
         const int lookupsBefore = client.started;
@@ -340,30 +358,34 @@ int main(int argc, char** argv) {
                                                    : menuops::itemTitle(*action));
             }
             std::fprintf(stderr,
-                         "ip %s: %s section not rebuilt within 10 s (%d notifications, %d "
+                         "ip %s: %s section not up to date within 10 s (%d notifications, %d "
                          "lookups); the menu: %s\n",
-                         qPrintable(command.join(' ')), watcher.localAt() ? "external" : "local",
+                         qPrintable(command.join(' ')), watcher.externalAt() ? "local" : "external",
                          notifications - notificationsBefore, client.started - lookupsBefore,
                          qPrintable(shown.join(QStringLiteral(" | "))));
             continue;
         }
-        local.fromExit.push_back(milliseconds(*watcher.localAt() - exited));
-        local.fromStart.push_back(milliseconds(*watcher.localAt() - started));
+        if (localChanges) {
+            local.fromExit.push_back(milliseconds(*watcher.localAt() - exited));
+            local.fromStart.push_back(milliseconds(*watcher.localAt() - started));
+        }
         Series& external = reachable ? lookedUp : notConnected;
         external.fromExit.push_back(milliseconds(*watcher.externalAt() - exited));
         external.fromStart.push_back(milliseconds(*watcher.externalAt() - started));
     }
 
-    std::printf("kernel change by `ip addr|route add|del` to the rebuilt section of the menu:\n");
-    report("local section (every change)", local);
-    report("external section, after the lookup", lookedUp);
+    std::printf(
+        "kernel change by `ip addr|route add|del` to the section of the menu up to date:\n");
+    report("local section (address changes)", local);
+    report("external section, the lookup's answer handled", lookedUp);
     report("external section, \"Not Connected\" (route del)", notConnected);
     std::printf("  missed: %d of %d changes; %d notifications, %d lookups\n", missed, changes,
                 notifications, client.started);
-    bench::printFigure(QStringLiteral("kernel change to the rebuilt local section of the menu"),
+    bench::printFigure(QStringLiteral("address added or removed to the local section showing it"),
                        medianAndP95(local), QStringLiteral("—"));
     bench::printFigure(
-        QStringLiteral("kernel change to the rebuilt external section (local HTTPS lookup)"),
+        QStringLiteral("kernel change to the external section up to date (the answer of a local "
+                       "HTTPS lookup through the fetch program, handled)"),
         medianAndP95(lookedUp), QStringLiteral("—"));
     bench::printFigure(QStringLiteral("route removed to the external section's \"Not Connected\""),
                        medianAndP95(notConnected), QStringLiteral("—"));
