@@ -113,6 +113,17 @@ protected:
         return QJsonDocument::fromJson(outcome.reply.body.value_or(QByteArray())).object();
     }
 
+    // The request's headers as the server received them, "Name: value", sorted.
+    static QStringList receivedHeaders(const Outcome& outcome) {
+        QStringList received;
+        for (const QJsonValue& pair :
+             echoedHeaders(outcome).value(QStringLiteral("headers")).toArray()) {
+            received.append(pair[0].toString() + QStringLiteral(": ") + pair[1].toString());
+        }
+        received.sort();
+        return received;
+    }
+
     LookupServer server;
 };
 
@@ -120,12 +131,7 @@ TEST_F(FetchHttpClientTest, SendsExactlyTheThreeHeadersBesidesHost) {
     FetchProcessHttpClient client(options());
     const auto outcome = fetch(client, server.url(QStringLiteral("/echo-headers")));
 
-    QStringList received;
-    for (const QJsonValue& pair :
-         echoedHeaders(*outcome).value(QStringLiteral("headers")).toArray()) {
-        received.append(pair[0].toString() + QStringLiteral(": ") + pair[1].toString());
-    }
-    received.sort();
+    const QStringList received = receivedHeaders(*outcome);
     EXPECT_EQ(received, (QStringList{
                             QStringLiteral("Accept-Encoding: br;q=1.0, gzip;q=0.9, deflate;q=0.8"),
                             QStringLiteral("Accept-Language: en-GB;q=1.0, de;q=0.9"),
@@ -144,12 +150,7 @@ TEST_F(FetchHttpClientTest, LineBreaksInValuesStayInsideTheirHeader) {
     FetchProcessHttpClient client(o);
     const auto outcome = fetch(client, server.url(QStringLiteral("/echo-headers")));
 
-    QStringList received;
-    for (const QJsonValue& pair :
-         echoedHeaders(*outcome).value(QStringLiteral("headers")).toArray()) {
-        received.append(pair[0].toString() + QStringLiteral(": ") + pair[1].toString());
-    }
-    received.sort();
+    const QStringList received = receivedHeaders(*outcome);
     EXPECT_EQ(received,
               (QStringList{
                   QStringLiteral("Accept-Encoding: br;q=1.0, gzip;q=0.9, deflate;q=0.8"),
