@@ -17,11 +17,18 @@
 
 namespace bench {
 
-// Gives the program's own StatusNotifierItem, on the session bus of the moment.
+// Gives the program's own StatusNotifierItem, on the session bus of the moment. An item serves
+// fixed object paths, so each one gets a connection of its own: a bench keeps several menus
+// alive at once, where the program has one.
 class SniStatusBar final : public StatusBar {
 public:
     std::unique_ptr<StatusItem> statusItemWithLength(double) override {
-        auto item = std::make_unique<SniStatusItem>(QStringLiteral("org.tarnwick.Bench"));
+        // Named across every status bar of the process: a name in use gives its connection.
+        static int items = 0;
+        const QDBusConnection connection = QDBusConnection::connectToBus(
+            QDBusConnection::SessionBus, QStringLiteral("bench-item-%1").arg(++items));
+        auto item =
+            std::make_unique<SniStatusItem>(QStringLiteral("org.tarnwick.Bench"), connection);
         lastItem = item.get();
         return item;
     }
