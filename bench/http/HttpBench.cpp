@@ -27,6 +27,10 @@ namespace {
 
 const QByteArray kAllFour =
     R"({"ip":"203.0.113.7","city":"Leeds","country":"United Kingdom","organisation":"Example Networks"})";
+// The same with another address: an answer equal to the shown one changes nothing, so the
+// rounds alternate.
+const QByteArray kAllFourMoved =
+    R"({"ip":"203.0.113.8","city":"Leeds","country":"United Kingdom","organisation":"Example Networks"})";
 
 struct Summary {
     double median;
@@ -88,20 +92,21 @@ void benchSectionRebuild() {
         manager.setMenu(menu.get());
         manager.awakeFromNib();
 
-        const HttpReply reply{kAllFour, 200, {}};
+        const HttpReply replies[] = {{kAllFour, 200, {}}, {kAllFourMoved, 200, {}}};
         std::vector<double> samples;
         constexpr int kRounds = 20000;
         samples.reserve(kRounds);
         QElapsedTimer timer;
         for (int i = 0; i < kRounds; ++i) {
             timer.start();
-            manager.handleLookupReply(reply);
+            manager.handleLookupReply(replies[i % 2]);
             samples.push_back(static_cast<double>(timer.nsecsElapsed()) / 1000.0);
             flushDeletions();
         }
         const Summary s = summarise(samples);
         std::printf(
-            "reply bytes to rebuilt section (decode, 3 lines, tooltip; showIpAddress %s), "
+            "reply bytes to the updated section (decode, a new address: its line, the tooltip, "
+            "the notification; showIpAddress %s), "
             "%d rounds: median %.1f us, p90 %.1f us, p99 %.1f us, max %.1f us\n",
             showIpAddress ? "on" : "off", kRounds, s.median, s.p90, s.p99, s.max);
         figures.append(
@@ -110,8 +115,9 @@ void benchSectionRebuild() {
                 .arg(s.p99, 0, 'f', 0)
                 .arg(showIpAddress ? QStringLiteral(" (address in the bar)") : QString()));
     }
-    bench::printFigure(QStringLiteral("reply bytes to the rebuilt external section"),
-                       figures.join(QStringLiteral("; ")), QStringLiteral("well under 1 ms"));
+    bench::printFigure(
+        QStringLiteral("reply bytes with a new address to the updated external section"),
+        figures.join(QStringLiteral("; ")), QStringLiteral("well under 1 ms"));
 }
 
 FetchProcessHttpClient::Options clientOptions(const testsupport::LookupServer& server) {
