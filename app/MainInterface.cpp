@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/Application.h"
+#include "externaladdress/LookupService.h"
 #include "statusmenu/StatusItemManager.h"
 
 #include <QAction>
@@ -12,11 +13,16 @@
 #include <QJsonObject>
 
 MainInterface::MainInterface(const Platform& platform, const Storyboard& mainStoryboard,
-                             QUrl lookupUrl)
+                             const QList<LookupService>& services)
     : hasUpdater_(platform.sharedUpdater != nullptr),
       menu_(std::make_unique<QMenu>()),
-      statusItemManager_(std::make_unique<StatusItemManager>(platform, std::move(lookupUrl))),
+      statusItemManager_(std::make_unique<StatusItemManager>(platform, services)),
       delegate_(std::make_unique<AppDelegate>(platform, mainStoryboard)) {}
+
+MainInterface::MainInterface(const Platform& platform, const Storyboard& mainStoryboard,
+                             const QUrl& lookupUrl)
+    : MainInterface(platform, mainStoryboard,
+                    {LookupService::inLookupFormat(QStringLiteral("Built-in"), lookupUrl)}) {}
 
 MainInterface::~MainInterface() {
     if (applicationDelegate() == delegate_.get()) {

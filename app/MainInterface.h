@@ -2,12 +2,14 @@
 
 #include "platform/Platform.h"
 
+#include <QList>
 #include <QMenu>
 #include <QString>
 #include <QUrl>
 #include <memory>
 
 class AppDelegate;
+struct LookupService;
 class Storyboard;
 class StatusItemManager;
 
@@ -15,7 +17,12 @@ class StatusItemManager;
 // controller, wired to each other. Lives for the whole run.
 class MainInterface {
 public:
-    MainInterface(const Platform& platform, const Storyboard& mainStoryboard, QUrl lookupUrl);
+    // services: the lookup services in the order they are tried.
+    MainInterface(const Platform& platform, const Storyboard& mainStoryboard,
+                  const QList<LookupService>& services);
+    // One service at lookupUrl that answers in the lookup format.
+    MainInterface(const Platform& platform, const Storyboard& mainStoryboard,
+                  const QUrl& lookupUrl);
     ~MainInterface();
 
     // Builds the fixed items from a menu description (the default one in the resources unless

@@ -1,5 +1,6 @@
 #include "BuildConfig.h"
 #include "app/AppDelegate.h"
+#include "app/LookupServiceSetup.h"
 #include "app/MainInterface.h"
 #include "app/MainStoryboard.h"
 #include "app/Storyboard.h"
@@ -48,8 +49,10 @@ int main(int argc, char* argv[]) {
     Storyboard mainStoryboard(QStringLiteral("Main"), linuxPlatform.platform());
     registerMainStoryboardControllers(mainStoryboard);
 
-    MainInterface mainInterface(linuxPlatform.platform(), mainStoryboard,
-                                QUrl(QString::fromLatin1(buildconfig::kLookupUrl)));
+    MainInterface mainInterface(
+        linuxPlatform.platform(), mainStoryboard,
+        lookupServicesForRun(QUrl(QString::fromLatin1(buildconfig::kLookupUrl)),
+                             tarnwickConfigPath(QStringLiteral("services.json"))));
     mainInterface.load();
     QObject::connect(&instance, &SingleInstance::settled, &mainInterface.delegate(),
                      [&mainInterface](BusNameClaim claim) {

@@ -1,6 +1,8 @@
 #include "externaladdress/AddressText.h"
 
 #include <QList>
+#include <QLocale>
+#include <QRegularExpression>
 
 namespace addresstext {
 
@@ -120,6 +122,24 @@ QString cleanedForDisplay(const QString& text) {
         cleaned.append(c);
     }
     return cleaned;
+}
+
+QString organisationName(const QString& text) {
+    static const QRegularExpression numbered(QStringLiteral("^AS[0-9]+ +(\\S.*)$"));
+    const QRegularExpressionMatch match = numbered.match(text);
+    return match.hasMatch() ? match.captured(1) : text;
+}
+
+QString countryName(const QString& text) {
+    static const QRegularExpression code(QStringLiteral("^[A-Z]{2}$"));
+    if (!code.match(text).hasMatch()) {
+        return text;
+    }
+    const QLocale::Territory territory = QLocale::codeToTerritory(text);
+    if (territory == QLocale::AnyTerritory) {
+        return text;
+    }
+    return QLocale::territoryToString(territory);
 }
 
 }  // namespace addresstext

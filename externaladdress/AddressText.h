@@ -16,4 +16,12 @@ bool isNumericAddress(QStringView text);
 // a line read differently from what it says.
 QString cleanedForDisplay(const QString& text);
 
+// "AS<number> <name>", as services give the holder of an address, as the name alone; any other
+// text as it is.
+QString organisationName(const QString& text);
+
+// A two-letter ISO 3166 code as the country's English name (from Qt's locale tables); any other
+// text, an unknown code too, as it is.
+QString countryName(const QString& text);
+
 }  // namespace addresstext

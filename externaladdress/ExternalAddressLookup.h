@@ -1,8 +1,10 @@
 #pragma once
 
+#include "externaladdress/LookupService.h"
 #include "platform/HttpClient.h"
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QObject>
 #include <QTimer>
 #include <QUrl>
@@ -17,7 +19,10 @@ public:
     // one began: a flood of refreshes or network changes costs a few requests a second at most.
     static constexpr std::chrono::milliseconds kRestartSpacing{250};
 
-    ExternalAddressLookup(HttpClient& client, QUrl url, QObject* parent = nullptr);
+    // The services in the order they are tried; the first that answers over IPv4 (family any
+    // or ipv4) is the one asked.
+    ExternalAddressLookup(HttpClient& client, QList<LookupService> services,
+                          QObject* parent = nullptr);
     ~ExternalAddressLookup() override;
 
     // Asks unless a request is in flight or about to start: its answer serves this one too.
@@ -29,7 +34,9 @@ public:
     void cancel();
 
     bool isPending() const { return inFlight_ != 0 || deferred_.isActive(); }
-    const QUrl& url() const { return url_; }
+    // The service asked; one without a URL when there is none.
+    const LookupService& service() const { return service_; }
+    const QUrl& url() const { return service_.url; }
 
 signals:
     // The answer to the latest request, once for each request that was not cancelled.
@@ -39,7 +46,7 @@ private:
     void start();
 
     HttpClient& client_;
-    QUrl url_;
+    LookupService service_;
     HttpClient::RequestId inFlight_ = 0;
     quint64 latestToken_ = 0;    // the request whose reply counts
     quint64 answeredToken_ = 0;  // the last request that was answered

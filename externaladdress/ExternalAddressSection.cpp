@@ -1,6 +1,7 @@
 #include "app/SettingsKeys.h"
 #include "externaladdress/ExternalAddressLookup.h"
 #include "externaladdress/IPAddress.h"
+#include "externaladdress/LookupService.h"
 #include "platform/ReachabilityProbe.h"
 #include "platform/UserDefaults.h"
 #include "statusmenu/MenuSection.h"
@@ -45,24 +46,28 @@ void StatusItemManager::showNotConnected() {
             showHiddenItems_);
     }
     externalAddress_.reset();
+    answeringService_.clear();
     displayIcon();
     setToolTipItems({kNotConnected});
 }
 
 void StatusItemManager::handleLookupReply(const HttpReply& reply) {
-    std::optional<IPAddress> record;
+    std::optional<LookupAnswer> answer;
     if (reply.body) {
-        record = decodeLookupReply(*reply.body);
+        answer = decodeServiceReply(lookup_->service(), *reply.body);
     }
     // A reply without an address has nothing to show: it is handled as one that could not be
     // decoded, which leaves the section empty and the address as it was.
-    if (!record || !record->ip) {
+    if (!answer || !answer->address.ip) {
         if (externalSection_) {
             externalSection_->clear();
         }
+        answeringService_.clear();
         setToolTipItems({});
         return;
     }
+    const IPAddress* record = &answer->address;
+    answeringService_ = answer->service;
 
     const QString address = *record->ip;
     notifyAddressChange(externalAddress_, address);

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QJsonValue>
+#include <QStringList>
 
 QString stringValue(CodingKeys key) {
     switch (key) {
@@ -125,7 +126,46 @@ bool stringsAreWellFormed(const QByteArray& body) {
 
 }  // namespace
 
-std::optional<IPAddress> decodeLookupReply(const QByteArray& body) {
+ReplyShape ReplyShape::lookupFormat() {
+    ReplyShape shape;
+    for (CodingKeys key : kAllCodingKeys) {
+        shape.paths[key] = stringValue(key);
+    }
+    return shape;
+}
+
+bool isDottedPath(const QString& path) {
+    return !path.isEmpty() && !path.split(QLatin1Char('.')).contains(QString());
+}
+
+namespace {
+
+enum class Lookup { found, absent, wrongType };
+
+// The value at a dotted path; a step through anything but an object is a wrong type.
+Lookup valueAt(const QJsonObject& object, const QString& path, QJsonValue* value) {
+    const QStringList names = path.split(QLatin1Char('.'));
+    QJsonObject current = object;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QJsonValue step = current.value(names[i]);
+        if (step.isUndefined() || step.isNull()) {
+            return Lookup::absent;
+        }
+        if (i == names.size() - 1) {
+            *value = step;
+            return Lookup::found;
+        }
+        if (!step.isObject()) {
+            return Lookup::wrongType;
+        }
+        current = step.toObject();
+    }
+    return Lookup::absent;
+}
+
+}  // namespace
+
+std::optional<IPAddress> decodeLookupReply(const QByteArray& body, const ReplyShape& shape) {
     if (!stringsAreWellFormed(body)) {
         return std::nullopt;
     }
@@ -135,13 +175,21 @@ std::optional<IPAddress> decodeLookupReply(const QByteArray& body) {
         return std::nullopt;
     }
     const QJsonObject object = document.object();
+    QJsonValue value;
+    if (shape.successPath) {
+        const Lookup success = valueAt(object, *shape.successPath, &value);
+        if (success == Lookup::wrongType ||
+            (success == Lookup::found && value != QJsonValue(true))) {
+            return std::nullopt;
+        }
+    }
     IPAddress record;
-    for (CodingKeys key : kAllCodingKeys) {
-        const QJsonValue value = object.value(stringValue(key));
-        if (value.isUndefined() || value.isNull()) {
+    for (const auto& [key, path] : shape.paths) {
+        const Lookup found = valueAt(object, path, &value);
+        if (found == Lookup::absent) {
             continue;
         }
-        if (!value.isString()) {
+        if (found == Lookup::wrongType || !value.isString()) {
             return std::nullopt;
         }
         field(record, key) = value.toString();
@@ -150,10 +198,15 @@ std::optional<IPAddress> decodeLookupReply(const QByteArray& body) {
     if (record.ip && !addresstext::isNumericAddress(*record.ip)) {
         return std::nullopt;
     }
-    for (std::optional<QString>* text : {&record.city, &record.country, &record.organisation}) {
-        if (*text) {
-            **text = addresstext::cleanedForDisplay(**text);
-        }
+    if (record.city) {
+        record.city = addresstext::cleanedForDisplay(*record.city);
+    }
+    if (record.country) {
+        record.country = addresstext::countryName(addresstext::cleanedForDisplay(*record.country));
+    }
+    if (record.organisation) {
+        record.organisation =
+            addresstext::organisationName(addresstext::cleanedForDisplay(*record.organisation));
     }
     return record;
 }

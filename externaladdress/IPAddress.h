@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <map>
 #include <optional>
 
 // One reply of the address-lookup service. An empty text counts as present.
@@ -25,8 +26,26 @@ std::optional<CodingKeys> codingKeyFromString(const QString& text);
 // The keys have no integer form.
 std::optional<CodingKeys> codingKeyFromInt(int value);
 
-// Nothing when the body is not a JSON object, one of the four members is neither a string nor
-// null, or the ip is not an IPv4 or IPv6 address in textual form; other members are ignored.
-// Organisation, city and country come without the characters that could hide or reorder what
-// they say (addresstext::cleanedForDisplay).
-std::optional<IPAddress> decodeLookupReply(const QByteArray& body);
+// Where a service's reply holds each field: a dotted path through nested objects
+// ("connection.org"). A field without a path is one the service does not give.
+struct ReplyShape {
+    std::map<CodingKeys, QString> paths;
+    // A member that is false when the service could not answer (ipwho.is says "success").
+    std::optional<QString> successPath;
+
+    // The four members under their own names, at the top of the reply.
+    static ReplyShape lookupFormat();
+
+    friend bool operator==(const ReplyShape&, const ReplyShape&) = default;
+};
+
+// Non-empty names separated by single dots.
+bool isDottedPath(const QString& path);
+
+// Nothing when the body is not a JSON object, a field's value (or an object on its path) is of
+// a wrong type, the success member is anything but true, or the ip is not an IPv4 or IPv6
+// address in textual form; other members are ignored. A field whose path ends at a missing
+// member or a null is absent. Organisation, city and country come cleaned for display
+// (addresstext::cleanedForDisplay, organisationName, countryName).
+std::optional<IPAddress> decodeLookupReply(const QByteArray& body,
+                                           const ReplyShape& shape = ReplyShape::lookupFormat());

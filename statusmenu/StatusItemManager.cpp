@@ -2,6 +2,7 @@
 
 #include "app/SettingsKeys.h"
 #include "externaladdress/ExternalAddressLookup.h"
+#include "externaladdress/LookupService.h"
 #include "platform/Bundle.h"
 #include "platform/ModifierKeys.h"
 #include "platform/Pasteboard.h"
@@ -22,12 +23,19 @@ constexpr int kExternalHeadingIndex = 2;
 
 }  // namespace
 
-StatusItemManager::StatusItemManager(const Platform& platform, QUrl lookupUrl, QObject* parent)
+StatusItemManager::StatusItemManager(const Platform& platform, const QList<LookupService>& services,
+                                     QObject* parent)
     : QObject(parent),
       platform_(platform),
-      lookup_(new ExternalAddressLookup(*platform.httpClient, std::move(lookupUrl), this)) {
+      lookup_(new ExternalAddressLookup(*platform.httpClient, services, this)) {
     connect(lookup_, &ExternalAddressLookup::finished, this, &StatusItemManager::handleLookupReply);
 }
+
+StatusItemManager::StatusItemManager(const Platform& platform, const QUrl& lookupUrl,
+                                     QObject* parent)
+    : StatusItemManager(platform,
+                        {LookupService::inLookupFormat(QStringLiteral("Built-in"), lookupUrl)},
+                        parent) {}
 
 StatusItemManager::~StatusItemManager() = default;
 

@@ -15,6 +15,7 @@
 #include <optional>
 
 class ExternalAddressLookup;
+struct LookupService;
 class MenuSection;
 class QAction;
 class StatusItem;
@@ -30,8 +31,11 @@ struct MenuLine;
 class StatusItemManager : public QObject {
     Q_OBJECT
 public:
-    // lookupUrl is the address-lookup service's base URL.
-    StatusItemManager(const Platform& platform, QUrl lookupUrl, QObject* parent = nullptr);
+    // services: the lookup services in the order they are tried.
+    StatusItemManager(const Platform& platform, const QList<LookupService>& services,
+                      QObject* parent = nullptr);
+    // One service at lookupUrl that answers in the lookup format.
+    StatusItemManager(const Platform& platform, const QUrl& lookupUrl, QObject* parent = nullptr);
     ~StatusItemManager() override;
 
     QMenu* menu() const { return menu_; }
@@ -73,6 +77,8 @@ public:
     const QStringList& toolTipItems() const { return toolTipItems_; }
     bool showHiddenItems() const { return showHiddenItems_; }
     const QUrl& lookupUrl() const;
+    // The name of the service whose answer the external section shows; empty when none does.
+    const QString& answeringService() const { return answeringService_; }
 
 private:
     void showLocalAddresses(const QList<InterfaceAddress>& records);
@@ -93,6 +99,7 @@ private:
     std::unique_ptr<MenuSection> localSection_;
     std::unique_ptr<MenuSection> externalSection_;
     std::optional<QString> externalAddress_;
+    QString answeringService_;
     QStringList toolTipItems_;
     bool toolTipSet_ = false;
     bool showHiddenItems_ = false;

@@ -1,13 +1,14 @@
 #include "tests/e2e/LookupDouble.h"
 
-#include "BuildConfig.h"
 #include "tests/e2e/DesktopHarness.h"
 #include "tests/support/Commands.h"
 #include "tests/support/Wait.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSaveFile>
 #include <QUrl>
@@ -20,6 +21,8 @@
 namespace e2e {
 
 namespace {
+
+constexpr const char* kUrl = "https://lookup.tarnwick.test/";
 
 bool writeFile(const QString& path, const QByteArray& content) {
     QSaveFile file(path);
@@ -44,10 +47,22 @@ QString LookupDouble::path(const QString& name) const {
 }
 
 bool LookupDouble::start(QString* why) {
-    const QUrl url(QString::fromLatin1(buildconfig::kLookupUrl));
+    const QUrl url(QString::fromLatin1(kUrl));
     const QString host = url.host();
-    if (url.scheme() != QLatin1String("https") || host.isEmpty()) {
-        *why = QStringLiteral("the built lookup URL is not an https URL: ") + url.toString();
+    // The user's own services come first: the program asks the double, whatever it was built
+    // with.
+    const QJsonArray services{
+        QJsonObject{{QStringLiteral("name"), QStringLiteral("Double")},
+                    {QStringLiteral("url"), url.toString()},
+                    {QStringLiteral("fields"),
+                     QJsonObject{{QStringLiteral("ip"), QStringLiteral("ip")},
+                                 {QStringLiteral("organisation"), QStringLiteral("organisation")},
+                                 {QStringLiteral("city"), QStringLiteral("city")},
+                                 {QStringLiteral("country"), QStringLiteral("country")}}}}};
+    const QString config = harness_.path(QStringLiteral("home/.config/tarnwick"));
+    if (!QDir().mkpath(config) ||
+        !writeFile(config + QStringLiteral("/services.json"), QJsonDocument(services).toJson())) {
+        *why = QStringLiteral("cannot write services.json in ") + config;
         return false;
     }
     QDir().mkpath(path(QString()));

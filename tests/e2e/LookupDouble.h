@@ -8,8 +8,8 @@ namespace e2e {
 
 class DesktopHarness;
 
-// The lookup service the built program asks, served inside the harness's network: for the
-// processes of this test alone (the harness's mount namespace), the service's host name
+// A lookup service in the program's services.json, served inside the harness's network: for
+// the processes of this test alone (the harness's mount namespace), the service's host name
 // resolves to 127.0.0.1, the system's CA store is the double's throw-away CA, and a default
 // route makes the network reachable. The program itself is the one users run, unchanged.
 class LookupDouble {

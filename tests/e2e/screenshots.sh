@@ -21,6 +21,8 @@ BUILD=$(cd "${1:-$HERE/../../build}" && pwd)
 OUT=$(mkdir -p "${2:-$PWD/screenshots}" && cd "${2:-$PWD/screenshots}" && pwd)
 PROGRAM=$BUILD/Tarnwick.app/Contents/bin/tarnwick
 ADDRESS=203.0.113.7
+# The stand-in lookup service: the program asks it first, as the user's own (services.json).
+LOOKUP_HOST=lookup.tarnwick.test
 
 log() { printf '[%s] %s\n' "$(date +%T)" "$*" >&2; }
 
@@ -37,9 +39,7 @@ wait_for() {
 if [ "${TARNWICK_SHOT_INSIDE:-}" != 1 ]; then
   [ "$(id -u)" = 0 ] || { echo "needs root (network namespace)" >&2; exit 2; }
   [ -x "$PROGRAM" ] || { echo "no program at $PROGRAM: build first" >&2; exit 2; }
-  URL=$(sed -n 's/.*kLookupUrl = "\(.*\)";/\1/p' "$BUILD/generated/BuildConfig.h")
-  HOST=$(sed -E 's#^https://([^/:]+).*#\1#' <<<"$URL")
-  PORT=$(sed -nE 's#^https://[^/:]+:([0-9]+).*#\1#p' <<<"$URL"); PORT=${PORT:-443}
+  HOST=$LOOKUP_HOST PORT=443
   NS=tarnwick-shot-$$
   WORK=$(mktemp -d)
   cleanup() {
@@ -93,6 +93,9 @@ export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config XDG_RUNTIME_DIR=$WORK/
 export NO_AT_BRIDGE=1 GSETTINGS_BACKEND=memory GTK_A11Y=none QT_QPA_PLATFORM=xcb
 unset XDG_CURRENT_DESKTOP WAYLAND_DISPLAY
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
+mkdir -p "$XDG_CONFIG_HOME/tarnwick"
+printf '[{"name": "Stand-in", "url": "https://%s:%s/", "fields": {"ip": "ip", "organisation": "organisation", "city": "city", "country": "country"}}]\n' \
+  "$LOOKUP_HOST" "$TARNWICK_SHOT_PORT" >"$XDG_CONFIG_HOME/tarnwick/services.json"
 
 # The stand-in lookup service.
 /usr/bin/python3 - "$WORK" "$TARNWICK_SHOT_PORT" "$ADDRESS" >"$WORK/lookup.log" 2>&1 <<'PY' &

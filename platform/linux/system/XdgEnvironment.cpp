@@ -1,6 +1,7 @@
 #include "platform/linux/system/XdgEnvironment.h"
 
 #include <QDir>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QtGlobal>
 
@@ -34,4 +35,9 @@ void ignoreRelativeXdgPaths() {
             qputenv(name, absolute.join(QLatin1Char(':')).toLocal8Bit());
         }
     }
+}
+
+QString tarnwickConfigPath(const QString& name) {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/tarnwick/") + name;
 }

@@ -70,4 +70,44 @@ INSTANTIATE_TEST_SUITE_P(
                       // Right-to-left text itself and plain marks stay.
                       CleaningCase{"القاهرة\u200f", "القاهرة\u200f"}, CleaningCase{"", ""}));
 
+class OrganisationNameTest : public ::testing::TestWithParam<CleaningCase> {};
+
+TEST_P(OrganisationNameTest, DropsOnlyALeadingSystemNumber) {
+    EXPECT_EQ(addresstext::organisationName(QString::fromUtf8(GetParam().text)),
+              QString::fromUtf8(GetParam().cleaned))
+        << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, OrganisationNameTest,
+    ::testing::Values(CleaningCase{"AS64496 Example Networks", "Example Networks"},
+                      CleaningCase{"AS1  Two Blanks", "Two Blanks"},
+                      CleaningCase{"AS64496 AS64497 Nested", "AS64497 Nested"},
+                      // Nothing but a number, or a name that only looks like one, stays.
+                      CleaningCase{"AS64496", "AS64496"}, CleaningCase{"AS64496 ", "AS64496 "},
+                      CleaningCase{"as64496 Example", "as64496 Example"},
+                      CleaningCase{"ASN64496 Example", "ASN64496 Example"},
+                      CleaningCase{"AS Example", "AS Example"},
+                      CleaningCase{"ASTRA Networks", "ASTRA Networks"},
+                      CleaningCase{"Example AS64496 Networks", "Example AS64496 Networks"},
+                      CleaningCase{"", ""}));
+
+class CountryNameTest : public ::testing::TestWithParam<CleaningCase> {};
+
+TEST_P(CountryNameTest, NamesTheCountryOfACode) {
+    EXPECT_EQ(addresstext::countryName(QString::fromUtf8(GetParam().text)),
+              QString::fromUtf8(GetParam().cleaned))
+        << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, CountryNameTest,
+    ::testing::Values(CleaningCase{"GB", "United Kingdom"}, CleaningCase{"DE", "Germany"},
+                      CleaningCase{"US", "United States"},
+                      // Unknown codes, other forms of a code and names stay as they are.
+                      CleaningCase{"ZZ", "ZZ"}, CleaningCase{"UK", "UK"}, CleaningCase{"gb", "gb"},
+                      CleaningCase{"GBR", "GBR"}, CleaningCase{"826", "826"},
+                      CleaningCase{" GB", " GB"}, CleaningCase{"United Kingdom", "United Kingdom"},
+                      CleaningCase{"", ""}));
+
 }  // namespace

@@ -1,10 +1,12 @@
 #include "externaladdress/IPAddress.h"
+#include "externaladdress/LookupService.h"
 
 #include <gtest/gtest.h>
 
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <ostream>
 
 namespace {
@@ -115,6 +117,12 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"HighSurrogateBeforeAPlainEscape", R"({"city":"\ud83d\u0041"})", std::nullopt},
         DecodeCase{"LoneLowSurrogate", R"({"city":"x\ude00"})", std::nullopt},
         DecodeCase{"InvalidUtf8", "{\"city\":\"\xff\xfe\"}", std::nullopt},
+        // Whatever the service, a system number and a country code are not what is shown.
+        DecodeCase{"SystemNumberAndCountryCodeAreCleaned",
+                   R"({"ip":"203.0.113.7","organisation":"AS64496 \u202eExample","country":"GB"})",
+                   IPAddress{text("203.0.113.7"), none, text("United Kingdom"), text("Example")}},
+        DecodeCase{"UnknownCountryCodeStays", R"({"ip":"203.0.113.7","country":"ZZ"})",
+                   IPAddress{text("203.0.113.7"), none, text("ZZ"), none}},
         DecodeCase{"EscapedQuoteAndBackslashBeforeTheEnd",
                    R"({"organisation":"\\","city":"\"\\\""})",
                    IPAddress{none, text("\"\\\""), none, text("\\")}}),
@@ -133,5 +141,108 @@ TEST(CodingKeysTest, NamesAreExactAndHaveNoIntegerForm) {
         EXPECT_EQ(codingKeyFromString(QString::fromLatin1(other)), std::nullopt) << other;
     }
 }
+
+struct ServiceCase {
+    const char* name;
+    const char* service;  // a built-in service's name
+    QByteArray body;
+    std::optional<IPAddress> expected;  // nothing: the decoding fails
+};
+
+void PrintTo(const ServiceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ServiceReplyTest : public ::testing::TestWithParam<ServiceCase> {};
+
+// The replies as the services document them.
+const QByteArray kIpinfo =
+    R"({"ip":"203.0.113.7","city":"Leeds","region":"England","country":"GB","loc":"53.79,-1.54","org":"AS64496 Example Networks","timezone":"Europe/London"})";
+const QByteArray kMullvad =
+    R"({"ip":"203.0.113.7","country":"United Kingdom","city":"Leeds","longitude":-1.54,"latitude":53.79,"mullvad_exit_ip":false,"organization":"Example Networks"})";
+const QByteArray kIpwho =
+    R"({"ip":"203.0.113.7","success":true,"type":"IPv4","country":"United Kingdom","country_code":"GB","city":"Leeds","connection":{"asn":64496,"org":"Example Networks","isp":"Example Networks Ltd"}})";
+const QByteArray kIfconfig =
+    R"({"ip":"203.0.113.7","country":"United Kingdom","country_iso":"GB","city":"Leeds","asn":"AS64496","asn_org":"Example Networks"})";
+
+const IPAddress kLeeds{text("203.0.113.7"), text("Leeds"), text("United Kingdom"),
+                       text("Example Networks")};
+
+TEST_P(ServiceReplyTest, ReadsTheServicesShape) {
+    const ServiceCase& c = GetParam();
+    const QList<LookupService> services = builtInLookupServices(QUrl("https://lookup.test/"));
+    const auto service = std::find_if(services.begin(), services.end(), [&](const auto& s) {
+        return s.name == QLatin1String(c.service);
+    });
+    ASSERT_NE(service, services.end()) << c.service;
+    const std::optional<LookupAnswer> answer = decodeServiceReply(*service, c.body);
+    ASSERT_EQ(answer.has_value(), c.expected.has_value()) << c.body.constData();
+    if (c.expected) {
+        EXPECT_EQ(answer->service, QLatin1String(c.service));
+        EXPECT_EQ(answer->address.ip, c.expected->ip);
+        EXPECT_EQ(answer->address.city, c.expected->city);
+        EXPECT_EQ(answer->address.country, c.expected->country);
+        EXPECT_EQ(answer->address.organisation, c.expected->organisation);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, ServiceReplyTest,
+    ::testing::Values(
+        ServiceCase{"Ipinfo", "ipinfo.io", kIpinfo, kLeeds},
+        ServiceCase{"Mullvad", "am.i.mullvad.net", kMullvad, kLeeds},
+        ServiceCase{"Ipwho", "ipwho.is", kIpwho, kLeeds},
+        ServiceCase{"Ifconfig", "ifconfig.co", kIfconfig, kLeeds},
+        ServiceCase{
+            "IpinfoOverIPv6", "v6.ipinfo.io",
+            R"({"ip":"2001:db8::7","city":"Leeds","country":"GB","org":"AS64496 Example Networks"})",
+            IPAddress{text("2001:db8::7"), text("Leeds"), text("United Kingdom"),
+                      text("Example Networks")}},
+        ServiceCase{"MullvadOverIPv6", "ipv6.am.i.mullvad.net",
+                    R"({"ip":"2001:db8::7","country":"United Kingdom","organization":"Example"})",
+                    IPAddress{text("2001:db8::7"), none, text("United Kingdom"), text("Example")}},
+        ServiceCase{
+            "BuiltInInTheLookupFormat", "Built-in",
+            R"({"ip":"203.0.113.7","city":"Leeds","country":"GB","organisation":"AS64496 Example Networks","org":"Other"})",
+            kLeeds},
+        // The other services' member names mean nothing to the lookup format and back.
+        ServiceCase{"IpinfoShapeAtTheBuiltIn", "Built-in", kIpinfo,
+                    IPAddress{text("203.0.113.7"), text("Leeds"), text("United Kingdom"), none}},
+        ServiceCase{"LookupFormatAtIpinfo", "ipinfo.io",
+                    R"({"ip":"203.0.113.7","organisation":"Example Networks"})",
+                    IPAddress{text("203.0.113.7"), none, none, none}},
+        // Missing fields: the service does not give them.
+        ServiceCase{"IpwhoWithoutConnection", "ipwho.is",
+                    R"({"ip":"203.0.113.7","success":true,"city":"Leeds"})",
+                    IPAddress{text("203.0.113.7"), text("Leeds"), none, none}},
+        ServiceCase{"IpwhoConnectionNull", "ipwho.is", R"({"ip":"203.0.113.7","connection":null})",
+                    IPAddress{text("203.0.113.7"), none, none, none}},
+        ServiceCase{"IpwhoWithoutSuccess", "ipwho.is", R"({"ip":"203.0.113.7"})",
+                    IPAddress{text("203.0.113.7"), none, none, none}},
+        ServiceCase{"IpinfoWithoutIp", "ipinfo.io", R"({"city":"Leeds","org":"AS1 X"})",
+                    IPAddress{none, text("Leeds"), none, text("X")}},
+        // A failure said as such.
+        ServiceCase{
+            "IpwhoSuccessFalse", "ipwho.is",
+            R"({"ip":"203.0.113.7","success":false,"message":"You've hit the monthly limit"})",
+            std::nullopt},
+        ServiceCase{"IpwhoSuccessFalseWithoutIp", "ipwho.is",
+                    R"({"success":false,"message":"Invalid IP address"})", std::nullopt},
+        ServiceCase{"IpwhoSuccessAString", "ipwho.is", R"({"ip":"203.0.113.7","success":"true"})",
+                    std::nullopt},
+        // Wrong types, at the end of a path and on the way.
+        ServiceCase{"IpwhoOrgANumber", "ipwho.is",
+                    R"({"ip":"203.0.113.7","connection":{"org":64496}})", std::nullopt},
+        ServiceCase{"IpwhoConnectionAString", "ipwho.is",
+                    R"({"ip":"203.0.113.7","connection":"Example Networks"})", std::nullopt},
+        ServiceCase{"IpwhoConnectionAnArray", "ipwho.is",
+                    R"({"ip":"203.0.113.7","connection":[{"org":"X"}]})", std::nullopt},
+        ServiceCase{"IfconfigAsnOrgAnObject", "ifconfig.co",
+                    R"({"ip":"203.0.113.7","asn_org":{"name":"X"}})", std::nullopt},
+        ServiceCase{"MullvadIpANumber", "am.i.mullvad.net", R"({"ip":2130706433})", std::nullopt},
+        ServiceCase{"IpinfoIpNotAnAddress", "ipinfo.io", R"({"ip":"ipinfo.io","org":"AS1 X"})",
+                    std::nullopt},
+        ServiceCase{"IpinfoHtml", "ipinfo.io", "<html>Too Many Requests</html>", std::nullopt}),
+    [](const ::testing::TestParamInfo<ServiceCase>& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The external section, tooltip and address mode, on fakes and a real offscreen menu.
 #include "app/SettingsKeys.h"
+#include "externaladdress/LookupService.h"
 #include "tests/support/Wait.h"
 #include "tests/unit/StatusItemManagerFixture.h"
 
@@ -397,6 +398,34 @@ TEST_F(ExternalAddressSectionTest, TheLookupInFlightGoesWithTheController) {
     manager.reset();
     EXPECT_TRUE(fakes.httpClient.pending.empty());
     EXPECT_EQ(fakes.httpClient.cancelled, QList<HttpClient::RequestId>{id});
+}
+
+// The lookup asks the first service that answers over IPv4 and reads the reply in its shape.
+TEST_F(ExternalAddressSectionTest, AsksTheFirstServiceOverIPv4AndReadsItsShape) {
+    QList<LookupService> services = builtInLookupServices(QUrl());
+    services.prepend(LookupService{QStringLiteral("Only v6"),
+                                   QUrl(QStringLiteral("https://v6.test/")),
+                                   ReplyShape::lookupFormat(), ServiceFamily::ipv6});
+    manager = std::make_unique<StatusItemManager>(fakes.platform(), services);
+    manager->setMenu(menu.get());
+    start();
+    ASSERT_EQ(fakes.httpClient.requested,
+              QList<QUrl>{QUrl(QStringLiteral("https://ipinfo.io/json"))});
+    EXPECT_EQ(manager->lookupUrl(), QUrl(QStringLiteral("https://ipinfo.io/json")));
+
+    fakes.httpClient.replyBody(
+        R"({"ip":"203.0.113.7","city":"Leeds","region":"England","country":"GB","org":"AS64496 Example Networks"})");
+    EXPECT_EQ(section(), (QStringList{"203.0.113.7", "~Organisation: Example Networks#",
+                                      "~Location: Leeds, United Kingdom#"}));
+    EXPECT_EQ(manager->answeringService(), QStringLiteral("ipinfo.io"));
+
+    // The lookup format's "organisation" is not one of ipinfo's members; without an ip the
+    // reply is a failure.
+    lookUp(kAllFour);
+    EXPECT_EQ(section(), (QStringList{"203.0.113.7", "~Location: Leeds, United Kingdom#"}));
+    lookUp(R"({"ipAddress":"203.0.113.7"})");
+    EXPECT_EQ(section(), QStringList());
+    EXPECT_EQ(manager->answeringService(), QString());
 }
 
 }  // namespace

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "externaladdress/LookupService.h"
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+// The lookup services of this run: the user's, from the services file at userFile (none when
+// it does not exist), then the built-in ones (builtInLookupServices). What cannot be used of the
+// user's file is reported on stderr, one line each; the file is only read.
+QList<LookupService> lookupServicesForRun(const QUrl& buildUrl, const QString& userFile);

@@ -1,0 +1,167 @@
+#include "externaladdress/LookupService.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QSet>
+
+LookupService LookupService::inLookupFormat(const QString& name, const QUrl& url) {
+    return {name, url, ReplyShape::lookupFormat(), ServiceFamily::any};
+}
+
+std::optional<LookupAnswer> decodeServiceReply(const LookupService& service,
+                                               const QByteArray& body) {
+    std::optional<IPAddress> address = decodeLookupReply(body, service.shape);
+    if (!address) {
+        return std::nullopt;
+    }
+    return LookupAnswer{std::move(*address), service.name};
+}
+
+namespace {
+
+std::optional<ServiceFamily> familyFromString(const QString& text) {
+    if (text == QLatin1String("any")) {
+        return ServiceFamily::any;
+    }
+    if (text == QLatin1String("ipv4")) {
+        return ServiceFamily::ipv4;
+    }
+    if (text == QLatin1String("ipv6")) {
+        return ServiceFamily::ipv6;
+    }
+    return std::nullopt;
+}
+
+// The service an entry describes, or why it describes none.
+std::optional<LookupService> parseEntry(const QJsonValue& entry, QString* why) {
+    if (!entry.isObject()) {
+        *why = QStringLiteral("not an object");
+        return std::nullopt;
+    }
+    const QJsonObject object = entry.toObject();
+    LookupService service;
+    service.name = object.value(QLatin1String("name")).toString();
+    if (service.name.trimmed().isEmpty()) {
+        *why = QStringLiteral("no name");
+        return std::nullopt;
+    }
+    const QJsonValue url = object.value(QLatin1String("url"));
+    service.url = QUrl(url.toString(), QUrl::StrictMode);
+    // Only HTTPS: the answer is shown as the user's own address.
+    if (!url.isString() || !service.url.isValid() ||
+        service.url.scheme() != QLatin1String("https") || service.url.host().isEmpty()) {
+        *why = QStringLiteral("the url is not an https URL");
+        return std::nullopt;
+    }
+    const QJsonValue fields = object.value(QLatin1String("fields"));
+    if (!fields.isObject()) {
+        *why = QStringLiteral("\"fields\" is not an object");
+        return std::nullopt;
+    }
+    const QJsonObject paths = fields.toObject();
+    for (auto it = paths.begin(); it != paths.end(); ++it) {
+        const std::optional<CodingKeys> key = codingKeyFromString(it.key());
+        if (!key) {
+            *why = QStringLiteral("unknown field \"%1\" (ip, organisation, city, country)")
+                       .arg(it.key());
+            return std::nullopt;
+        }
+        if (!it.value().isString() || !isDottedPath(it.value().toString())) {
+            *why = QStringLiteral("field \"%1\" is not a dotted path").arg(it.key());
+            return std::nullopt;
+        }
+        service.shape.paths[*key] = it.value().toString();
+    }
+    if (!service.shape.paths.contains(CodingKeys::ip)) {
+        *why = QStringLiteral("no \"ip\" field");
+        return std::nullopt;
+    }
+    const QJsonValue success = object.value(QLatin1String("success"));
+    if (!success.isUndefined()) {
+        if (!success.isString() || !isDottedPath(success.toString())) {
+            *why = QStringLiteral("\"success\" is not a dotted path");
+            return std::nullopt;
+        }
+        service.shape.successPath = success.toString();
+    }
+    const QJsonValue family = object.value(QLatin1String("family"));
+    if (!family.isUndefined()) {
+        const std::optional<ServiceFamily> parsed = familyFromString(family.toString());
+        if (!family.isString() || !parsed) {
+            *why = QStringLiteral("\"family\" is not any, ipv4 or ipv6");
+            return std::nullopt;
+        }
+        service.family = *parsed;
+    }
+    return service;
+}
+
+}  // namespace
+
+LookupServiceList parseLookupServices(const QByteArray& json) {
+    LookupServiceList list;
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError) {
+        list.error =
+            QStringLiteral("not JSON (%1 at offset %2)").arg(error.errorString()).arg(error.offset);
+        return list;
+    }
+    if (!document.isArray()) {
+        list.error = QStringLiteral("not a JSON array");
+        return list;
+    }
+    const QJsonArray entries = document.array();
+    list.services.emplace();
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        QString why;
+        if (std::optional<LookupService> service = parseEntry(entries.at(i), &why)) {
+            list.services->append(std::move(*service));
+        } else {
+            list.skipped.append(QStringLiteral("entry %1: %2").arg(i + 1).arg(why));
+        }
+    }
+    return list;
+}
+
+QList<LookupService> builtInLookupServices(const QUrl& buildUrl) {
+    QList<LookupService> services;
+    if (!buildUrl.isEmpty()) {
+        services.append(LookupService::inLookupFormat(QStringLiteral("Built-in"), buildUrl));
+    }
+    QFile file(QStringLiteral(":/LookupServices.json"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        qFatal("LookupService: the built-in services are missing from the resources");
+    }
+    const LookupServiceList list = parseLookupServices(file.readAll());
+    if (!list.services || !list.skipped.isEmpty()) {
+        qFatal("LookupService: the built-in services do not read: %s",
+               qUtf8Printable(list.error + list.skipped.join(QStringLiteral("; "))));
+    }
+    services.append(*list.services);
+    return services;
+}
+
+QList<LookupService> lookupServicesInOrder(const QList<LookupService>& user,
+                                           const QList<LookupService>& builtIn,
+                                           QStringList* skipped) {
+    QSet<QString> names;
+    for (const LookupService& service : builtIn) {
+        names.insert(service.name);
+    }
+    // A name picks one service (the preferences' choice): it must stay unambiguous.
+    QList<LookupService> services;
+    for (const LookupService& service : user) {
+        if (names.contains(service.name)) {
+            skipped->append(QStringLiteral("\"%1\": the name is already taken").arg(service.name));
+            continue;
+        }
+        names.insert(service.name);
+        services.append(service);
+    }
+    services.append(builtIn);
+    return services;
+}
