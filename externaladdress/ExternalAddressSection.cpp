@@ -66,10 +66,10 @@ void StatusItemManager::handleLookupReply(const HttpReply& reply) {
         setToolTipItems({});
         return;
     }
-    const IPAddress* record = &answer->address;
+    const IPAddress& record = answer->address;
     answeringService_ = answer->service;
 
-    const QString address = *record->ip;
+    const QString address = *record.ip;
     notifyAddressChange(externalAddress_, address);
     externalAddress_ = address;
 
@@ -78,7 +78,7 @@ void StatusItemManager::handleLookupReply(const HttpReply& reply) {
         displayIpAddress();
     }
     QStringList toolTip;
-    const QList<MenuLine> lines = externalLines(*record, showIpAddress, &toolTip);
+    const QList<MenuLine> lines = externalLines(record, showIpAddress, &toolTip);
     if (externalSection_) {
         externalSection_->setLines(lines, showHiddenItems_);
     }
