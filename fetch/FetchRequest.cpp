@@ -20,7 +20,7 @@ bool parseNumber(std::string_view text, std::int64_t min, std::int64_t max, std:
 std::optional<FetchRequest> parseFetchRequest(std::string_view text, std::string* why) {
     FetchRequest request;
     std::set<std::string, std::less<>> seen;
-    constexpr std::int64_t kDay = 24 * 3600 * 1000;
+    constexpr std::int64_t kDay = std::int64_t{24} * 3600 * 1000;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         if (end == std::string_view::npos) {

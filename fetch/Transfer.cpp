@@ -50,7 +50,8 @@ Answer performTransfer(const FetchRequest& request) {
     }
     // curl's own "Accept: */*" is not one of ours: it is left out.
     if (curl_slist* list = curl_slist_append(headers.get(), "Accept:")) {
-        headers.release();
+        // The list now starts at `list` (the same head, or a new one): owned through it.
+        static_cast<void>(headers.release());
         headers.reset(list);
     } else {
         answer.error = "curl_slist_append failed";

@@ -18,7 +18,7 @@
 namespace {
 
 // A request is a few hundred bytes; anything near this is not one.
-constexpr std::size_t kMaxRequestSize = 64 * 1024;
+constexpr std::size_t kMaxRequestSize = std::size_t{64} * 1024;
 
 bool readRequest(std::string* text) {
     char buffer[4096];
