@@ -7,9 +7,10 @@
 #include <optional>
 
 struct HttpReply {
-    std::optional<QByteArray> body;  // absent when no (acceptable) body arrived
-    int statusCode = 0;              // 0 when no response arrived
-    QString error;                   // why there is no body, for diagnostics only
+    std::optional<QByteArray> body;     // absent when no (acceptable) body arrived
+    int statusCode = 0;                 // 0 when no response arrived
+    QString error;                      // why there is no body, for diagnostics only
+    std::optional<QString> retryAfter;  // the Retry-After header's value, when there was one
 };
 
 class HttpClient {
