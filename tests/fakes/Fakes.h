@@ -203,7 +203,7 @@ public:
         request.completion(reply);
     }
     void replyBody(const QByteArray& body, int status = 200, std::size_t index = 0) {
-        reply(HttpReply{body, status, {}, std::nullopt}, index);
+        reply(HttpReply{body, status, {}}, index);
     }
 
 private:

@@ -201,7 +201,7 @@ void FetchProcessHttpClient::fail(RequestId id, const QString& why) {
     }
     qWarning("tarnwick: the request for %s failed: %s", found->second->url.constData(),
              qUtf8Printable(why));
-    finish(id, HttpReply{std::nullopt, 0, why, std::nullopt});
+    finish(id, HttpReply{std::nullopt, 0, why});
 }
 
 void FetchProcessHttpClient::finish(RequestId id, HttpReply reply) {

@@ -168,9 +168,9 @@ protected:
 };
 
 TEST_F(UpdateDialogsTest, BackgroundChecksSpeakOnlyOfANewerVersion) {
-    for (const HttpReply& quiet : {HttpReply{kSame, 200, {}, std::nullopt},
-                                   HttpReply{std::nullopt, 0, QStringLiteral("down"), std::nullopt},
-                                   HttpReply{QByteArray("junk"), 200, {}, std::nullopt}}) {
+    for (const HttpReply& quiet :
+         {HttpReply{kSame, 200, {}}, HttpReply{std::nullopt, 0, QStringLiteral("down")},
+          HttpReply{QByteArray("junk"), 200, {}}}) {
         updater->checkInBackground();
         http.reply(quiet);
         EXPECT_EQ(dialogs->currentDialog(), nullptr);

@@ -177,10 +177,18 @@ TEST_F(LookupFallbackTest, EveryServiceFailingEndsInTheFailurePath) {
     build({service(QStringLiteral("html"), server.url(QStringLiteral("/not-json"))),
            service(QStringLiteral("broken"), server.url(QStringLiteral("/status500"))),
            service(QStringLiteral("away"), refusingUrl())});
+    // A section to lose: an earlier answer, handled as the controller handles its own.
+    manager->handleLookupReply(HttpReply{
+        R"({"ip":"203.0.113.7","city":"Leeds","country":"United Kingdom","organisation":"Example Networks"})",
+        200,
+        {},
+        std::nullopt});
+    ASSERT_EQ(externalSection(), kGoodSection);
+
     ASSERT_TRUE(openAndWait());
     EXPECT_EQ(externalSection(), QStringList());
     EXPECT_EQ(manager->answeringService(), QString());
-    EXPECT_EQ(manager->externalAddress(), std::nullopt);
+    EXPECT_EQ(manager->toolTipItems(), QStringList());
     EXPECT_EQ(requestsFor(QStringLiteral("/not-json")), 1);
     EXPECT_EQ(requestsFor(QStringLiteral("/status500")), 1);
 }
