@@ -9,6 +9,7 @@
 #include <QTimeZone>
 
 #include <chrono>
+#include <ostream>
 
 namespace {
 
@@ -68,6 +69,11 @@ struct FailureCase {
     const char* name;
     HttpReply reply;
 };
+
+// Test names show the case name, not the bytes of the case.
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FallbackTest : public ExternalAddressLookupTest,
                      public ::testing::WithParamInterface<FailureCase> {};
@@ -216,6 +222,10 @@ struct RetryAfterCase {
     const char* value;
     std::optional<qint64> seconds;
 };
+
+void PrintTo(const RetryAfterCase& c, std::ostream* os) {
+    *os << '"' << c.value << '"';
+}
 
 class RetryAfterTest : public ::testing::TestWithParam<RetryAfterCase> {};
 
