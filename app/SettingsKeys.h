@@ -10,4 +10,7 @@ inline const QString kDisplayNotifications = QStringLiteral("displayNotification
 // The detail lines show at every opening of the menu, as if Alt were held: for desktops where
 // the keys cannot be read (Wayland).
 inline const QString kAlwaysShowDetails = QStringLiteral("alwaysShowDetails");
+// The name of the one lookup service to ask; empty (or a name no service has) for Automatic:
+// every service in order until one answers.
+inline const QString kLookupService = QStringLiteral("lookupService");
 }  // namespace settingskeys

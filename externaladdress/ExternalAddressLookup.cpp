@@ -6,18 +6,26 @@
 
 namespace {
 
-LookupService firstOverIPv4(const QList<LookupService>& services) {
-    const auto found = std::find_if(services.begin(), services.end(), [](const LookupService& s) {
-        return s.family != ServiceFamily::ipv6;
-    });
-    return found != services.end() ? *found : LookupService{};
+QList<LookupService> overIPv4(const QList<LookupService>& services) {
+    QList<LookupService> result;
+    std::copy_if(services.begin(), services.end(), std::back_inserter(result),
+                 [](const LookupService& s) { return s.family != ServiceFamily::ipv6; });
+    return result;
+}
+
+bool isRefusal(int statusCode) {
+    return statusCode == 429 || statusCode == 503;
 }
 
 }  // namespace
 
 ExternalAddressLookup::ExternalAddressLookup(HttpClient& client, QList<LookupService> services,
-                                             QObject* parent)
-    : QObject(parent), client_(client), service_(firstOverIPv4(services)) {
+                                             QObject* parent, ServiceBackoff::Clock clock)
+    : QObject(parent),
+      client_(client),
+      services_(overIPv4(services)),
+      first_(services_.value(0)),
+      backoff_(std::move(clock)) {
     deferred_.setSingleShot(true);
     connect(&deferred_, &QTimer::timeout, this, &ExternalAddressLookup::start);
 }
@@ -25,6 +33,14 @@ ExternalAddressLookup::ExternalAddressLookup(HttpClient& client, QList<LookupSer
 ExternalAddressLookup::~ExternalAddressLookup() {
     // The client outlives this object: its completion must not call into it.
     cancel();
+}
+
+QStringList ExternalAddressLookup::serviceNames() const {
+    QStringList names;
+    for (const LookupService& service : services_) {
+        names.append(service.name);
+    }
+    return names;
 }
 
 void ExternalAddressLookup::request() {
@@ -56,24 +72,69 @@ void ExternalAddressLookup::cancel() {
     deferred_.stop();
 }
 
+QList<LookupService> ExternalAddressLookup::candidates() const {
+    if (!chosen_.isEmpty()) {
+        const auto found =
+            std::find_if(services_.begin(), services_.end(),
+                         [this](const LookupService& s) { return s.name == chosen_; });
+        if (found != services_.end()) {
+            return {*found};
+        }
+    }
+    return services_;
+}
+
 void ExternalAddressLookup::start() {
     lastStart_.start();
     lastCancelled_ = false;
-    const quint64 token = ++latestToken_;
+    tries_ = candidates();
+    next_ = 0;
+    askNext(++latestToken_);
+}
+
+void ExternalAddressLookup::askNext(quint64 token) {
+    // A service in back-off is not asked at all.
+    while (next_ < tries_.size() && backoff_.isBackingOff(tries_[next_].name)) {
+        ++next_;
+    }
+    if (next_ >= tries_.size()) {
+        emit finished(std::nullopt);
+        return;
+    }
+    const LookupService service = tries_[next_++];
+    const quint64 attempt = ++attempts_;
     QPointer<ExternalAddressLookup> self(this);
     const HttpClient::RequestId id =
-        client_.get(service_.url, [self, token](const HttpReply& reply) {
+        client_.get(service.url, [self, token, attempt, service](const HttpReply& reply) {
             // Only the latest request's reply counts, even from a client that answers a request
             // after it was cancelled.
-            if (!self || token != self->latestToken_) {
+            if (!self || token != self->latestToken_ || attempt != self->attempts_) {
                 return;
             }
             self->inFlight_ = 0;
-            self->answeredToken_ = token;
-            emit self->finished(reply);
+            self->answeredAttempt_ = attempt;
+            self->handleReply(token, service, reply);
         });
-    // A client may answer before get() returns (one that cannot start at all).
-    if (self && answeredToken_ != token && latestToken_ == token) {
+    // A client may answer before get() returns (one that cannot start at all), and the next
+    // service may be in flight by then.
+    if (self && answeredAttempt_ != attempt && attempts_ == attempt && latestToken_ == token) {
         inFlight_ = id;
     }
+}
+
+void ExternalAddressLookup::handleReply(quint64 token, const LookupService& service,
+                                        const HttpReply& reply) {
+    if (isRefusal(reply.statusCode)) {
+        backoff_.refused(service.name, reply.retryAfter);
+    }
+    std::optional<LookupAnswer> answer;
+    if (reply.body && reply.statusCode / 100 == 2) {
+        answer = decodeServiceReply(service, *reply.body);
+    }
+    if (answer && answer->address.ip) {
+        backoff_.succeeded(service.name);
+        emit finished(answer);
+        return;
+    }
+    askNext(token);
 }

@@ -1,17 +1,21 @@
 #pragma once
 
 #include "externaladdress/LookupService.h"
+#include "externaladdress/ServiceBackoff.h"
 #include "platform/HttpClient.h"
 
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
+#include <QString>
 #include <QTimer>
 #include <QUrl>
 #include <chrono>
+#include <optional>
 
 // The lookup of the external address as one pipeline: at most one request in flight, and only
-// a reply to a request made since the network last changed ever counts.
+// a reply to a request made since the network last changed ever counts. A lookup asks the
+// services over IPv4 (family any or ipv4) one after the other until one gives an address.
 class ExternalAddressLookup : public QObject {
     Q_OBJECT
 public:
@@ -19,10 +23,10 @@ public:
     // one began: a flood of refreshes or network changes costs a few requests a second at most.
     static constexpr std::chrono::milliseconds kRestartSpacing{250};
 
-    // The services in the order they are tried; the first that answers over IPv4 (family any
-    // or ipv4) is the one asked.
+    // The services in the order they are tried. The clock tells the back-off the time.
     ExternalAddressLookup(HttpClient& client, QList<LookupService> services,
-                          QObject* parent = nullptr);
+                          QObject* parent = nullptr,
+                          ServiceBackoff::Clock clock = &QDateTime::currentDateTimeUtc);
     ~ExternalAddressLookup() override;
 
     // Asks unless a request is in flight or about to start: its answer serves this one too.
@@ -33,23 +37,41 @@ public:
     // Nothing is in flight or about to start afterwards.
     void cancel();
 
+    // The one service to ask, without falling back; empty, or a name that is not among the
+    // services, for all of them in order. Counts from the next lookup on.
+    void setChosenService(const QString& name) { chosen_ = name; }
+    const QString& chosenService() const { return chosen_; }
+    // The names of the services a lookup may ask, in order.
+    QStringList serviceNames() const;
+
     bool isPending() const { return inFlight_ != 0 || deferred_.isActive(); }
-    // The service asked; one without a URL when there is none.
-    const LookupService& service() const { return service_; }
-    const QUrl& url() const { return service_.url; }
+    // The service asked first; one without a URL when there is none.
+    const LookupService& service() const { return first_; }
+    const QUrl& url() const { return first_.url; }
+    const ServiceBackoff& backoff() const { return backoff_; }
 
 signals:
-    // The answer to the latest request, once for each request that was not cancelled.
-    void finished(const HttpReply& reply);
+    // The answer to the latest lookup, once for each lookup that was not cancelled: the first
+    // good reply, or nothing when every service failed or was backing off.
+    void finished(const std::optional<LookupAnswer>& answer);
 
 private:
     void start();
+    void askNext(quint64 token);
+    void handleReply(quint64 token, const LookupService& service, const HttpReply& reply);
+    QList<LookupService> candidates() const;
 
     HttpClient& client_;
-    LookupService service_;
+    QList<LookupService> services_;  // over IPv4 only
+    LookupService first_;
+    QString chosen_;
+    ServiceBackoff backoff_;
+    QList<LookupService> tries_;  // the services this lookup asks, in order
+    qsizetype next_ = 0;
     HttpClient::RequestId inFlight_ = 0;
-    quint64 latestToken_ = 0;    // the request whose reply counts
-    quint64 answeredToken_ = 0;  // the last request that was answered
+    quint64 latestToken_ = 0;  // the lookup whose replies count
+    quint64 attempts_ = 0;     // requests made so far; the latest is the one in flight
+    quint64 answeredAttempt_ = 0;
     QElapsedTimer lastStart_;
     bool lastCancelled_ = false;
     QTimer deferred_;

@@ -31,7 +31,9 @@ void StatusItemManager::updateExternalAddress() {
 void StatusItemManager::showExternalAddress(const std::optional<ReachabilityFlags>& flags) {
     if (flags && isNetworkReachable(*flags)) {
         // The section keeps its lines until the answer comes. A lookup in flight answers for
-        // this call too.
+        // this call too. A changed choice of service counts from the next lookup on.
+        lookup_->setChosenService(
+            platform_.userDefaults->objectForKey(settingskeys::kLookupService).toString());
         lookup_->request();
         return;
     }
@@ -56,6 +58,10 @@ void StatusItemManager::handleLookupReply(const HttpReply& reply) {
     if (reply.body) {
         answer = decodeServiceReply(lookup_->service(), *reply.body);
     }
+    handleLookupAnswer(answer);
+}
+
+void StatusItemManager::handleLookupAnswer(const std::optional<LookupAnswer>& answer) {
     // A reply without an address has nothing to show: it is handled as one that could not be
     // decoded, which leaves the section empty and the address as it was.
     if (!answer || !answer->address.ip) {

@@ -1,7 +1,18 @@
 #include "Answer.h"
 
+#include <algorithm>
+
+bool isRelayableRetryAfter(const std::string& value) {
+    return !value.empty() && value.size() <= kMaxRetryAfterLength && value.front() != ' ' &&
+           value.back() != ' ' &&
+           std::all_of(value.begin(), value.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
+}
+
 bool writeAnswer(std::FILE* out, const Answer& answer) {
     std::string head = "tarnwick-fetch 1\nstatus " + std::to_string(answer.status) + '\n';
+    if (isRelayableRetryAfter(answer.retryAfter)) {
+        head += "retry-after " + answer.retryAfter + '\n';
+    }
     if (answer.hasBody) {
         head += "body " + std::to_string(answer.body.size()) + '\n';
     } else {

@@ -94,6 +94,12 @@ Answer performTransfer(const FetchRequest& request) {
 
     const CURLcode result = curl_easy_perform(easy);
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &answer.status);
+    // The last response's (after redirects): a busy service says when to come back.
+    curl_header* retryAfter = nullptr;
+    if (curl_easy_header(easy, "Retry-After", 0, CURLH_HEADER, -1, &retryAfter) == CURLHE_OK &&
+        retryAfter && retryAfter->value) {
+        answer.retryAfter = retryAfter->value;
+    }
     if (result == CURLE_OK) {
         answer.hasBody = true;
         answer.body = std::move(sink.body);

@@ -10,6 +10,9 @@ struct HttpReply {
     std::optional<QByteArray> body;  // absent when no (acceptable) body arrived
     int statusCode = 0;              // 0 when no response arrived
     QString error;                   // why there is no body, for diagnostics only
+    // The Retry-After header's value, when there was one. (Initialised here so that replies
+    // written as {body, status, error} stay complete.)
+    std::optional<QString> retryAfter = std::nullopt;
 };
 
 class HttpClient {

@@ -4,6 +4,7 @@
 #include "app/AppDelegate.h"
 #include "app/Application.h"
 #include "app/SettingsKeys.h"
+#include "externaladdress/ExternalAddressLookup.h"
 #include "platform/Bundle.h"
 #include "platform/LoginItems.h"
 #include "platform/Updater.h"
@@ -15,6 +16,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+
+#include <algorithm>
 
 const QString PreferencesViewController::launcherBundleIdentifier =
     QString::fromLatin1(buildconfig::kLauncherBundleIdentifier);
@@ -63,6 +66,10 @@ void PreferencesViewController::loadView() {
     displayNotificationsCheckbox_ = form_->displayNotificationsCheckbox;
     automaticallyCheckForUpdatesCheckbox_ = form_->automaticallyCheckForUpdatesCheckbox;
     alwaysShowDetailsCheckbox_ = form_->alwaysShowDetailsCheckbox;
+    lookupServiceCombo_ = form_->lookupServiceCombo;
+    // activated, not currentIndexChanged: only the user's choice is stored.
+    connect(lookupServiceCombo_, &QComboBox::activated, this,
+            &PreferencesViewController::chooseLookupService);
 
     // clicked, not toggled: setting a state from code sends no action.
     const auto connectAction = [this](QAbstractButton* control,
@@ -106,6 +113,28 @@ void PreferencesViewController::viewDidLoad() {
           platform_.userDefaults->boolForKey(settingskeys::kDisplayNotifications));
     setOn(alwaysShowDetailsCheckbox_,
           platform_.userDefaults->boolForKey(settingskeys::kAlwaysShowDetails));
+
+    lookupServiceCombo_->addItem(QStringLiteral("Automatic"), QString());
+    for (const QString& name : lookupServiceNames()) {
+        lookupServiceCombo_->addItem(name, name);
+    }
+    // A stored name that no service has any more counts as Automatic; it is left as it is.
+    const QString chosen =
+        platform_.userDefaults->objectForKey(settingskeys::kLookupService).toString();
+    lookupServiceCombo_->setCurrentIndex(
+        chosen.isEmpty() ? 0 : std::max(0, lookupServiceCombo_->findData(chosen)));
+}
+
+QStringList PreferencesViewController::lookupServiceNames() const {
+    auto* delegate = qobject_cast<AppDelegate*>(applicationDelegate());
+    StatusItemManager* manager = delegate ? delegate->statusItemManager() : nullptr;
+    return manager ? manager->lookup()->serviceNames() : QStringList();
+}
+
+void PreferencesViewController::chooseLookupService(int index) {
+    // Read at the next lookup; one in flight finishes as it began.
+    platform_.userDefaults->setObject(lookupServiceCombo_->itemData(index).toString(),
+                                      settingskeys::kLookupService);
 }
 
 bool PreferencesViewController::isLauncherRunning() const {

@@ -3,10 +3,12 @@
 #include "platform/Platform.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <memory>
 
@@ -38,9 +40,13 @@ public:
         return automaticallyCheckForUpdatesCheckbox_;
     }
     QCheckBox* alwaysShowDetailsCheckbox() const { return alwaysShowDetailsCheckbox_; }
+    // "Automatic" (an empty name), then each service a lookup may ask.
+    QComboBox* lookupServiceCombo() const { return lookupServiceCombo_; }
 
     void viewDidLoad();
     bool isLauncherRunning() const;
+    // The services of the running status item's lookup; none without one.
+    QStringList lookupServiceNames() const;
 
     // Actions; each receives the control that sent it.
     void toggleLaunchAtLogin(QAbstractButton* sender);
@@ -48,6 +54,7 @@ public:
     void toggleDisplayNotifications(QAbstractButton* sender);
     void toggleAutomaticallyCheckForUpdates(QAbstractButton* sender);
     void toggleAlwaysShowDetails(QAbstractButton* sender);
+    void chooseLookupService(int index);
     void checkForUpdates(QObject* sender);
 
 private:
@@ -62,4 +69,5 @@ private:
     QPointer<QCheckBox> displayNotificationsCheckbox_;
     QPointer<QCheckBox> automaticallyCheckForUpdatesCheckbox_;
     QPointer<QCheckBox> alwaysShowDetailsCheckbox_;
+    QPointer<QComboBox> lookupServiceCombo_;
 };

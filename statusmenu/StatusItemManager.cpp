@@ -28,7 +28,8 @@ StatusItemManager::StatusItemManager(const Platform& platform, const QList<Looku
     : QObject(parent),
       platform_(platform),
       lookup_(new ExternalAddressLookup(*platform.httpClient, services, this)) {
-    connect(lookup_, &ExternalAddressLookup::finished, this, &StatusItemManager::handleLookupReply);
+    connect(lookup_, &ExternalAddressLookup::finished, this,
+            &StatusItemManager::handleLookupAnswer);
 }
 
 StatusItemManager::StatusItemManager(const Platform& platform, const QUrl& lookupUrl,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "externaladdress/LookupService.h"
 #include "platform/HttpClient.h"
 #include "platform/Platform.h"
 #include "platform/ReachabilityMonitor.h"
@@ -15,7 +16,6 @@
 #include <optional>
 
 class ExternalAddressLookup;
-struct LookupService;
 class MenuSection;
 class QAction;
 class StatusItem;
@@ -61,7 +61,10 @@ public:
     // Looks the address up when the network is reachable (joining a lookup in flight), else
     // shows "Not Connected" at once.
     void updateExternalAddress();
+    // A reply of the first service, decoded with its shape.
     void handleLookupReply(const HttpReply& reply);
+    // The lookup's answer; nothing when every service failed.
+    void handleLookupAnswer(const std::optional<LookupAnswer>& answer);
     void displayIpAddress();
     void displayIcon();
     void resetToolTip();
@@ -79,6 +82,7 @@ public:
     const QUrl& lookupUrl() const;
     // The name of the service whose answer the external section shows; empty when none does.
     const QString& answeringService() const { return answeringService_; }
+    ExternalAddressLookup* lookup() const { return lookup_; }
 
 private:
     void showLocalAddresses(const QList<InterfaceAddress>& records);

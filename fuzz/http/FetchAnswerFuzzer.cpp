@@ -44,6 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Answer answer;
     answer.status = input.u16() % 1000;
     answer.hasBody = input.flag();
+    if (input.flag()) {
+        answer.retryAfter = input.bytes(input.u16() % 160).toStdString();
+    }
     const QByteArray text = input.bytes(input.u16() % (kCap + 64));
     (answer.hasBody ? answer.body : answer.error) = text.toStdString();
     const std::optional<HttpReply> back = parseFetchAnswer(written(answer), kCap, &why);
@@ -54,6 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(back.has_value());
     FUZZ_CHECK(back->statusCode == answer.status);
     FUZZ_CHECK(back->body.has_value() == answer.hasBody);
+    // Passed on exactly when it can be, and then as it was.
+    FUZZ_CHECK(back->retryAfter.has_value() == isRelayableRetryAfter(answer.retryAfter));
+    if (back->retryAfter) {
+        FUZZ_CHECK(back->retryAfter->toStdString() == answer.retryAfter);
+    }
     if (answer.hasBody) {
         FUZZ_CHECK(*back->body == text);
     } else {

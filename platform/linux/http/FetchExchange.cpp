@@ -34,6 +34,12 @@ std::optional<qint64> number(const QByteArray& text, qint64 max) {
     return value <= max ? std::optional(value) : std::nullopt;
 }
 
+// Printable ASCII, no spaces at its ends, at most 128 bytes: what the fetch program passes on.
+bool isRetryAfterValue(const QByteArray& value) {
+    return !value.isEmpty() && value.size() <= 128 && value.front() != ' ' && value.back() != ' ' &&
+           std::all_of(value.cbegin(), value.cend(), [](char c) { return c >= 0x20 && c < 0x7f; });
+}
+
 }  // namespace
 
 QByteArray fetchRequestText(const FetchRequestValues& values) {
@@ -77,7 +83,16 @@ std::optional<HttpReply> parseFetchAnswer(const QByteArray& output, qint64 maxBo
     }
     HttpReply reply;
     reply.statusCode = int(*status);
-    const std::optional<QByteArray> line = takeLine(output, &at);
+    std::optional<QByteArray> line = takeLine(output, &at);
+    if (line && line->startsWith("retry-after ")) {
+        const QByteArray value = line->mid(12);
+        if (!isRetryAfterValue(value)) {
+            *why = QStringLiteral("its retry-after line holds no usable value");
+            return std::nullopt;
+        }
+        reply.retryAfter = QString::fromLatin1(value);
+        line = takeLine(output, &at);
+    }
     if (line && line->startsWith("error ")) {
         if (at != output.size()) {
             *why = QStringLiteral("something follows its error line");

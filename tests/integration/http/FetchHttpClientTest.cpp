@@ -211,6 +211,17 @@ TEST_F(FetchHttpClientTest, DeliversTheBodyOfAnErrorStatus) {
     EXPECT_EQ(outcome->completions, 1);
     EXPECT_EQ(outcome->reply.statusCode, 500);
     EXPECT_EQ(outcome->reply.body, kLookupReply);
+    EXPECT_EQ(outcome->reply.retryAfter, std::nullopt) << "the server sent none";
+}
+
+TEST_F(FetchHttpClientTest, PassesOnTheRetryAfterOfABusyServer) {
+    FetchProcessHttpClient client(options());
+    for (const QString& value : {QStringLiteral("120"), QStringLiteral("soon")}) {
+        const auto outcome = fetch(client, server.url(QStringLiteral("/status429-retry/") + value));
+        EXPECT_EQ(outcome->completions, 1);
+        EXPECT_EQ(outcome->reply.statusCode, 429);
+        EXPECT_EQ(outcome->reply.retryAfter, value) << "as sent: reading it is the caller's job";
+    }
 }
 
 // One fetch program per request: no connection outlives its request, and no process either.

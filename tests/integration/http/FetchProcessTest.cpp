@@ -145,6 +145,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "#!/bin/sh\nprintf 'tarnwick-fetch 1\\nstatus 200\\nbody 100\\nshort'\n"},
         FakeCase{"WritesPastItsBody",
                  "#!/bin/sh\nprintf 'tarnwick-fetch 1\\nstatus 200\\nbody 2\\nabc'\n"},
+        FakeCase{"EmptyRetryAfter",
+                 "#!/bin/sh\nprintf 'tarnwick-fetch 1\\nstatus 429\\nretry-after \\nbody 0\\n'\n"},
+        FakeCase{
+            "RetryAfterAfterTheError",
+            "#!/bin/sh\nprintf 'tarnwick-fetch 1\\nstatus 429\\nerror x\\nretry-after 5\\n'\n"},
+        FakeCase{"RetryAfterTwice",
+                 "#!/bin/sh\nprintf 'tarnwick-fetch 1\\nstatus 429\\n"
+                 "retry-after 5\\nretry-after 5\\nbody 0\\n'\n"},
+        FakeCase{
+            "RetryAfterWithAControlByte",
+            "#!/bin/sh\nprintf 'tarnwick-fetch 1\\nstatus 429\\nretry-after 5\\tx\\nbody 0\\n'\n"},
         FakeCase{"SignsItsStatusLine",
                  "#!/bin/sh\nprintf 'tarnwick-fetch 1\\nstatus -200\\nbody 0\\n'\n"},
         // Just over the cap: within what the reader takes in, refused for the body's size.

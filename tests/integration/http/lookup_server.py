@@ -18,6 +18,9 @@ The path of a request chooses the answer (the same on TLS and PLAIN):
   /gzip /deflate /br   200, the lookup reply in that Content-Encoding
   /gzip-bomb       200, gzip of a body that decodes to 2 MiB
   /status500       500, a lookup reply object
+  /status429       429 without Retry-After
+  /status429-retry/V   429 with "Retry-After: V"
+  /not-json        200, an HTML page
   /stall           reads the request and never answers
   /size/N          200, N bytes of 'a'
   /stream/N        200, N bytes of 'a' with a Content-Length, written 64 KiB at a time
@@ -141,6 +144,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send(200, gzip.compress(b"a" * (2 << 20)), [("Content-Encoding", "gzip")])
         elif path == "/status500":
             self.send(500, LOOKUP_REPLY, json_type)
+        elif path == "/status429":
+            self.send(429, b"slow down")
+        elif path.startswith("/status429-retry/"):
+            self.send(429, b"slow down", [("Retry-After", path[len("/status429-retry/"):])])
+        elif path == "/not-json":
+            self.send(200, b"<html><body>Moved</body></html>", [("Content-Type", "text/html")])
         elif path == "/stall":
             while not self.server.stopping.wait(1):
                 pass

@@ -101,7 +101,7 @@ TEST_P(ExternalAddressReplyTest, BuildsSectionToolTipAndTitle) {
     const ReplyCase& c = GetParam();
     setShowIpAddress(c.showIpAddress);
     start();
-    fakes.httpClient.reply(HttpReply{c.body, c.status, {}});
+    fakes.httpClient.reply(HttpReply{c.body, c.status, {}, std::nullopt});
 
     EXPECT_EQ(section(), c.section);
     EXPECT_EQ(item->toolTip, QString::fromUtf8(c.toolTip));
@@ -182,14 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   "",
                   std::nullopt},
-        ReplyCase{"Status500WithAGoodBody",
-                  kAllFour,
-                  500,
-                  false,
-                  {"203.0.113.7", "~Organisation: Example Networks#",
-                   "~Location: Leeds, United Kingdom#"},
-                  "203.0.113.7",
-                  kAddress},
+        ReplyCase{"Status500WithAGoodBody", kAllFour, 500, false, {}, "", std::nullopt},
         ReplyCase{"IpNull", R"({"ip":null,"city":"Leeds"})", 200, true, {}, "", std::nullopt},
         ReplyCase{"EmptyObject", "{}", 200, false, {}, "", std::nullopt},
         ReplyCase{
@@ -264,7 +257,7 @@ TEST_F(ExternalAddressSectionTest, AReplyFromBeforeTheLatestNetworkChangeNeverCo
     ASSERT_TRUE(testsupport::waitUntil([&] { return fakes.httpClient.pending.size() == 1u; }));
     fakes.httpClient.replyBody(R"({"ip":"203.0.113.50"})");
     // A client that answered the cancelled request all the same is not listened to either.
-    slow(HttpReply{R"({"ip":"198.51.100.99"})", 200, {}});
+    slow(HttpReply{R"({"ip":"198.51.100.99"})", 200, {}, std::nullopt});
 
     EXPECT_EQ(section(), QStringList{"203.0.113.50"});
     EXPECT_EQ(item->title, QStringLiteral("203.0.113.50"));
@@ -325,7 +318,7 @@ TEST_F(ExternalAddressSectionTest, AFailedRequestEmptiesTheSectionAndKeepsTheAdd
     ASSERT_EQ(item->title, QStringLiteral("203.0.113.7"));
 
     manager->updateExternalAddress();
-    fakes.httpClient.reply(HttpReply{std::nullopt, 0, QStringLiteral("timed out")});
+    fakes.httpClient.reply(HttpReply{std::nullopt, 0, QStringLiteral("timed out"), std::nullopt});
 
     EXPECT_TRUE(manager->externalAddressItems().isEmpty());
     EXPECT_TRUE(manager->externalAddressHiddenItems().isEmpty());
@@ -420,7 +413,8 @@ TEST_F(ExternalAddressSectionTest, AsksTheFirstServiceOverIPv4AndReadsItsShape) 
     EXPECT_EQ(manager->answeringService(), QStringLiteral("ipinfo.io"));
 
     // The lookup format's "organisation" is not one of ipinfo's members; without an ip the
-    // reply is a failure.
+    // reply is a failure. (ipinfo.io chosen: no fallback to the next service.)
+    fakes.userDefaults.values[settingskeys::kLookupService] = QStringLiteral("ipinfo.io");
     lookUp(kAllFour);
     EXPECT_EQ(section(), (QStringList{"203.0.113.7", "~Location: Leeds, United Kingdom#"}));
     lookUp(R"({"ipAddress":"203.0.113.7"})");

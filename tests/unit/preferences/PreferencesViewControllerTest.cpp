@@ -5,12 +5,14 @@
 #include "app/SettingsKeys.h"
 #include "app/Storyboard.h"
 #include "app/WindowController.h"
+#include "externaladdress/LookupService.h"
 #include "preferences/PreferencesViewController.h"
 #include "tests/unit/StatusItemManagerFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 
@@ -300,6 +302,72 @@ TEST_F(ShowAddressToggleTest, WithAnotherDelegateOnlyTheSettingIsStored) {
     EXPECT_EQ(fakes.reachabilityProbe.reads, 0);
     EXPECT_TRUE(fakes.httpClient.requested.isEmpty());
     EXPECT_EQ(item->title, titleBefore);
+}
+
+// The lookup service choice, with the built-in services of the resource file behind it.
+class LookupServiceChoiceTest : public ShowAddressToggleTest {
+protected:
+    void SetUp() override {
+        StatusItemManagerFixture::SetUp();
+        manager =
+            std::make_unique<StatusItemManager>(fakes.platform(), builtInLookupServices(QUrl()));
+        manager->setMenu(menu.get());
+        awake();
+        delegate = std::make_unique<AppDelegate>(fakes.platform(), storyboard);
+        delegate->setStatusItemManager(manager.get());
+        setApplicationDelegate(delegate.get());
+    }
+
+    QComboBox* combo() {
+        controller = std::make_unique<PreferencesViewController>(fakes.platform());
+        controller->view();
+        return controller->lookupServiceCombo();
+    }
+
+    static QStringList texts(const QComboBox* box) {
+        QStringList out;
+        for (int i = 0; i < box->count(); ++i) {
+            out.append(box->itemText(i));
+        }
+        return out;
+    }
+};
+
+TEST_F(LookupServiceChoiceTest, OffersAutomaticThenEachServiceOverIPv4AndStoresTheChoice) {
+    QComboBox* box = combo();
+    EXPECT_EQ(texts(box), (QStringList{"Automatic", "ipinfo.io", "am.i.mullvad.net", "ipwho.is",
+                                       "ifconfig.co"}));
+    EXPECT_EQ(box->currentIndex(), 0) << "Automatic by default";
+    EXPECT_TRUE(fakes.userDefaults.writes.isEmpty()) << "loading stores nothing";
+
+    box->setCurrentIndex(3);
+    emit box->activated(3);
+    EXPECT_EQ(fakes.userDefaults.values.value(settingskeys::kLookupService),
+              QVariant(QStringLiteral("ipwho.is")));
+
+    // Counts from the next lookup: only the chosen service is asked.
+    fakes.httpClient.requested.clear();
+    manager->updateExternalAddress();
+    EXPECT_EQ(fakes.httpClient.requested, QList<QUrl>{QUrl(QStringLiteral("https://ipwho.is/"))});
+    fakes.httpClient.replyBody("{}", 500);
+    EXPECT_TRUE(fakes.httpClient.pending.empty()) << "no fallback from a chosen service";
+
+    emit box->activated(0);
+    EXPECT_EQ(fakes.userDefaults.values.value(settingskeys::kLookupService), QVariant(QString()));
+}
+
+TEST_F(LookupServiceChoiceTest, AStoredNameStartsTheChoiceAndAGoneOneShowsAutomatic) {
+    fakes.userDefaults.values[settingskeys::kLookupService] = QStringLiteral("ifconfig.co");
+    EXPECT_EQ(combo()->currentText(), QStringLiteral("ifconfig.co"));
+
+    fakes.userDefaults.values[settingskeys::kLookupService] = QStringLiteral("closed.example");
+    EXPECT_EQ(combo()->currentText(), QStringLiteral("Automatic"));
+    EXPECT_TRUE(fakes.userDefaults.writes.isEmpty()) << "the stored name is left as it is";
+
+    fakes.httpClient.requested.clear();
+    manager->updateExternalAddress();
+    EXPECT_EQ(fakes.httpClient.requested,
+              QList<QUrl>{QUrl(QStringLiteral("https://ipinfo.io/json"))});
 }
 
 class PreferencesWindowTest : public ::testing::Test {
