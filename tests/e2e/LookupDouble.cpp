@@ -22,6 +22,22 @@ namespace e2e {
 
 namespace {
 
+// The hosts of the built-in lookup services.
+QStringList builtInServiceHosts() {
+    QFile file(QStringLiteral(TARNWICK_BUILT_IN_SERVICES));
+    QStringList hosts;
+    if (!file.open(QIODevice::ReadOnly)) {
+        return hosts;
+    }
+    for (const QJsonValue& service : QJsonDocument::fromJson(file.readAll()).array()) {
+        const QString host = QUrl(service[QStringLiteral("url")].toString()).host();
+        if (!host.isEmpty()) {
+            hosts.append(host);
+        }
+    }
+    return hosts;
+}
+
 constexpr const char* kUrl = "https://lookup.tarnwick.test/";
 
 bool writeFile(const QString& path, const QByteArray& content) {
@@ -78,8 +94,13 @@ bool LookupDouble::start(QString* why) {
                harness_.log(QStringLiteral("lookup"));
         return false;
     }
-    const QByteArray hosts =
-        "127.0.0.1 localhost\n::1 localhost\n127.0.0.1 " + host.toUtf8() + "\n";
+    QByteArray hosts = "127.0.0.1 localhost\n::1 localhost\n127.0.0.1 " + host.toUtf8() + "\n";
+    // After the double the program falls back to the built-in services. Their names lead to
+    // loopback too, where the double's certificate is not theirs: they fail at once, and no
+    // request leaves the namespace or waits for a name server that never answers.
+    for (const QString& builtIn : builtInServiceHosts()) {
+        hosts += "127.0.0.1 " + builtIn.toUtf8() + "\n";
+    }
     if (!writeFile(path(QStringLiteral("hosts")), hosts) ||
         !bindMount(path(QStringLiteral("hosts")), "/etc/hosts", why) ||
         !bindMount(path(QStringLiteral("ca.pem")), "/etc/ssl/certs/ca-certificates.crt", why)) {
