@@ -7,6 +7,7 @@
 #include "statusmenu/StatusItemManager.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/integration/http/LookupServer.h"
+#include "tests/integration/http/MainShapedMenu.h"
 #include "tests/support/Sanitizers.h"
 #include "tests/support/Wait.h"
 
@@ -154,12 +155,7 @@ protected:
         Platform platform = fakes.platform();
         platform.httpClient = counting.get();
 
-        menu = std::make_unique<QMenu>();
-        menu->addAction(QStringLiteral("Local IP Addresses"));
-        menu->addSeparator();
-        menu->addAction(QStringLiteral("External IP Address"));
-        menu->addSeparator();
-        menu->addAction(QStringLiteral("Quit Tarnwick"));
+        menu = testsupport::mainShapedMenu();
         manager = std::make_unique<StatusItemManager>(platform, lookupUrl);
         QObject::connect(menu.get(), &QMenu::aboutToShow, manager.get(),
                          [this] { manager->menuWillOpen(menu.get()); });

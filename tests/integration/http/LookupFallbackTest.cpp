@@ -8,6 +8,7 @@
 #include "statusmenu/StatusItemManager.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/integration/http/LookupServer.h"
+#include "tests/integration/http/MainShapedMenu.h"
 #include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
@@ -60,12 +61,7 @@ protected:
         client = std::make_unique<FetchProcessHttpClient>(options());
         Platform platform = fakes.platform();
         platform.httpClient = client.get();
-        menu = std::make_unique<QMenu>();
-        menu->addAction(QStringLiteral("Local IP Addresses"));
-        menu->addSeparator();
-        menu->addAction(QStringLiteral("External IP Address"));
-        menu->addSeparator();
-        menu->addAction(QStringLiteral("Quit Tarnwick"));
+        menu = testsupport::mainShapedMenu();
         manager = std::make_unique<StatusItemManager>(platform, services);
         QObject::connect(menu.get(), &QMenu::aboutToShow, manager.get(),
                          [this] { manager->menuWillOpen(menu.get()); });

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QMenu>
+#include <QString>
+
+#include <memory>
+
+namespace testsupport {
+
+// A menu shaped as the main menu's fixed items are: the local heading, the external heading
+// between separators, and the last item; the controller puts its sections after the headings.
+inline std::unique_ptr<QMenu> mainShapedMenu() {
+    auto menu = std::make_unique<QMenu>();
+    menu->addAction(QStringLiteral("Local IP Addresses"));
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("External IP Address"));
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Quit Tarnwick"));
+    return menu;
+}
+
+}  // namespace testsupport
