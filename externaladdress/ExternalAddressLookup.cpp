@@ -105,7 +105,7 @@ void ExternalAddressLookup::askNext(quint64 token) {
     const quint64 attempt = ++attempts_;
     QPointer<ExternalAddressLookup> self(this);
     const HttpClient::RequestId id =
-        client_.get(service.url, [self, token, attempt, service](const HttpReply& reply) {
+        client_.get({service.url}, [self, token, attempt, service](const HttpReply& reply) {
             // Only the latest request's reply counts, even from a client that answers a request
             // after it was cancelled.
             if (!self || token != self->latestToken_ || attempt != self->attempts_) {

@@ -15,6 +15,11 @@ struct InterfaceAddress {
     std::optional<QString> address;  // numeric text; absent when it could not be rendered
     bool loopback = false;
     InterfaceKind kind = InterfaceKind::Unknown;
+    // IPv6 only (IPv4 records leave them as they are): what the kernel says of the address.
+    bool globalScope = false;  // scope global: neither link-local nor host
+    bool temporary = false;    // a privacy address, replaced every so often
+    bool deprecated = false;   // still valid, no longer used for new connections
+    bool tentative = false;    // duplicate address detection has not passed (or failed)
 
     friend bool operator==(const InterfaceAddress&, const InterfaceAddress&) = default;
 };

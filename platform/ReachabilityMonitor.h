@@ -13,8 +13,9 @@
 // What the monitor read when the network changed: the reachability of the internet and the
 // machine's addresses, so that nobody has to ask the system again for the same state.
 struct NetworkSnapshot {
-    std::optional<ReachabilityFlags> flags;  // absent when the state could not be read
-    // As an InterfaceLister gives them (IPv4 at least), in the system's order.
+    std::optional<ReachabilityFlags> flags;  // over IPv4; absent when the state could not be read
+    std::optional<ReachabilityFlags> ipv6Flags;  // the same over IPv6
+    // As an InterfaceLister gives them (IPv4 and IPv6), in the system's order.
     QList<InterfaceAddress> addresses;
 
     friend bool operator==(const NetworkSnapshot&, const NetworkSnapshot&) = default;

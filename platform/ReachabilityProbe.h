@@ -8,6 +8,8 @@
 class ReachabilityProbe {
 public:
     virtual ~ReachabilityProbe() = default;
-    // Nothing when the state cannot be read.
+    // Over IPv4. Nothing when the state cannot be read.
     virtual std::optional<ReachabilityFlags> readFlags() = 0;
+    // The same over IPv6.
+    virtual std::optional<ReachabilityFlags> readIPv6Flags() = 0;
 };

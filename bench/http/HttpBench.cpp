@@ -136,7 +136,7 @@ double timedLookup(HttpClient& client, const QUrl& url, bool expectBody = true) 
     QElapsedTimer timer;
     bool ok = false;
     timer.start();
-    client.get(url, [&](const HttpReply& reply) {
+    client.get({url}, [&](const HttpReply& reply) {
         ok = reply.body.has_value();
         loop.quit();
     });

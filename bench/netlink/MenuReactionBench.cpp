@@ -173,9 +173,9 @@ private:
 class CountingClient final : public HttpClient {
 public:
     explicit CountingClient(HttpClient& inner) : inner_(inner) {}
-    RequestId get(const QUrl& url, Completion completion) override {
+    RequestId get(const HttpRequest& request, Completion completion) override {
         ++started;
-        return inner_.get(url, [this, completion](const HttpReply& reply) {
+        return inner_.get(request, [this, completion](const HttpReply& reply) {
             ++answered;
             completion(reply);
             if (handled) {

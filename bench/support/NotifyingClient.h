@@ -12,8 +12,8 @@ class NotifyingClient final : public HttpClient {
 public:
     NotifyingClient(HttpClient& inner, std::function<void()> handled)
         : inner_(inner), handled_(std::move(handled)) {}
-    RequestId get(const QUrl& url, Completion completion) override {
-        return inner_.get(url, [this, completion](const HttpReply& reply) {
+    RequestId get(const HttpRequest& request, Completion completion) override {
+        return inner_.get(request, [this, completion](const HttpReply& reply) {
             completion(reply);
             handled_();
         });

@@ -121,6 +121,8 @@ public:
 class FakeReachabilityProbe final : public ReachabilityProbe {
 public:
     std::optional<ReachabilityFlags> flags = ReachabilityFlags(ReachabilityFlag::Reachable);
+    // No route over IPv6 unless a test gives one.
+    std::optional<ReachabilityFlags> ipv6Flags = ReachabilityFlags();
     int reads = 0;
     // Runs at every reading, to look at the state the reader is in.
     std::function<void()> onRead;
@@ -131,6 +133,7 @@ public:
         }
         return flags;
     }
+    std::optional<ReachabilityFlags> readIPv6Flags() override { return ipv6Flags; }
 };
 
 class FakeReachabilityMonitor final : public ReachabilityMonitor {
@@ -140,6 +143,7 @@ public:
     int starts = 0;
     // Where postChange() reads the state it hands over, without counting as a reading.
     const std::optional<ReachabilityFlags>* flagsSource = nullptr;
+    const std::optional<ReachabilityFlags>* ipv6FlagsSource = nullptr;
     const QList<InterfaceAddress>* addressesSource = nullptr;
 
     bool start() override {
@@ -152,6 +156,9 @@ public:
         NetworkSnapshot snapshot;
         if (flagsSource) {
             snapshot.flags = *flagsSource;
+        }
+        if (ipv6FlagsSource) {
+            snapshot.ipv6Flags = *ipv6FlagsSource;
         }
         if (addressesSource) {
             snapshot.addresses = *addressesSource;
@@ -177,15 +184,16 @@ public:
         QUrl url;
         Completion completion;
         RequestId id = 0;
+        IpFamily family = IpFamily::Any;
     };
     std::deque<Request> pending;
     QList<QUrl> requested;
     QList<RequestId> cancelled;
 
-    RequestId get(const QUrl& url, Completion completion) override {
-        requested.append(url);
+    RequestId get(const HttpRequest& request, Completion completion) override {
+        requested.append(request.url);
         const RequestId id = nextId_++;
-        pending.push_back({url, std::move(completion), id});
+        pending.push_back({request.url, std::move(completion), id, request.family});
         return id;
     }
     void cancel(RequestId id) override {

@@ -81,7 +81,7 @@ void FeedUpdater::startCheck() {
         return;
     }
     QPointer<FeedUpdater> self(this);
-    httpClient_.get(feedUrl_, [self](const HttpReply& reply) {
+    httpClient_.get({feedUrl_}, [self](const HttpReply& reply) {
         if (self) {
             self->finishCheck(reply);
         }

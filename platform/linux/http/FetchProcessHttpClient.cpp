@@ -54,11 +54,12 @@ FetchProcessHttpClient::~FetchProcessHttpClient() {
     completions_.clear();
 }
 
-HttpClient::RequestId FetchProcessHttpClient::get(const QUrl& url, Completion completion) {
+HttpClient::RequestId FetchProcessHttpClient::get(const HttpRequest& request,
+                                                  Completion completion) {
     Q_ASSERT(QThread::currentThread() == thread());
     const quint64 id = nextId_++;
     completions_.emplace(id, std::move(completion));
-    waiting_.emplace_back(id, url.toEncoded());
+    waiting_.emplace_back(id, request.url.toEncoded());
     startWaiting();
     return id;
 }

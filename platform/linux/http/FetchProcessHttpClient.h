@@ -56,7 +56,7 @@ public:
     FetchProcessHttpClient(const FetchProcessHttpClient&) = delete;
     FetchProcessHttpClient& operator=(const FetchProcessHttpClient&) = delete;
 
-    RequestId get(const QUrl& url, Completion completion) override;
+    RequestId get(const HttpRequest& request, Completion completion) override;
     void cancel(RequestId id) override;
 
 private:

@@ -91,7 +91,7 @@ protected:
     // so that a second completion would show.
     static std::shared_ptr<Outcome> send(HttpClient& client, const QUrl& url) {
         auto outcome = std::make_shared<Outcome>();
-        client.get(url, [outcome](const HttpReply& reply) {
+        client.get({url}, [outcome](const HttpReply& reply) {
             ++outcome->completions;
             outcome->allOnMainThread =
                 outcome->allOnMainThread && QThread::currentThread() == qApp->thread();

@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     options.fetchProgram = arguments.at(1);
     options.caFile = arguments.at(3);
     FetchProcessHttpClient client(options);
-    client.get(QUrl(arguments.at(2)), [](const HttpReply&) {
+    client.get({QUrl(arguments.at(2))}, [](const HttpReply&) {
         std::fprintf(stderr, "the request ended before its parent\n");
         ::_exit(1);
     });

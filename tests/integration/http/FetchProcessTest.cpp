@@ -76,7 +76,7 @@ protected:
     static std::shared_ptr<Outcome> send(HttpClient& client, const QUrl& url,
                                          HttpClient::RequestId* id = nullptr) {
         auto outcome = std::make_shared<Outcome>();
-        const HttpClient::RequestId sent = client.get(url, [outcome](const HttpReply& reply) {
+        const HttpClient::RequestId sent = client.get({url}, [outcome](const HttpReply& reply) {
             ++outcome->completions;
             outcome->onMainThread =
                 outcome->onMainThread && QThread::currentThread() == qApp->thread();

@@ -91,11 +91,11 @@ public:
 
     explicit CountingClient(HttpClient& client) : client_(client) {}
 
-    RequestId get(const QUrl& url, Completion completion) override {
+    RequestId get(const HttpRequest& request, Completion completion) override {
         auto request = std::make_shared<Request>();
         requests.push_back(request);
         return client_.get(
-            url, [this, request, completion = std::move(completion)](const HttpReply& reply) {
+            request, [this, request, completion = std::move(completion)](const HttpReply& reply) {
                 if (++request->completions == 1) {
                     ++completed;
                 }
@@ -210,7 +210,7 @@ protected:
     // so that a failure has a section and an address to replace.
     void prime() {
         bool done = false;
-        client->get(server.url(QStringLiteral("/lookup")), [this, &done](const HttpReply& r) {
+        client->get({server.url(QStringLiteral("/lookup"))}, [this, &done](const HttpReply& r) {
             manager->handleLookupReply(r);
             done = true;
         });
@@ -226,7 +226,7 @@ protected:
         FetchProcessHttpClient other(options(10s, 30s));
         std::optional<QByteArray> body;
         bool done = false;
-        other.get(server.url(path), [&](const HttpReply& reply) {
+        other.get({server.url(path)}, [&](const HttpReply& reply) {
             body = reply.body;
             done = true;
         });
@@ -400,7 +400,7 @@ TEST_F(HostileLookupTest, AThousandLookupsInFlightEndOnceAndOpeningsShareOne) {
         const std::size_t first = counting->requests.size();
         // Each reply handled as the controller handles its own: the last to arrive decides.
         for (int i = 0; i < kBurst; ++i) {
-            counting->get(server.url(burstPath),
+            counting->get({server.url(burstPath)},
                           [this](const HttpReply& reply) { manager->handleLookupReply(reply); });
         }
         EXPECT_EQ(counting->requests.size(), first + kBurst);

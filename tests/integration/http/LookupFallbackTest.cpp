@@ -92,7 +92,7 @@ protected:
         FetchProcessHttpClient other(options());
         std::optional<QByteArray> body;
         bool done = false;
-        other.get(server.url(QStringLiteral("/log") + path), [&](const HttpReply& reply) {
+        other.get({server.url(QStringLiteral("/log") + path)}, [&](const HttpReply& reply) {
             body = reply.body;
             done = true;
         });
