@@ -13,4 +13,7 @@ inline const QString kAlwaysShowDetails = QStringLiteral("alwaysShowDetails");
 // The name of the one lookup service to ask; empty (or a name no service has) for Automatic:
 // every service in order until one answers.
 inline const QString kLookupService = QStringLiteral("lookupService");
+// The local section lists the global IPv6 addresses too, and each lookup also asks for the
+// public IPv6 address.
+inline const QString kShowIPv6Addresses = QStringLiteral("showIPv6Addresses");
 }  // namespace settingskeys

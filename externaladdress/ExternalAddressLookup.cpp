@@ -6,11 +6,29 @@
 
 namespace {
 
-QList<LookupService> overIPv4(const QList<LookupService>& services) {
+QList<LookupService> answeringOver(IpFamily family, const QList<LookupService>& services) {
     QList<LookupService> result;
     std::copy_if(services.begin(), services.end(), std::back_inserter(result),
-                 [](const LookupService& s) { return s.family != ServiceFamily::ipv6; });
+                 [family](const LookupService& s) {
+                     return family == IpFamily::IPv6 ? s.family == ServiceFamily::ipv6
+                                                     : s.family != ServiceFamily::ipv6;
+                 });
     return result;
+}
+
+// An endpoint that answers over both families, or a proxy in the way, can give the other
+// family's address; it is no answer to this lookup. (The address is a valid one by now.)
+bool isOfFamily(const QString& address, IpFamily family) {
+    const bool ipv6 = address.contains(QLatin1Char(':'));
+    switch (family) {
+        case IpFamily::Any:
+            return true;
+        case IpFamily::IPv4:
+            return !ipv6;
+        case IpFamily::IPv6:
+            return ipv6;
+    }
+    return false;
 }
 
 bool isRefusal(int statusCode) {
@@ -21,9 +39,15 @@ bool isRefusal(int statusCode) {
 
 ExternalAddressLookup::ExternalAddressLookup(HttpClient& client, QList<LookupService> services,
                                              QObject* parent, ServiceBackoff::Clock clock)
+    : ExternalAddressLookup(client, std::move(services), IpFamily::Any, parent, std::move(clock)) {}
+
+ExternalAddressLookup::ExternalAddressLookup(HttpClient& client, QList<LookupService> services,
+                                             IpFamily family, QObject* parent,
+                                             ServiceBackoff::Clock clock)
     : QObject(parent),
       client_(client),
-      services_(overIPv4(services)),
+      family_(family),
+      services_(answeringOver(family, services)),
       first_(services_.value(0)),
       backoff_(std::move(clock)) {
     deferred_.setSingleShot(true);
@@ -104,8 +128,8 @@ void ExternalAddressLookup::askNext(quint64 token) {
     const LookupService service = tries_[next_++];
     const quint64 attempt = ++attempts_;
     QPointer<ExternalAddressLookup> self(this);
-    const HttpClient::RequestId id =
-        client_.get({service.url}, [self, token, attempt, service](const HttpReply& reply) {
+    const HttpClient::RequestId id = client_.get(
+        {service.url, family_}, [self, token, attempt, service](const HttpReply& reply) {
             // Only the latest request's reply counts, even from a client that answers a request
             // after it was cancelled.
             if (!self || token != self->latestToken_ || attempt != self->attempts_) {
@@ -131,7 +155,7 @@ void ExternalAddressLookup::handleReply(quint64 token, const LookupService& serv
     if (reply.body && reply.statusCode / 100 == 2) {
         answer = decodeServiceReply(service, *reply.body);
     }
-    if (answer && answer->address.ip) {
+    if (answer && answer->address.ip && isOfFamily(*answer->address.ip, family_)) {
         backoff_.succeeded(service.name);
         emit finished(answer);
         return;

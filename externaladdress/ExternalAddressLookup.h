@@ -14,8 +14,9 @@
 #include <optional>
 
 // The lookup of the external address as one pipeline: at most one request in flight, and only
-// a reply to a request made since the network last changed ever counts. A lookup asks the
-// services over IPv4 (family any or ipv4) one after the other until one gives an address.
+// a reply to a request made since the network last changed ever counts. A lookup asks its
+// services one after the other until one gives an address: for IPv4 (and for Any) the services
+// of family any or ipv4, for IPv6 those of family ipv6.
 class ExternalAddressLookup : public QObject {
     Q_OBJECT
 public:
@@ -25,6 +26,11 @@ public:
 
     // The services in the order they are tried. The clock tells the back-off the time.
     ExternalAddressLookup(HttpClient& client, QList<LookupService> services,
+                          QObject* parent = nullptr,
+                          ServiceBackoff::Clock clock = &QDateTime::currentDateTimeUtc);
+    // A lookup of the address of one family: IPv4 or IPv6 connects over that family only and
+    // takes only an address of it; Any lets the system choose and takes either.
+    ExternalAddressLookup(HttpClient& client, QList<LookupService> services, IpFamily family,
                           QObject* parent = nullptr,
                           ServiceBackoff::Clock clock = &QDateTime::currentDateTimeUtc);
     ~ExternalAddressLookup() override;
@@ -41,6 +47,10 @@ public:
     // services, for all of them in order. Counts from the next lookup on.
     void setChosenService(const QString& name) { chosen_ = name; }
     const QString& chosenService() const { return chosen_; }
+    // Between Any and IPv4 (the services stay those given at construction); counts from the
+    // next lookup on.
+    void setFamily(IpFamily family) { family_ = family; }
+    IpFamily family() const { return family_; }
     // The names of the services a lookup may ask, in order.
     QStringList serviceNames() const;
 
@@ -62,7 +72,8 @@ private:
     QList<LookupService> candidates() const;
 
     HttpClient& client_;
-    QList<LookupService> services_;  // over IPv4 only
+    IpFamily family_;
+    QList<LookupService> services_;  // those that answer over the lookup's family
     LookupService first_;
     QString chosen_;
     ServiceBackoff backoff_;

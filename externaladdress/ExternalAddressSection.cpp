@@ -25,20 +25,47 @@ std::optional<QString> locationText(const IPAddress& record) {
 }  // namespace
 
 void StatusItemManager::updateExternalAddress() {
-    showExternalAddress(platform_.reachabilityProbe->readFlags());
+    // IPv6's route is not even read while IPv6 is not shown.
+    showExternalAddress(platform_.reachabilityProbe->readFlags(),
+                        showsIPv6() ? platform_.reachabilityProbe->readIPv6Flags() : std::nullopt);
 }
 
-void StatusItemManager::showExternalAddress(const std::optional<ReachabilityFlags>& flags) {
-    if (flags && isNetworkReachable(*flags)) {
-        // The section keeps its lines until the answer comes. A lookup in flight answers for
-        // this call too. A changed choice of service counts from the next lookup on.
-        lookup_->setChosenService(
-            platform_.userDefaults->objectForKey(settingskeys::kLookupService).toString());
-        lookup_->request();
+void StatusItemManager::showExternalAddress(const std::optional<ReachabilityFlags>& flags,
+                                            const std::optional<ReachabilityFlags>& ipv6Flags) {
+    const bool ipv6Shown = showsIPv6();
+    const bool overIPv4 = flags && isNetworkReachable(*flags);
+    const bool overIPv6 = ipv6Shown && ipv6Flags && isNetworkReachable(*ipv6Flags);
+    if (!overIPv4 && !overIPv6) {
+        lookup_->cancel();
+        ipv6Lookup_->cancel();
+        showNotConnected();
         return;
     }
-    lookup_->cancel();
-    showNotConnected();
+    // The section keeps its lines until the answers come. A lookup in flight answers for this
+    // call too. A changed choice of service counts from the next lookup on.
+    bool dropped = false;
+    if (overIPv4) {
+        lookup_->setChosenService(
+            platform_.userDefaults->objectForKey(settingskeys::kLookupService).toString());
+        // Beside an IPv6 line, the first line must be the IPv4 address.
+        lookup_->setFamily(ipv6Shown ? IpFamily::IPv4 : IpFamily::Any);
+        lookup_->request();
+    } else {
+        lookup_->cancel();
+        dropped = ipv4Answer_.has_value();
+        ipv4Answer_.reset();
+    }
+    if (overIPv6) {
+        ipv6Lookup_->request();
+    } else {
+        ipv6Lookup_->cancel();
+        dropped = dropped || ipv6Answer_.has_value();
+        ipv6Answer_.reset();
+    }
+    // An address of a family without a route is no longer shown, whatever the other does.
+    if (dropped) {
+        showAnswers();
+    }
 }
 
 void StatusItemManager::showNotConnected() {
@@ -49,6 +76,8 @@ void StatusItemManager::showNotConnected() {
     }
     externalAddress_.reset();
     answeringService_.clear();
+    ipv4Answer_.reset();
+    ipv6Answer_.reset();
     displayIcon();
     setToolTipItems({kNotConnected});
 }
@@ -61,10 +90,33 @@ void StatusItemManager::handleLookupReply(const HttpReply& reply) {
     handleLookupAnswer(answer);
 }
 
+namespace {
+
+// A reply without an address has nothing to show: it counts as a failed lookup.
+std::optional<LookupAnswer> withAddress(const std::optional<LookupAnswer>& answer) {
+    return answer && answer->address.ip ? answer : std::nullopt;
+}
+
+}  // namespace
+
 void StatusItemManager::handleLookupAnswer(const std::optional<LookupAnswer>& answer) {
-    // A reply without an address has nothing to show: it is handled as one that could not be
-    // decoded, which leaves the section empty and the address as it was.
-    if (!answer || !answer->address.ip) {
+    ipv4Answer_ = withAddress(answer);
+    showAnswers();
+}
+
+void StatusItemManager::handleIPv6LookupAnswer(const std::optional<LookupAnswer>& answer) {
+    ipv6Answer_ = withAddress(answer);
+    showAnswers();
+}
+
+std::optional<QString> StatusItemManager::externalIPv6Address() const {
+    return ipv6Answer_ ? ipv6Answer_->address.ip : std::nullopt;
+}
+
+void StatusItemManager::showAnswers() {
+    const std::optional<LookupAnswer>& primary = ipv4Answer_ ? ipv4Answer_ : ipv6Answer_;
+    // Every lookup failed: the section empties and the address stays as it was.
+    if (!primary) {
         if (externalSection_) {
             externalSection_->clear();
         }
@@ -72,8 +124,8 @@ void StatusItemManager::handleLookupAnswer(const std::optional<LookupAnswer>& an
         setToolTipItems({});
         return;
     }
-    const IPAddress& record = answer->address;
-    answeringService_ = answer->service;
+    const IPAddress& record = primary->address;
+    answeringService_ = primary->service;
 
     const QString address = *record.ip;
     notifyAddressChange(externalAddress_, address);
@@ -84,19 +136,27 @@ void StatusItemManager::handleLookupAnswer(const std::optional<LookupAnswer>& an
         displayIpAddress();
     }
     QStringList toolTip;
-    const QList<MenuLine> lines = externalLines(record, showIpAddress, &toolTip);
+    const std::optional<QString> secondAddress =
+        ipv4Answer_ && ipv6Answer_ ? ipv6Answer_->address.ip : std::nullopt;
+    const QList<MenuLine> lines = externalLines(record, secondAddress, showIpAddress, &toolTip);
     if (externalSection_) {
         externalSection_->setLines(lines, showHiddenItems_);
     }
     setToolTipItems(toolTip);
 }
 
-// The address line, then the organisation and the location where the reply has them. While
-// the panel shows the address, the tooltip carries the details; otherwise the address.
-QList<MenuLine> StatusItemManager::externalLines(const IPAddress& record, bool showIpAddress,
-                                                 QStringList* toolTip) const {
+// The address line (and the IPv6 address's beside it), then the organisation and the location
+// where the reply has them. While the panel shows the address, the tooltip carries the details;
+// otherwise the address.
+QList<MenuLine> StatusItemManager::externalLines(const IPAddress& record,
+                                                 const std::optional<QString>& ipv6Address,
+                                                 bool showIpAddress, QStringList* toolTip) const {
     const QString& address = *record.ip;
     QList<MenuLine> lines{{QStringLiteral("address"), MenuLine::Kind::Address, address, address}};
+    if (ipv6Address) {
+        lines.append(
+            {QStringLiteral("ipv6-address"), MenuLine::Kind::Address, *ipv6Address, *ipv6Address});
+    }
     if (!showIpAddress) {
         toolTip->append(address);
     }

@@ -3,6 +3,27 @@
 #include "statusmenu/MenuSection.h"
 #include "statusmenu/StatusItemManager.h"
 
+namespace {
+
+// Addresses the machine is known by beyond its links: no link-local or host addresses, none
+// still being checked for duplicates, and of the privacy addresses only the current ones (a
+// temporary address stays valid a while after its successor takes over).
+bool isShownIPv6(const InterfaceAddress& record) {
+    return record.family == AddressFamily::IPv6 && record.globalScope && !record.tentative &&
+           !(record.temporary && record.deprecated);
+}
+
+void appendAddressLines(QList<MenuLine>& lines, const QString& key,
+                        const InterfaceAddress& record) {
+    const QString& address = *record.address;
+    lines.append({key, MenuLine::Kind::Address, address + interfaceLabel(record.name, record.kind),
+                  address});
+    lines.append(
+        {key, MenuLine::Kind::Detail, QStringLiteral("Interface Name: ") + record.name, {}});
+}
+
+}  // namespace
+
 void StatusItemManager::updateLocalAddresses() {
     showLocalAddresses(platform_.interfaceLister->listInterfaceAddresses());
 }
@@ -13,23 +34,22 @@ void StatusItemManager::showLocalAddresses(const QList<InterfaceAddress>& record
     }
     QList<MenuLine> lines;
     lines.reserve(2 * records.size());
+    // A record whose address could not be rendered has nothing to show or copy.
     for (const InterfaceAddress& record : records) {
-        if (record.loopback || record.family != AddressFamily::IPv4) {
+        if (record.loopback || record.family != AddressFamily::IPv4 || !record.address) {
             continue;
         }
-        // A record whose address could not be rendered has nothing to show or copy.
-        if (!record.address) {
-            continue;
-        }
-        const QString& address = *record.address;
         // Keyed by the interface: a new address on the same interface (a DHCP renewal) changes
         // the line's title instead of replacing the line.
-        lines.append({record.name, MenuLine::Kind::Address,
-                      address + interfaceLabel(record.name, record.kind), address});
-        lines.append({record.name,
-                      MenuLine::Kind::Detail,
-                      QStringLiteral("Interface Name: ") + record.name,
-                      {}});
+        appendAddressLines(lines, record.name, record);
+    }
+    // After all the IPv4 lines, so that those stand where they stand without IPv6.
+    if (showsIPv6()) {
+        for (const InterfaceAddress& record : records) {
+            if (!record.loopback && record.address && isShownIPv6(record)) {
+                appendAddressLines(lines, QStringLiteral("ipv6:") + record.name, record);
+            }
+        }
     }
     if (lines.isEmpty()) {
         lines.append({QStringLiteral("placeholder"),

@@ -14,9 +14,9 @@
 // machine's addresses, so that nobody has to ask the system again for the same state.
 struct NetworkSnapshot {
     std::optional<ReachabilityFlags> flags;  // over IPv4; absent when the state could not be read
-    std::optional<ReachabilityFlags> ipv6Flags;  // the same over IPv6
     // As an InterfaceLister gives them (IPv4 and IPv6), in the system's order.
     QList<InterfaceAddress> addresses;
+    std::optional<ReachabilityFlags> ipv6Flags;  // the flags over IPv6
 
     friend bool operator==(const NetworkSnapshot&, const NetworkSnapshot&) = default;
 };

@@ -66,6 +66,7 @@ void PreferencesViewController::loadView() {
     displayNotificationsCheckbox_ = form_->displayNotificationsCheckbox;
     automaticallyCheckForUpdatesCheckbox_ = form_->automaticallyCheckForUpdatesCheckbox;
     alwaysShowDetailsCheckbox_ = form_->alwaysShowDetailsCheckbox;
+    showIPv6AddressesCheckbox_ = form_->showIPv6AddressesCheckbox;
     lookupServiceCombo_ = form_->lookupServiceCombo;
     // activated, not currentIndexChanged: only the user's choice is stored.
     connect(lookupServiceCombo_, &QComboBox::activated, this,
@@ -86,6 +87,8 @@ void PreferencesViewController::loadView() {
                   &PreferencesViewController::toggleAutomaticallyCheckForUpdates);
     connectAction(form_->alwaysShowDetailsCheckbox,
                   &PreferencesViewController::toggleAlwaysShowDetails);
+    connectAction(form_->showIPv6AddressesCheckbox,
+                  &PreferencesViewController::toggleShowIPv6Addresses);
     QPushButton* checkButton = form_->checkForUpdatesButton;
     connect(checkButton, &QAbstractButton::clicked, this,
             [this, checkButton] { checkForUpdates(checkButton); });
@@ -113,6 +116,8 @@ void PreferencesViewController::viewDidLoad() {
           platform_.userDefaults->boolForKey(settingskeys::kDisplayNotifications));
     setOn(alwaysShowDetailsCheckbox_,
           platform_.userDefaults->boolForKey(settingskeys::kAlwaysShowDetails));
+    setOn(showIPv6AddressesCheckbox_,
+          platform_.userDefaults->boolForKey(settingskeys::kShowIPv6Addresses));
 
     lookupServiceCombo_->addItem(QStringLiteral("Automatic"), QString());
     for (const QString& name : lookupServiceNames()) {
@@ -180,6 +185,14 @@ void PreferencesViewController::toggleDisplayNotifications(QAbstractButton* send
 void PreferencesViewController::toggleAlwaysShowDetails(QAbstractButton* sender) {
     // Read at the next opening of the menu; nothing else changes now.
     platform_.userDefaults->setObject(isOn(sender), settingskeys::kAlwaysShowDetails);
+}
+
+void PreferencesViewController::toggleShowIPv6Addresses(QAbstractButton* sender) {
+    platform_.userDefaults->setObject(isOn(sender), settingskeys::kShowIPv6Addresses);
+    auto* delegate = qobject_cast<AppDelegate*>(applicationDelegate());
+    if (StatusItemManager* manager = delegate ? delegate->statusItemManager() : nullptr) {
+        manager->showIPv6AddressesChanged();
+    }
 }
 
 void PreferencesViewController::toggleAutomaticallyCheckForUpdates(QAbstractButton* sender) {

@@ -40,6 +40,7 @@ public:
         return automaticallyCheckForUpdatesCheckbox_;
     }
     QCheckBox* alwaysShowDetailsCheckbox() const { return alwaysShowDetailsCheckbox_; }
+    QCheckBox* showIPv6AddressesCheckbox() const { return showIPv6AddressesCheckbox_; }
     // "Automatic" (an empty name), then each service a lookup may ask.
     QComboBox* lookupServiceCombo() const { return lookupServiceCombo_; }
 
@@ -54,6 +55,7 @@ public:
     void toggleDisplayNotifications(QAbstractButton* sender);
     void toggleAutomaticallyCheckForUpdates(QAbstractButton* sender);
     void toggleAlwaysShowDetails(QAbstractButton* sender);
+    void toggleShowIPv6Addresses(QAbstractButton* sender);
     void chooseLookupService(int index);
     void checkForUpdates(QObject* sender);
 
@@ -69,5 +71,6 @@ private:
     QPointer<QCheckBox> displayNotificationsCheckbox_;
     QPointer<QCheckBox> automaticallyCheckForUpdatesCheckbox_;
     QPointer<QCheckBox> alwaysShowDetailsCheckbox_;
+    QPointer<QCheckBox> showIPv6AddressesCheckbox_;
     QPointer<QComboBox> lookupServiceCombo_;
 };

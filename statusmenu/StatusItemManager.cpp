@@ -27,9 +27,12 @@ StatusItemManager::StatusItemManager(const Platform& platform, const QList<Looku
                                      QObject* parent)
     : QObject(parent),
       platform_(platform),
-      lookup_(new ExternalAddressLookup(*platform.httpClient, services, this)) {
+      lookup_(new ExternalAddressLookup(*platform.httpClient, services, this)),
+      ipv6Lookup_(new ExternalAddressLookup(*platform.httpClient, services, IpFamily::IPv6, this)) {
     connect(lookup_, &ExternalAddressLookup::finished, this,
             &StatusItemManager::handleLookupAnswer);
+    connect(ipv6Lookup_, &ExternalAddressLookup::finished, this,
+            &StatusItemManager::handleIPv6LookupAnswer);
 }
 
 StatusItemManager::StatusItemManager(const Platform& platform, const QUrl& lookupUrl,
@@ -85,6 +88,7 @@ void StatusItemManager::startNetworkMonitor() {
 void StatusItemManager::refresh(QObject* /*sender*/) {
     // A lookup made before this moment may have gone out over a network that is gone.
     lookup_->invalidate();
+    ipv6Lookup_->invalidate();
     if (statusItem_ && statusItem_->hasButton()) {
         statusItem_->performClick();
     }
@@ -113,10 +117,44 @@ void StatusItemManager::checkForUpdates(QObject* /*sender*/) {
 }
 
 void StatusItemManager::reachabilityChangedWithNote(const NetworkSnapshot& snapshot) {
+    if (!isNewNetworkState(snapshot)) {
+        return;
+    }
     // The monitor read the state already: the kernel is not asked again.
     lookup_->invalidate();
+    ipv6Lookup_->invalidate();
     showLocalAddresses(snapshot.addresses);
-    showExternalAddress(snapshot.flags);
+    showExternalAddress(snapshot.flags, snapshot.ipv6Flags);
+}
+
+bool StatusItemManager::isNewNetworkState(const NetworkSnapshot& snapshot) {
+    NetworkSnapshot shown = snapshot;
+    if (!showsIPv6()) {
+        shown.ipv6Flags.reset();
+        shown.addresses.removeIf(
+            [](const InterfaceAddress& a) { return a.family == AddressFamily::IPv6; });
+    }
+    // Only a change in what is not shown is passed over; anything else the monitor reports
+    // counts, as it always did.
+    const bool hiddenChangeOnly = lastNetworkState_ && lastNetworkState_->first != snapshot &&
+                                  lastNetworkState_->second == shown;
+    lastNetworkState_.emplace(snapshot, std::move(shown));
+    return !hiddenChangeOnly;
+}
+
+bool StatusItemManager::showsIPv6() const {
+    return platform_.userDefaults->boolForKey(settingskeys::kShowIPv6Addresses);
+}
+
+void StatusItemManager::showIPv6AddressesChanged() {
+    // The next network change counts whatever it is: what it is compared with was seen with
+    // the other setting.
+    lastNetworkState_.reset();
+    // An answer of the IPv4 lookup made without the family may be an IPv6 address.
+    lookup_->invalidate();
+    ipv6Lookup_->invalidate();
+    updateLocalAddresses();
+    updateExternalAddress();
 }
 
 void StatusItemManager::menuWillOpen(QMenu* /*menu*/) {

@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class ExternalAddressLookup;
 class MenuSection;
@@ -59,12 +60,18 @@ public:
     // From a fresh reading of the interface lister.
     void updateLocalAddresses();
     // Looks the address up when the network is reachable (joining a lookup in flight), else
-    // shows "Not Connected" at once.
+    // shows "Not Connected" at once. With IPv6 shown, the IPv4 and the IPv6 address are looked
+    // up side by side, each while its family has a route.
     void updateExternalAddress();
+    // The "Show IPv6 addresses" setting changed: both sections follow it at once.
+    void showIPv6AddressesChanged();
     // A reply of the first service, decoded with its shape.
     void handleLookupReply(const HttpReply& reply);
-    // The lookup's answer; nothing when every service failed.
+    // The IPv4 lookup's answer (with IPv6 not shown: the only lookup's); nothing when every
+    // service failed.
     void handleLookupAnswer(const std::optional<LookupAnswer>& answer);
+    // The IPv6 lookup's answer; nothing when every service failed.
+    void handleIPv6LookupAnswer(const std::optional<LookupAnswer>& answer);
     void displayIpAddress();
     void displayIcon();
     void resetToolTip();
@@ -74,7 +81,11 @@ public:
     ReachabilityMonitor* reachability() const { return reachability_.get(); }
     QList<QAction*> localAddressItems() const;
     QList<QAction*> localAddressHiddenItems() const;
+    // The address the panel, the tooltip and notifications follow: the IPv4 answer, else the
+    // IPv6 one.
     const std::optional<QString>& externalAddress() const { return externalAddress_; }
+    // The IPv6 lookup's address while it has one.
+    std::optional<QString> externalIPv6Address() const;
     QList<QAction*> externalAddressItems() const;
     QList<QAction*> externalAddressHiddenItems() const;
     const QStringList& toolTipItems() const { return toolTipItems_; }
@@ -83,12 +94,21 @@ public:
     // The name of the service whose answer the external section shows; empty when none does.
     const QString& answeringService() const { return answeringService_; }
     ExternalAddressLookup* lookup() const { return lookup_; }
+    ExternalAddressLookup* ipv6Lookup() const { return ipv6Lookup_; }
 
 private:
+    bool showsIPv6() const;
+    // False for a report that differs from the last one only in what is not shown: with IPv6
+    // not shown, IPv6's routes and addresses.
+    bool isNewNetworkState(const NetworkSnapshot& snapshot);
     void showLocalAddresses(const QList<InterfaceAddress>& records);
-    void showExternalAddress(const std::optional<ReachabilityFlags>& flags);
+    void showExternalAddress(const std::optional<ReachabilityFlags>& flags,
+                             const std::optional<ReachabilityFlags>& ipv6Flags);
     void showNotConnected();
-    QList<MenuLine> externalLines(const IPAddress& record, bool showIpAddress,
+    // The section, the panel and the tooltip from the answers held now.
+    void showAnswers();
+    QList<MenuLine> externalLines(const IPAddress& record,
+                                  const std::optional<QString>& ipv6Address, bool showIpAddress,
                                   QStringList* toolTip) const;
     void setToolTipItems(const QStringList& lines);
     void notifyAddressChange(const std::optional<QString>& previousAddress,
@@ -96,6 +116,7 @@ private:
 
     Platform platform_;
     ExternalAddressLookup* lookup_;
+    ExternalAddressLookup* ipv6Lookup_;
 
     QPointer<QMenu> menu_;
     std::unique_ptr<ReachabilityMonitor> reachability_;
@@ -104,6 +125,11 @@ private:
     std::unique_ptr<MenuSection> externalSection_;
     std::optional<QString> externalAddress_;
     QString answeringService_;
+    // Each family's latest answer; the IPv4 one is also the only lookup's while IPv6 is off.
+    std::optional<LookupAnswer> ipv4Answer_;
+    std::optional<LookupAnswer> ipv6Answer_;
+    // The monitor's last report, and what of it is shown.
+    std::optional<std::pair<NetworkSnapshot, NetworkSnapshot>> lastNetworkState_;
     QStringList toolTipItems_;
     bool toolTipSet_ = false;
     bool showHiddenItems_ = false;

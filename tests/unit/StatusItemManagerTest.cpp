@@ -47,13 +47,14 @@ TEST_F(StatusItemManagerTest, AMonitorReportIsBuiltFromWhatTheMonitorRead) {
     fakes.lastMonitor->postChange(NetworkSnapshot{
         ReachabilityFlags(ReachabilityFlag::Reachable),
         {ipv4("wg0", "10.8.0.6", InterfaceKind::Tunnel), loopback("lo", "127.0.0.1"),
-         ipv6("wg0", "fd00::6"), ipv4("wlan0", "192.0.2.11", InterfaceKind::Wireless)}});
+         ipv6("wg0", "fd00::6"), ipv4("wlan0", "192.0.2.11", InterfaceKind::Wireless)},
+        {}});
     EXPECT_EQ(menuTitles().mid(1, 4),
               (QStringList{"10.8.0.6 (VPN)", "~Interface Name: wg0#", "192.0.2.11 (WiFi)",
                            "~Interface Name: wlan0#"}));
     EXPECT_EQ(fakes.httpClient.requested.size(), 1);
 
-    fakes.lastMonitor->postChange(NetworkSnapshot{std::nullopt, {}});
+    fakes.lastMonitor->postChange(NetworkSnapshot{std::nullopt, {}, {}});
     EXPECT_EQ(menuTitles().mid(1, 5), (QStringList{"Not Connected#", "---", "External IP Address",
                                                    "Not Connected#", "---"}));
     EXPECT_EQ(fakes.interfaceLister.calls, listings);
