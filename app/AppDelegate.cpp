@@ -29,6 +29,7 @@ void AppDelegate::registerDefaultSettings() {
         {settingskeys::kShowIpAddress, false},
         {settingskeys::kDisplayNotifications, false},
         {settingskeys::kAlwaysShowDetails, false},
+        {settingskeys::kShowIPv6Addresses, false},
     });
 }
 

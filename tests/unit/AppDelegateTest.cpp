@@ -40,7 +40,8 @@ TEST_F(AppDelegateTest, LaunchingRegistersBothDefaultsAsFalseAndAsksForAlertsOnl
     delegate.applicationDidFinishLaunching();
     EXPECT_EQ(fakes.userDefaults.registered, (QVariantMap{{"showIpAddress", false},
                                                           {"displayNotifications", false},
-                                                          {"alwaysShowDetails", false}}));
+                                                          {"alwaysShowDetails", false},
+                                                          {"showIPv6Addresses", false}}));
     EXPECT_EQ(fakes.userDefaults.registered.value("showIpAddress").typeId(), QMetaType::Bool);
     // Registering stores nothing.
     EXPECT_TRUE(fakes.userDefaults.writes.isEmpty());

@@ -41,8 +41,12 @@ protected:
                                  InterfaceKind kind = InterfaceKind::Unknown) {
         return {name, AddressFamily::IPv4, address, false, kind};
     }
-    static InterfaceAddress ipv6(const QString& name, const QString& address) {
-        return {name, AddressFamily::IPv6, address, false, InterfaceKind::Unknown};
+    // global: scope global (not link-local).
+    static InterfaceAddress ipv6(const QString& name, const QString& address, bool global = true,
+                                 InterfaceKind kind = InterfaceKind::Unknown) {
+        InterfaceAddress record{name, AddressFamily::IPv6, address, false, kind};
+        record.globalScope = global;
+        return record;
     }
     static InterfaceAddress loopback(const QString& name, const QString& address) {
         return {name, AddressFamily::IPv4, address, true, InterfaceKind::Loopback};

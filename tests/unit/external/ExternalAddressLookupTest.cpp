@@ -252,3 +252,51 @@ INSTANTIATE_TEST_SUITE_P(
                       RetryAfterCase{"Thu, 17 Dec 2026 04:02:00 CET", std::nullopt}));
 
 }  // namespace
+
+namespace {
+
+// The IPv6 lookup asks only the IPv6 services, over IPv6, and takes only an IPv6 address.
+TEST(IPv6LookupTest, AsksOnlyTheIPv6ServicesAndTakesOnlyAnIPv6Address) {
+    FakeHttpClient client;
+    ExternalAddressLookup lookup(client,
+                                 {service("first"), service("sixth", ServiceFamily::ipv6),
+                                  service("fourth", ServiceFamily::ipv4),
+                                  service("seventh", ServiceFamily::ipv6)},
+                                 IpFamily::IPv6);
+    std::vector<std::optional<LookupAnswer>> answers;
+    QObject::connect(&lookup, &ExternalAddressLookup::finished,
+                     [&](const std::optional<LookupAnswer>& a) { answers.push_back(a); });
+    EXPECT_EQ(lookup.serviceNames(), (QStringList{"sixth", "seventh"}));
+
+    lookup.request();
+    ASSERT_EQ(client.pending.size(), 1u);
+    EXPECT_EQ(client.pending.front().family, IpFamily::IPv6);
+    // An endpoint reached over IPv4 after all (a proxy in the way) gives an IPv4 address.
+    client.replyBody(kGood);
+    ASSERT_EQ(client.pending.size(), 1u);
+    EXPECT_EQ(client.pending.front().family, IpFamily::IPv6);
+    client.replyBody(R"({"ip":"2001:db8::7"})");
+
+    EXPECT_EQ(client.requested, (QList<QUrl>{urlOf("sixth"), urlOf("seventh")}));
+    ASSERT_EQ(answers.size(), 1u);
+    ASSERT_TRUE(answers[0]);
+    EXPECT_EQ(answers[0]->service, QStringLiteral("seventh"));
+    EXPECT_EQ(answers[0]->address.ip, QStringLiteral("2001:db8::7"));
+}
+
+TEST(IPv6LookupTest, AnIPv4LookupTakesOnlyAnIPv4AddressOnceItsFamilyIsSet) {
+    FakeHttpClient client;
+    ExternalAddressLookup lookup(client, {service("first"), service("second")});
+    std::vector<std::optional<LookupAnswer>> answers;
+    QObject::connect(&lookup, &ExternalAddressLookup::finished,
+                     [&](const std::optional<LookupAnswer>& a) { answers.push_back(a); });
+    lookup.setFamily(IpFamily::IPv4);
+    lookup.request();
+    EXPECT_EQ(client.pending.front().family, IpFamily::IPv4);
+    client.replyBody(R"({"ip":"2001:db8::7"})");
+    client.replyBody(R"({"ip":"2001:db8::8"})");
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_FALSE(answers[0]) << "no service gave an IPv4 address";
+}
+
+}  // namespace

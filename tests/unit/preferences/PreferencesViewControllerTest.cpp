@@ -304,6 +304,29 @@ TEST_F(ShowAddressToggleTest, WithAnotherDelegateOnlyTheSettingIsStored) {
     EXPECT_EQ(item->title, titleBefore);
 }
 
+TEST_F(ShowAddressToggleTest, TheIPv6BoxStartsFromTheSettingAndTheMenuFollowsItAtOnce) {
+    EXPECT_EQ(controller->showIPv6AddressesCheckbox()->checkState(), Qt::Unchecked);
+    fakes.interfaceLister.records = {ipv4(QStringLiteral("eth0"), QStringLiteral("192.0.2.10")),
+                                     ipv6(QStringLiteral("eth0"), QStringLiteral("2001:db8::10"))};
+    manager->updateLocalAddresses();
+    ASSERT_EQ(manager->localAddressItems().size(), 2);
+
+    controller->showIPv6AddressesCheckbox()->click();
+    EXPECT_EQ(fakes.userDefaults.values.value(settingskeys::kShowIPv6Addresses), QVariant(true));
+    EXPECT_EQ(manager->localAddressItems().size(), 4);
+    EXPECT_EQ(menuops::itemTitle(*manager->localAddressItems()[2]), QStringLiteral("2001:db8::10"));
+
+    controller->showIPv6AddressesCheckbox()->click();
+    EXPECT_EQ(fakes.userDefaults.values.value(settingskeys::kShowIPv6Addresses), QVariant(false));
+    EXPECT_EQ(manager->localAddressItems().size(), 2);
+
+    // A new window starts from what is stored.
+    fakes.userDefaults.values[settingskeys::kShowIPv6Addresses] = true;
+    PreferencesViewController another(fakes.platform());
+    another.view();
+    EXPECT_EQ(another.showIPv6AddressesCheckbox()->checkState(), Qt::Checked);
+}
+
 // The lookup service choice, with the built-in services of the resource file behind it.
 class LookupServiceChoiceTest : public ShowAddressToggleTest {
 protected:
