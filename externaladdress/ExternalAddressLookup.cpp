@@ -37,13 +37,14 @@ bool isRefusal(int statusCode) {
 
 }  // namespace
 
-ExternalAddressLookup::ExternalAddressLookup(HttpClient& client, QList<LookupService> services,
-                                             QObject* parent, ServiceBackoff::Clock clock)
-    : ExternalAddressLookup(client, std::move(services), IpFamily::Any, parent, std::move(clock)) {}
-
-ExternalAddressLookup::ExternalAddressLookup(HttpClient& client, QList<LookupService> services,
-                                             IpFamily family, QObject* parent,
+ExternalAddressLookup::ExternalAddressLookup(HttpClient& client,
+                                             const QList<LookupService>& services, QObject* parent,
                                              ServiceBackoff::Clock clock)
+    : ExternalAddressLookup(client, services, IpFamily::Any, parent, std::move(clock)) {}
+
+ExternalAddressLookup::ExternalAddressLookup(HttpClient& client,
+                                             const QList<LookupService>& services, IpFamily family,
+                                             QObject* parent, ServiceBackoff::Clock clock)
     : QObject(parent),
       client_(client),
       family_(family),

@@ -25,12 +25,12 @@ public:
     static constexpr std::chrono::milliseconds kRestartSpacing{250};
 
     // The services in the order they are tried. The clock tells the back-off the time.
-    ExternalAddressLookup(HttpClient& client, QList<LookupService> services,
+    ExternalAddressLookup(HttpClient& client, const QList<LookupService>& services,
                           QObject* parent = nullptr,
                           ServiceBackoff::Clock clock = &QDateTime::currentDateTimeUtc);
     // A lookup of the address of one family: IPv4 or IPv6 connects over that family only and
     // takes only an address of it; Any lets the system choose and takes either.
-    ExternalAddressLookup(HttpClient& client, QList<LookupService> services, IpFamily family,
+    ExternalAddressLookup(HttpClient& client, const QList<LookupService>& services, IpFamily family,
                           QObject* parent = nullptr,
                           ServiceBackoff::Clock clock = &QDateTime::currentDateTimeUtc);
     ~ExternalAddressLookup() override;
