@@ -1,23 +1,22 @@
 #include "app/AppDelegate.h"
 
-#include "app/SettingsKeys.h"
-#include "app/Storyboard.h"
-#include "app/WindowController.h"
+#include "externaladdress/ExternalAddressLookup.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "preferences/PreferencesViewController.h"
+#include "settings/SettingsKeys.h"
 #include "statusmenu/StatusItemManager.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 
-AppDelegate::AppDelegate(const Platform& platform, const Storyboard& mainStoryboard,
-                         QObject* parent)
-    : QObject(parent), platform_(platform), mainStoryboard_(mainStoryboard) {}
+AppDelegate::AppDelegate(const Platform& platform, QObject* parent)
+    : QObject(parent), platform_(platform) {}
 
 AppDelegate::~AppDelegate() = default;
 
-void AppDelegate::applicationDidFinishLaunching() {
+void AppDelegate::start() {
     registerDefaultSettings();
     // The answer is not kept: the desktop decides whether a notification is shown.
     platform_.notificationCenter->requestAuthorization(NotificationCenter::Alert,
@@ -33,27 +32,15 @@ void AppDelegate::registerDefaultSettings() {
     });
 }
 
-void AppDelegate::openPreferences(QObject* /*sender*/) {
-    showPreferencesWindow();
-}
-
-void AppDelegate::showPreferencesWindow() {
-    if (!preferencesWindowController_) {
-        std::unique_ptr<QObject> controller = mainStoryboard_.instantiateControllerWithIdentifier(
-            QStringLiteral("PreferencesWindowController"));
-        if (auto* windowController = qobject_cast<WindowController*>(controller.get())) {
-            controller.release();
-            preferencesWindowController_.reset(windowController);
-        }
+void AppDelegate::openPreferences() {
+    if (!preferences_) {
+        const QStringList services = statusItemManager_
+                                         ? statusItemManager_->lookup()->serviceNames()
+                                         : QStringList();
+        preferences_ = std::make_unique<PreferencesViewController>(platform_, services);
     }
-    if (!preferencesWindowController_) {
-        return;
-    }
-    preferencesWindowController_->showWindow(this);
-    QWidget* window = preferencesWindowController_->window();
-    if (!window) {
-        return;
-    }
+    QWidget* window = preferences_->view();
+    window->show();
     // Centred on every opening, also when it was open already or had been moved.
     if (QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen()) {
         QRect frame = window->frameGeometry();

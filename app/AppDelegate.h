@@ -6,33 +6,32 @@
 #include <QPointer>
 #include <memory>
 
-class Storyboard;
-#include "statusmenu/StatusItemManager.h"
-class WindowController;
+class PreferencesViewController;
+class StatusItemManager;
 
+// The application's side of start-up and of the preferences window.
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
-    // mainStoryboard holds the preferences window controller; it must outlive the delegate.
-    AppDelegate(const Platform& platform, const Storyboard& mainStoryboard,
-                QObject* parent = nullptr);
+    explicit AppDelegate(const Platform& platform, QObject* parent = nullptr);
     ~AppDelegate() override;
 
     StatusItemManager* statusItemManager() const { return statusItemManager_; }
+    // Where the preferences window finds the lookup services to offer.
     void setStatusItemManager(StatusItemManager* manager) { statusItemManager_ = manager; }
-    WindowController* preferencesWindowController() const {
-        return preferencesWindowController_.get();
-    }
+    // The preferences window's controller; none before the window was first opened.
+    PreferencesViewController* preferences() const { return preferences_.get(); }
 
-    void applicationDidFinishLaunching();
-    void openPreferences(QObject* sender = nullptr);
-
+    // Once this instance is the only one in the session.
+    void start();
     void registerDefaultSettings();
-    void showPreferencesWindow();
+
+public slots:
+    // Created when first asked for, then shown again as it was left.
+    void openPreferences();
 
 private:
     Platform platform_;
-    const Storyboard& mainStoryboard_;
     QPointer<StatusItemManager> statusItemManager_;
-    std::unique_ptr<WindowController> preferencesWindowController_;
+    std::unique_ptr<PreferencesViewController> preferences_;
 };

@@ -2,38 +2,37 @@
 
 #include "platform/Platform.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QMenu>
-#include <QString>
 #include <QUrl>
 #include <memory>
 
 class AppDelegate;
 struct LookupService;
-class Storyboard;
 class StatusItemManager;
 
 // The main interface: the status menu with its fixed items, the delegate and the status item
 // controller, wired to each other. Lives for the whole run.
 class MainInterface {
+    Q_DECLARE_TR_FUNCTIONS(MainInterface)
 public:
     // services: the lookup services in the order they are tried.
-    MainInterface(const Platform& platform, const Storyboard& mainStoryboard,
-                  const QList<LookupService>& services);
+    MainInterface(const Platform& platform, const QList<LookupService>& services);
     // One service at lookupUrl that answers in the lookup format.
-    MainInterface(const Platform& platform, const Storyboard& mainStoryboard,
-                  const QUrl& lookupUrl);
+    MainInterface(const Platform& platform, const QUrl& lookupUrl);
     ~MainInterface();
 
-    // Builds the fixed items from a menu description (the default one in the resources unless
-    // given), wires them, then lets the controller set itself up.
-    void load(const QString& menuDescriptionPath = QStringLiteral(":/MainMenu.json"));
+    // Builds the menu's fixed items, wires them, then starts the controller.
+    void load();
 
     AppDelegate& delegate() const { return *delegate_; }
     StatusItemManager& statusItemManager() const { return *statusItemManager_; }
     QMenu& menu() const { return *menu_; }
 
 private:
+    void addFixedItems();
+
     bool hasUpdater_;
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<StatusItemManager> statusItemManager_;

@@ -2,8 +2,6 @@
 #include "app/AppDelegate.h"
 #include "app/LookupServiceSetup.h"
 #include "app/MainInterface.h"
-#include "app/MainStoryboard.h"
-#include "app/Storyboard.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/desktop/TerminationSignals.h"
 #include "platform/linux/sni/SingleInstance.h"
@@ -46,11 +44,8 @@ int main(int argc, char* argv[]) {
     instance.claim();
 
     LinuxPlatform linuxPlatform(&instance);
-    Storyboard mainStoryboard(QStringLiteral("Main"), linuxPlatform.platform());
-    registerMainStoryboardControllers(mainStoryboard);
-
     MainInterface mainInterface(
-        linuxPlatform.platform(), mainStoryboard,
+        linuxPlatform.platform(),
         lookupServicesForRun(QUrl(QString::fromLatin1(buildconfig::kLookupUrl)),
                              tarnwickConfigPath(QStringLiteral("services.json"))));
     mainInterface.load();
@@ -62,7 +57,7 @@ int main(int argc, char* argv[]) {
                              QCoreApplication::exit(0);
                              return;
                          }
-                         mainInterface.delegate().applicationDidFinishLaunching();
+                         mainInterface.delegate().start();
                      });
 
     return QApplication::exec();

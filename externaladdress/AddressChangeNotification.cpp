@@ -1,4 +1,4 @@
-#include "app/SettingsKeys.h"
+#include "settings/SettingsKeys.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "statusmenu/StatusItemManager.h"
@@ -7,7 +7,7 @@
 
 void StatusItemManager::notifyAddressChange(const std::optional<QString>& previousAddress,
                                             const QString& newAddress) {
-    if (!platform_.userDefaults->boolForKey(settingskeys::kDisplayNotifications)) {
+    if (!platform_.userDefaults->boolValue(settingskeys::kDisplayNotifications)) {
         return;
     }
     if (!previousAddress) {

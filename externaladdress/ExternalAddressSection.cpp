@@ -1,4 +1,4 @@
-#include "app/SettingsKeys.h"
+#include "settings/SettingsKeys.h"
 #include "externaladdress/ExternalAddressLookup.h"
 #include "externaladdress/IPAddress.h"
 #include "externaladdress/LookupService.h"
@@ -46,7 +46,7 @@ void StatusItemManager::showExternalAddress(const std::optional<ReachabilityFlag
     bool dropped = false;
     if (overIPv4) {
         lookup_->setChosenService(
-            platform_.userDefaults->objectForKey(settingskeys::kLookupService).toString());
+            platform_.userDefaults->value(settingskeys::kLookupService).toString());
         // Beside an IPv6 line, the first line must be the IPv4 address.
         lookup_->setFamily(ipv6Shown ? IpFamily::IPv4 : IpFamily::Any);
         lookup_->request();
@@ -131,7 +131,7 @@ void StatusItemManager::showAnswers() {
     notifyAddressChange(externalAddress_, address);
     externalAddress_ = address;
 
-    const bool showIpAddress = platform_.userDefaults->boolForKey(settingskeys::kShowIpAddress);
+    const bool showIpAddress = platform_.userDefaults->boolValue(settingskeys::kShowIpAddress);
     if (showIpAddress) {
         displayIpAddress();
     }

@@ -8,7 +8,7 @@ namespace tarnwicklauncher {
 AppDelegate::AppDelegate(Workspace& workspace, const BundleInfo& ownBundle, QObject* parent)
     : QObject(parent), workspace_(workspace), ownBundle_(ownBundle) {}
 
-void AppDelegate::applicationDidFinishLaunching() {
+void AppDelegate::start() {
     if (isMainApplicationRunning()) {
         return;
     }

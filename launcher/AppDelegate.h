@@ -22,7 +22,7 @@ public:
     // ownBundle is the launcher's bundle. Both must outlive the delegate.
     AppDelegate(Workspace& workspace, const BundleInfo& ownBundle, QObject* parent = nullptr);
 
-    void applicationDidFinishLaunching();
+    void start();
 
     bool isMainApplicationRunning() const;
     // The main bundle: four path components above the launcher's own bundle.

@@ -10,7 +10,7 @@ public:
     virtual std::optional<Qt::KeyboardModifiers> currentModifiers() const = 0;
 };
 
-// The key that reveals the detail lines is Alt, the Option key's place on PC keyboards.
-inline bool isOptionKeyHeld(const std::optional<Qt::KeyboardModifiers>& modifiers) {
+// Alt held while the menu opens reveals the detail lines.
+inline bool isRevealModifierHeld(const std::optional<Qt::KeyboardModifiers>& modifiers) {
     return modifiers && modifiers->testFlag(Qt::AltModifier);
 }

@@ -1,18 +1,36 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
 
-// The program's settings store.
-class UserDefaults {
+// The program's settings store. Whoever shows a setting's effect listens to valueChanged, so
+// that whoever changes a setting only has to store it.
+class UserDefaults : public QObject {
+    Q_OBJECT
 public:
-    virtual ~UserDefaults() = default;
-    // Supplies values for keys the user has not set; stores nothing.
+    using QObject::QObject;
+    ~UserDefaults() override = default;
+
+    // Supplies values for keys the user has not set; stores nothing and signals nothing.
     virtual void registerDefaults(const QVariantMap& defaults) = 0;
-    virtual QVariant objectForKey(const QString& key) const = 0;
+    virtual QVariant value(const QString& key) const = 0;
     // False for a key with neither a value nor a registered default.
-    virtual bool boolForKey(const QString& key) const = 0;
-    // Stored at once.
-    virtual void setObject(const QVariant& value, const QString& key) = 0;
+    virtual bool boolValue(const QString& key) const = 0;
+
+    // Stored at once; valueChanged follows when the value is not the one read before.
+    void setValue(const QString& key, const QVariant& value) {
+        const QVariant before = this->value(key);
+        store(key, value);
+        if (this->value(key) != before) {
+            emit valueChanged(key);
+        }
+    }
+
+signals:
+    void valueChanged(const QString& key);
+
+protected:
+    virtual void store(const QString& key, const QVariant& value) = 0;
 };

@@ -1,16 +1,12 @@
 #include "preferences/PreferencesViewController.h"
 
 #include "BuildConfig.h"
-#include "app/AppDelegate.h"
-#include "app/Application.h"
-#include "app/SettingsKeys.h"
-#include "externaladdress/ExternalAddressLookup.h"
 #include "platform/Bundle.h"
 #include "platform/LoginItems.h"
 #include "platform/Updater.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
-#include "statusmenu/StatusItemManager.h"
+#include "settings/SettingsKeys.h"
 #include "ui_PreferencesView.h"
 
 #include <QCheckBox>
@@ -39,8 +35,10 @@ void setOn(QCheckBox* checkbox, bool on) {
 
 }  // namespace
 
-PreferencesViewController::PreferencesViewController(const Platform& platform, QObject* parent)
-    : QObject(parent), platform_(platform) {}
+PreferencesViewController::PreferencesViewController(const Platform& platform,
+                                                     QStringList lookupServiceNames,
+                                                     QObject* parent)
+    : QObject(parent), platform_(platform), lookupServiceNames_(std::move(lookupServiceNames)) {}
 
 PreferencesViewController::~PreferencesViewController() {
     // The view is ours until a window takes it over; then the window deletes it first.
@@ -50,7 +48,7 @@ PreferencesViewController::~PreferencesViewController() {
 QWidget* PreferencesViewController::view() {
     if (!view_) {
         loadView();
-        viewDidLoad();
+        fillView();
     }
     return view_;
 }
@@ -91,10 +89,10 @@ void PreferencesViewController::loadView() {
                   &PreferencesViewController::toggleShowIPv6Addresses);
     QPushButton* checkButton = form_->checkForUpdatesButton;
     connect(checkButton, &QAbstractButton::clicked, this,
-            [this, checkButton] { checkForUpdates(checkButton); });
+            &PreferencesViewController::checkForUpdates);
 }
 
-void PreferencesViewController::viewDidLoad() {
+void PreferencesViewController::fillView() {
     const std::optional<QString> shortVersion = platform_.mainBundle->objectForInfoDictionaryKey(
         QStringLiteral("CFBundleShortVersionString"));
     versionLabel_->setText(shortVersion ? QStringLiteral("Tarnwick v") + *shortVersion
@@ -111,35 +109,28 @@ void PreferencesViewController::viewDidLoad() {
     form_->updatesThroughPackagesLabel->setVisible(updater == nullptr);
 
     setOn(showIpAddressInMenuCheckbox_,
-          platform_.userDefaults->boolForKey(settingskeys::kShowIpAddress));
+          platform_.userDefaults->boolValue(settingskeys::kShowIpAddress));
     setOn(displayNotificationsCheckbox_,
-          platform_.userDefaults->boolForKey(settingskeys::kDisplayNotifications));
+          platform_.userDefaults->boolValue(settingskeys::kDisplayNotifications));
     setOn(alwaysShowDetailsCheckbox_,
-          platform_.userDefaults->boolForKey(settingskeys::kAlwaysShowDetails));
+          platform_.userDefaults->boolValue(settingskeys::kAlwaysShowDetails));
     setOn(showIPv6AddressesCheckbox_,
-          platform_.userDefaults->boolForKey(settingskeys::kShowIPv6Addresses));
+          platform_.userDefaults->boolValue(settingskeys::kShowIPv6Addresses));
 
     lookupServiceCombo_->addItem(QStringLiteral("Automatic"), QString());
     for (const QString& name : lookupServiceNames()) {
         lookupServiceCombo_->addItem(name, name);
     }
     // A stored name that no service has any more counts as Automatic; it is left as it is.
-    const QString chosen =
-        platform_.userDefaults->objectForKey(settingskeys::kLookupService).toString();
+    const QString chosen = platform_.userDefaults->value(settingskeys::kLookupService).toString();
     lookupServiceCombo_->setCurrentIndex(
         chosen.isEmpty() ? 0 : std::max(0, lookupServiceCombo_->findData(chosen)));
 }
 
-QStringList PreferencesViewController::lookupServiceNames() const {
-    auto* delegate = qobject_cast<AppDelegate*>(applicationDelegate());
-    StatusItemManager* manager = delegate ? delegate->statusItemManager() : nullptr;
-    return manager ? manager->lookup()->serviceNames() : QStringList();
-}
-
 void PreferencesViewController::chooseLookupService(int index) {
     // Read at the next lookup; one in flight finishes as it began.
-    platform_.userDefaults->setObject(lookupServiceCombo_->itemData(index).toString(),
-                                      settingskeys::kLookupService);
+    platform_.userDefaults->setValue(settingskeys::kLookupService,
+                                     lookupServiceCombo_->itemData(index).toString());
 }
 
 bool PreferencesViewController::isLauncherRunning() const {
@@ -159,40 +150,20 @@ void PreferencesViewController::toggleLaunchAtLogin(QAbstractButton* sender) {
 }
 
 void PreferencesViewController::toggleShowIpAddressInMenu(QAbstractButton* sender) {
-    const bool on = isOn(sender);
-    platform_.userDefaults->setObject(on, settingskeys::kShowIpAddress);
-
-    auto* delegate = qobject_cast<AppDelegate*>(applicationDelegate());
-    if (!delegate) {
-        return;
-    }
-    StatusItemManager* manager = delegate->statusItemManager();
-    if (!manager) {
-        return;
-    }
-    manager->updateExternalAddress();
-    if (on) {
-        manager->displayIpAddress();
-    } else {
-        manager->displayIcon();
-    }
+    platform_.userDefaults->setValue(settingskeys::kShowIpAddress, isOn(sender));
 }
 
 void PreferencesViewController::toggleDisplayNotifications(QAbstractButton* sender) {
-    platform_.userDefaults->setObject(isOn(sender), settingskeys::kDisplayNotifications);
+    platform_.userDefaults->setValue(settingskeys::kDisplayNotifications, isOn(sender));
 }
 
 void PreferencesViewController::toggleAlwaysShowDetails(QAbstractButton* sender) {
     // Read at the next opening of the menu; nothing else changes now.
-    platform_.userDefaults->setObject(isOn(sender), settingskeys::kAlwaysShowDetails);
+    platform_.userDefaults->setValue(settingskeys::kAlwaysShowDetails, isOn(sender));
 }
 
 void PreferencesViewController::toggleShowIPv6Addresses(QAbstractButton* sender) {
-    platform_.userDefaults->setObject(isOn(sender), settingskeys::kShowIPv6Addresses);
-    auto* delegate = qobject_cast<AppDelegate*>(applicationDelegate());
-    if (StatusItemManager* manager = delegate ? delegate->statusItemManager() : nullptr) {
-        manager->showIPv6AddressesChanged();
-    }
+    platform_.userDefaults->setValue(settingskeys::kShowIPv6Addresses, isOn(sender));
 }
 
 void PreferencesViewController::toggleAutomaticallyCheckForUpdates(QAbstractButton* sender) {
@@ -202,7 +173,7 @@ void PreferencesViewController::toggleAutomaticallyCheckForUpdates(QAbstractButt
     }
 }
 
-void PreferencesViewController::checkForUpdates(QObject* /*sender*/) {
+void PreferencesViewController::checkForUpdates() {
     if (Updater* updater = platform_.sharedUpdater) {
         updater->checkForUpdates(this);
     }

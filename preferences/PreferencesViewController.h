@@ -24,10 +24,13 @@ public:
     // The login launcher's bundle identifier (the main one followed by "Launcher").
     static const QString launcherBundleIdentifier;
 
-    explicit PreferencesViewController(const Platform& platform, QObject* parent = nullptr);
+    // lookupServiceNames: the services a lookup may ask, in order, for the service choice.
+    explicit PreferencesViewController(const Platform& platform,
+                                       QStringList lookupServiceNames = {},
+                                       QObject* parent = nullptr);
     ~PreferencesViewController() override;
 
-    // The view, loaded from the form on first use; viewDidLoad then runs once.
+    // The view, loaded from the form on first use and then filled in once.
     QWidget* view();
     bool isViewLoaded() const { return view_ != nullptr; }
 
@@ -44,12 +47,11 @@ public:
     // "Automatic" (an empty name), then each service a lookup may ask.
     QComboBox* lookupServiceCombo() const { return lookupServiceCombo_; }
 
-    void viewDidLoad();
     bool isLauncherRunning() const;
-    // The services of the running status item's lookup; none without one.
-    QStringList lookupServiceNames() const;
+    const QStringList& lookupServiceNames() const { return lookupServiceNames_; }
 
-    // Actions; each receives the control that sent it.
+    // Each setting is only stored: whoever shows its effect follows the settings' changes.
+    // Each receives the control that sent it.
     void toggleLaunchAtLogin(QAbstractButton* sender);
     void toggleShowIpAddressInMenu(QAbstractButton* sender);
     void toggleDisplayNotifications(QAbstractButton* sender);
@@ -57,12 +59,15 @@ public:
     void toggleAlwaysShowDetails(QAbstractButton* sender);
     void toggleShowIPv6Addresses(QAbstractButton* sender);
     void chooseLookupService(int index);
-    void checkForUpdates(QObject* sender);
+    void checkForUpdates();
 
 private:
     void loadView();
+    // Fills the loaded view from the stores that own the values.
+    void fillView();
 
     Platform platform_;
+    QStringList lookupServiceNames_;
     std::unique_ptr<Ui::PreferencesView> form_;
     QPointer<QWidget> view_;
     QPointer<QCheckBox> launchAtLoginCheckbox_;

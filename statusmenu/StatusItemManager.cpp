@@ -1,6 +1,6 @@
 #include "statusmenu/StatusItemManager.h"
 
-#include "app/SettingsKeys.h"
+#include "settings/SettingsKeys.h"
 #include "externaladdress/ExternalAddressLookup.h"
 #include "externaladdress/LookupService.h"
 #include "platform/Bundle.h"
@@ -33,6 +33,10 @@ StatusItemManager::StatusItemManager(const Platform& platform, const QList<Looku
             &StatusItemManager::handleLookupAnswer);
     connect(ipv6Lookup_, &ExternalAddressLookup::finished, this,
             &StatusItemManager::handleIPv6LookupAnswer);
+    if (platform_.userDefaults) {
+        connect(platform_.userDefaults, &UserDefaults::valueChanged, this,
+                &StatusItemManager::onSettingChanged);
+    }
 }
 
 StatusItemManager::StatusItemManager(const Platform& platform, const QUrl& lookupUrl,
@@ -62,7 +66,7 @@ const QUrl& StatusItemManager::lookupUrl() const {
     return lookup_->url();
 }
 
-void StatusItemManager::awakeFromNib() {
+void StatusItemManager::start() {
     statusItem_ = platform_.statusBar->statusItemWithLength(StatusBar::kVariableLength);
     displayIcon();
     statusItem_->setMenu(menu_);
@@ -80,12 +84,12 @@ void StatusItemManager::startNetworkMonitor() {
     reachability_ = std::move(monitor);
     // Only this very monitor's notifications are received.
     connect(reachability_.get(), &ReachabilityMonitor::reachabilityChanged, this,
-            &StatusItemManager::reachabilityChangedWithNote);
+            &StatusItemManager::onReachabilityChanged);
     // A monitor that cannot start is dropped silently: refresh and menu openings still work.
     (void)reachability_->start();
 }
 
-void StatusItemManager::refresh(QObject* /*sender*/) {
+void StatusItemManager::refresh() {
     // A lookup made before this moment may have gone out over a network that is gone.
     lookup_->invalidate();
     ipv6Lookup_->invalidate();
@@ -97,12 +101,12 @@ void StatusItemManager::refresh(QObject* /*sender*/) {
     updateExternalAddress();
 }
 
-void StatusItemManager::copyAddress(QAction* sender) {
-    if (!sender) {
+void StatusItemManager::copyAddress(QAction* item) {
+    if (!item) {
         return;
     }
-    const QString address = menuops::representedObject(*sender);
-    // Lines without an address never carry this action; such a sender is passed over.
+    const QString address = menuops::representedObject(*item);
+    // Lines without an address never carry this action; such an item is passed over.
     if (address.isEmpty()) {
         return;
     }
@@ -110,13 +114,13 @@ void StatusItemManager::copyAddress(QAction* sender) {
     platform_.pasteboard->setString(address);
 }
 
-void StatusItemManager::checkForUpdates(QObject* /*sender*/) {
+void StatusItemManager::checkForUpdates() {
     if (platform_.sharedUpdater) {
         platform_.sharedUpdater->checkForUpdates(this);
     }
 }
 
-void StatusItemManager::reachabilityChangedWithNote(const NetworkSnapshot& snapshot) {
+void StatusItemManager::onReachabilityChanged(const NetworkSnapshot& snapshot) {
     if (!isNewNetworkState(snapshot)) {
         return;
     }
@@ -142,8 +146,22 @@ bool StatusItemManager::isNewNetworkState(const NetworkSnapshot& snapshot) {
     return !hiddenChangeOnly;
 }
 
+void StatusItemManager::onSettingChanged(const QString& key) {
+    if (key == settingskeys::kShowIpAddress) {
+        updateExternalAddress();
+        if (platform_.userDefaults->boolValue(key)) {
+            displayIpAddress();
+        } else {
+            displayIcon();
+        }
+    } else if (key == settingskeys::kShowIPv6Addresses) {
+        showIPv6AddressesChanged();
+    }
+    // The others are read where they count: at the next opening, lookup or change.
+}
+
 bool StatusItemManager::showsIPv6() const {
-    return platform_.userDefaults->boolForKey(settingskeys::kShowIPv6Addresses);
+    return platform_.userDefaults->boolValue(settingskeys::kShowIPv6Addresses);
 }
 
 void StatusItemManager::showIPv6AddressesChanged() {
@@ -157,12 +175,12 @@ void StatusItemManager::showIPv6AddressesChanged() {
     updateExternalAddress();
 }
 
-void StatusItemManager::menuWillOpen(QMenu* /*menu*/) {
+void StatusItemManager::onMenuAboutToShow() {
     updateExternalAddress();
-    // The keys are read at this moment only; where they cannot be read, Option is not held and
+    // The keys are read at this moment only; where they cannot be read, Alt is not held and
     // only the "Always show details" setting reveals the lines.
-    const bool reveal = isOptionKeyHeld(platform_.modifierKeys->currentModifiers()) ||
-                        platform_.userDefaults->boolForKey(settingskeys::kAlwaysShowDetails);
+    const bool reveal = isRevealModifierHeld(platform_.modifierKeys->currentModifiers()) ||
+                        platform_.userDefaults->boolValue(settingskeys::kAlwaysShowDetails);
     if (!reveal) {
         return;
     }
@@ -174,7 +192,7 @@ void StatusItemManager::menuWillOpen(QMenu* /*menu*/) {
     }
 }
 
-void StatusItemManager::menuDidClose(QMenu* /*menu*/) {
+void StatusItemManager::onMenuAboutToHide() {
     for (MenuSection* section : {localSection_.get(), externalSection_.get()}) {
         if (section) {
             section->setRevealed(false);

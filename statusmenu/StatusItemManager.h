@@ -45,17 +45,18 @@ public:
 
     // Sets up the status item and starts watching reachability. Runs once, after the menu is
     // connected.
-    void awakeFromNib();
+    void start();
 
-    // Actions and callbacks.
-    void refresh(QObject* sender = nullptr);
-    void copyAddress(QAction* sender);
-    void checkForUpdates(QObject* sender = nullptr);
-    void reachabilityChangedWithNote(const NetworkSnapshot& snapshot);
-    void menuWillOpen(QMenu* menu = nullptr);
-    void menuDidClose(QMenu* menu = nullptr);
+public slots:
+    void refresh();
+    // The item is an address line: its address goes to the clipboard.
+    void copyAddress(QAction* item);
+    void checkForUpdates();
+    void onReachabilityChanged(const NetworkSnapshot& snapshot);
+    void onMenuAboutToShow();
+    void onMenuAboutToHide();
 
-    // Operations.
+public:
     void startNetworkMonitor();
     // From a fresh reading of the interface lister.
     void updateLocalAddresses();
@@ -97,6 +98,7 @@ public:
     ExternalAddressLookup* ipv6Lookup() const { return ipv6Lookup_; }
 
 private:
+    void onSettingChanged(const QString& key);
     bool showsIPv6() const;
     // False for a report that differs from the last one only in what is not shown: with IPv6
     // not shown, IPv6's routes and addresses.

@@ -2,7 +2,7 @@
 // costs (a fetch program started, a TLS handshake, the answer read back), and resident memory
 // over many lookups.
 // Runs against a local HTTPS server (tests/integration/http/lookup_server.py).
-#include "app/SettingsKeys.h"
+#include "settings/SettingsKeys.h"
 #include "bench/support/Figures.h"
 #include "bench/support/NotifyingClient.h"
 #include "platform/linux/http/FetchProcessHttpClient.h"
@@ -90,7 +90,7 @@ void benchSectionRebuild() {
         auto menu = makeMenu();
         StatusItemManager manager(fakes.platform(), QUrl(QStringLiteral("https://lookup.test/")));
         manager.setMenu(menu.get());
-        manager.awakeFromNib();
+        manager.start();
 
         const HttpReply replies[] = {{kAllFour, 200, {}}, {kAllFourMoved, 200, {}}};
         std::vector<double> samples;
@@ -214,7 +214,7 @@ void benchResidentMemory(const testsupport::LookupServer& server) {
     auto menu = makeMenu();
     StatusItemManager manager(platform, server.url(QStringLiteral("/lookup")));
     manager.setMenu(menu.get());
-    manager.awakeFromNib();
+    manager.start();
 
     const auto lookUp = [&](int count) {
         for (int i = 0; i < count; ++i) {

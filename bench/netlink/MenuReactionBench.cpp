@@ -4,7 +4,7 @@
 //  - the external section up to date: the answer of a lookup made after the change, against a
 //    local HTTPS server, handled when the change leaves the network reachable, or the
 //    "Not Connected" line shown when it does not.
-// The program's own wiring (MainInterface and its menu description, StatusItemManager) with the
+// The program's own wiring (MainInterface and its menu, StatusItemManager) with the
 // real rtnetlink monitor and probe, getifaddrs lister and HTTP client (through the fetch program);
 // fakes for the rest. Sections update in place, so the moment is seen on the QMenu itself (the
 // line added, retitled or removed that makes a section show what is expected) or, where the
@@ -12,7 +12,6 @@
 // Usage: tarnwick_menu_reaction_bench [--changes N]
 
 #include "app/MainInterface.h"
-#include "app/Storyboard.h"
 #include "bench/support/Figures.h"
 #include "bench/support/RunIp.h"
 #include "platform/linux/http/FetchProcessHttpClient.h"
@@ -269,8 +268,7 @@ int main(int argc, char** argv) {
     platform.makeReachabilityMonitor = [](QString* error) -> std::unique_ptr<ReachabilityMonitor> {
         return NetlinkReachabilityMonitor::create(error);
     };
-    Storyboard storyboard(QStringLiteral("Main"), platform);
-    MainInterface mainInterface(platform, storyboard, server.url(QStringLiteral("/lookup")));
+    MainInterface mainInterface(platform, server.url(QStringLiteral("/lookup")));
     QMenu& menu = mainInterface.menu();
     UpdateWatcher watcher(menu);
     client.handled = [&watcher](int answered) {

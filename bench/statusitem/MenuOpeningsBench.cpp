@@ -2,13 +2,12 @@
 // private session bus, AboutToShow, GetLayout, Event "opened", and when the lookup that the
 // opening starts has been answered (by a local HTTPS server) and the menu has changed,
 // GetLayout again and Event "closed". Every other opening holds Alt, so the detail lines are
-// shown and hidden again. The program's own wiring (MainInterface, the menu description, the
+// shown and hidden again. The program's own wiring (MainInterface, the menu, the
 // StatusNotifierItem with its DBusMenu exporter, the HTTP client and its fetch program); fakes for
 // the rest. Usage: tarnwick_menu_openings_bench [--openings N]   (N at least 1000; 10,000 by
 // default)
 
 #include "app/MainInterface.h"
-#include "app/Storyboard.h"
 #include "bench/statusitem/MenuBench.h"
 #include "bench/support/Figures.h"
 #include "bench/support/NotifyingClient.h"
@@ -92,8 +91,7 @@ int main(int argc, char** argv) {
     Platform platform = fakes.platform();
     platform.statusBar = &statusBar;
     platform.httpClient = &client;
-    Storyboard storyboard(QStringLiteral("Main"), platform);
-    MainInterface mainInterface(platform, storyboard, server.url(QStringLiteral("/lookup")));
+    MainInterface mainInterface(platform, server.url(QStringLiteral("/lookup")));
     mainInterface.load();
     SniStatusItem* item = statusBar.lastItem;
     if (!item || !item->isConnected()) {

@@ -1,5 +1,5 @@
-// Figures of the status menu at scale, on the program's own wiring (MainInterface, the menu
-// description, the StatusNotifierItem and its DBusMenu exporter on a private session bus) with
+// Figures of the status menu at scale, on the program's own wiring (MainInterface, its menu,
+// the StatusNotifierItem and its DBusMenu exporter on a private session bus) with
 // the interface lister's fake giving 10 to 4,000 IPv4 addresses (two lines each):
 //  - updateLocalAddresses when every address changed (each line retitled in place), when
 //    nothing changed, when every line goes (the section becomes "Not Connected"), and when
@@ -13,7 +13,6 @@
 // the growth ratios less; the in-process figures are also taken as the main thread's CPU time.
 
 #include "app/MainInterface.h"
-#include "app/Storyboard.h"
 #include "bench/statusitem/MenuBench.h"
 #include "bench/support/Figures.h"
 #include "platform/linux/sni/DBusMenuExporter.h"
@@ -107,9 +106,8 @@ public:
         fakes_.interfaceLister.records = addresses(size);
         Platform platform = fakes_.platform();
         platform.statusBar = &statusBar_;
-        storyboard_ = std::make_unique<Storyboard>(QStringLiteral("Main"), platform);
-        mainInterface_ = std::make_unique<MainInterface>(
-            platform, *storyboard_, QUrl(QStringLiteral("https://lookup.test/")));
+        mainInterface_ =
+            std::make_unique<MainInterface>(platform, QUrl(QStringLiteral("https://lookup.test/")));
         mainInterface_->load();
     }
 
@@ -219,7 +217,6 @@ private:
     int set_ = 0;
     FakePlatform fakes_;
     bench::SniStatusBar statusBar_;
-    std::unique_ptr<Storyboard> storyboard_;
     std::unique_ptr<MainInterface> mainInterface_;
     std::vector<double> rebuild_;
     std::vector<double> rebuildCpu_;

@@ -88,11 +88,13 @@ public:
             registered.insert(it.key(), it.value());
         }
     }
-    QVariant objectForKey(const QString& key) const override {
+    QVariant value(const QString& key) const override {
         return values.contains(key) ? values.value(key) : registered.value(key);
     }
-    bool boolForKey(const QString& key) const override { return objectForKey(key).toBool(); }
-    void setObject(const QVariant& value, const QString& key) override {
+    bool boolValue(const QString& key) const override { return value(key).toBool(); }
+
+protected:
+    void store(const QString& key, const QVariant& value) override {
         values.insert(key, value);
         writes.append({key, value});
     }

@@ -1,6 +1,6 @@
 // "Always show details": every opening reveals the detail lines as Alt would, for desktops
 // whose keys cannot be read.
-#include "app/SettingsKeys.h"
+#include "settings/SettingsKeys.h"
 #include "tests/unit/StatusItemManagerFixture.h"
 
 namespace {
@@ -28,11 +28,11 @@ protected:
         return visible;
     }
     void setAlwaysShowDetails(bool on) {
-        fakes.userDefaults.setObject(on, settingskeys::kAlwaysShowDetails);
+        fakes.userDefaults.setValue(settingskeys::kAlwaysShowDetails, on);
     }
     void open(Modifiers modifiers) {
         fakes.modifierKeys.modifiers = modifiers;
-        manager->menuWillOpen();
+        manager->onMenuAboutToShow();
     }
 
     static constexpr const char* kFullReply =
@@ -47,7 +47,7 @@ TEST_F(AlwaysShowDetailsTest, OnRevealsWithoutAltWhateverTheKeysSayAndCloseHides
         open(modifiers);
         EXPECT_TRUE(manager->showHiddenItems());
         EXPECT_EQ(visibleDetailLines(), 4);
-        manager->menuDidClose();
+        manager->onMenuAboutToHide();
         EXPECT_FALSE(manager->showHiddenItems());
         EXPECT_EQ(visibleDetailLines(), 0);
     }
@@ -60,7 +60,7 @@ TEST_F(AlwaysShowDetailsTest, OnLinesMadeWhileOpenAreVisibleAndHiddenAtClose) {
     fakes.httpClient.replyBody(kFullReply);
     manager->updateLocalAddresses();
     EXPECT_EQ(visibleDetailLines(), 4);
-    manager->menuDidClose();
+    manager->onMenuAboutToHide();
     EXPECT_EQ(visibleDetailLines(), 0);
 }
 
@@ -74,14 +74,14 @@ TEST_F(AlwaysShowDetailsTest, OffOnlyAltReveals) {
         open(Modifiers(Qt::NoModifier));
         EXPECT_FALSE(manager->showHiddenItems());
         EXPECT_EQ(visibleDetailLines(), 0);
-        manager->menuDidClose();
+        manager->onMenuAboutToHide();
         open(Modifiers());
         EXPECT_EQ(visibleDetailLines(), 0);
-        manager->menuDidClose();
+        manager->onMenuAboutToHide();
         open(Modifiers(Qt::AltModifier));
         EXPECT_TRUE(manager->showHiddenItems());
         EXPECT_EQ(visibleDetailLines(), 4);
-        manager->menuDidClose();
+        manager->onMenuAboutToHide();
         EXPECT_EQ(visibleDetailLines(), 0);
     }
 }
@@ -93,10 +93,10 @@ TEST_F(AlwaysShowDetailsTest, TheSettingIsReadAfreshAtEveryOpening) {
     // Switched off while the menu is open: this opening keeps its lines until it closes.
     setAlwaysShowDetails(false);
     EXPECT_EQ(visibleDetailLines(), 4);
-    manager->menuDidClose();
+    manager->onMenuAboutToHide();
     open(Qt::NoModifier);
     EXPECT_EQ(visibleDetailLines(), 0);
-    manager->menuDidClose();
+    manager->onMenuAboutToHide();
     setAlwaysShowDetails(true);
     open(Qt::NoModifier);
     EXPECT_EQ(visibleDetailLines(), 4);

@@ -1,43 +1,29 @@
 #include "app/AppDelegate.h"
-#include "app/Application.h"
 #include "app/MainInterface.h"
-#include "app/SettingsKeys.h"
-#include "app/Storyboard.h"
-#include "app/WindowController.h"
+#include "externaladdress/ExternalAddressLookup.h"
+#include "externaladdress/LookupService.h"
+#include "preferences/PreferencesViewController.h"
+#include "settings/SettingsKeys.h"
+#include "statusmenu/StatusItemManager.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 
 namespace {
 
-class AppDelegateTest : public ::testing::Test {
-protected:
+TEST(AppDelegateTest, LaunchingRegistersBothDefaultsAsFalseAndAsksForAlertsOnly) {
     FakePlatform fakes;
-    Storyboard storyboard{QStringLiteral("Main"), fakes.platform()};
-    int instantiations = 0;
-
-    void registerWindowController() {
-        storyboard.registerController(QStringLiteral("PreferencesWindowController"),
-                                      [this](const Platform&) -> std::unique_ptr<QObject> {
-                                          ++instantiations;
-                                          auto* window = new QWidget;
-                                          window->resize(200, 100);
-                                          return std::make_unique<WindowController>(window);
-                                      });
-    }
-};
-
-TEST_F(AppDelegateTest, LaunchingRegistersBothDefaultsAsFalseAndAsksForAlertsOnly) {
-    AppDelegate delegate(fakes.platform(), storyboard);
+    AppDelegate delegate(fakes.platform());
     // Read before the registration: false all the same.
-    EXPECT_FALSE(fakes.userDefaults.boolForKey(settingskeys::kShowIpAddress));
-    delegate.applicationDidFinishLaunching();
+    EXPECT_FALSE(fakes.userDefaults.boolValue(settingskeys::kShowIpAddress));
+    delegate.start();
     EXPECT_EQ(fakes.userDefaults.registered, (QVariantMap{{"showIpAddress", false},
                                                           {"displayNotifications", false},
                                                           {"alwaysShowDetails", false},
@@ -48,53 +34,44 @@ TEST_F(AppDelegateTest, LaunchingRegistersBothDefaultsAsFalseAndAsksForAlertsOnl
     EXPECT_EQ(fakes.notificationCenter.authorizationRequests, QList<int>{4});
 }
 
-TEST_F(AppDelegateTest, PreferencesWithoutAWindowControllerShowNothingAndTryAgain) {
-    int calls = 0;
-    storyboard.registerController(QStringLiteral("PreferencesWindowController"),
-                                  [&calls](const Platform&) -> std::unique_ptr<QObject> {
-                                      ++calls;
-                                      return std::make_unique<QObject>();
-                                  });
-    AppDelegate delegate(fakes.platform(), storyboard);
+TEST(AppDelegateTest, OpeningTwiceCreatesOneWindowAndCentresItEveryTime) {
+    FakePlatform fakes;
+    AppDelegate delegate(fakes.platform());
+    EXPECT_EQ(delegate.preferences(), nullptr) << "nothing is made before it is asked for";
     delegate.openPreferences();
-    EXPECT_EQ(delegate.preferencesWindowController(), nullptr);
-    delegate.openPreferences();
-    EXPECT_EQ(calls, 2);
-}
-
-TEST_F(AppDelegateTest, PreferencesUnknownToTheStoryboardShowNothing) {
-    AppDelegate delegate(fakes.platform(), storyboard);
-    delegate.openPreferences();
-    EXPECT_EQ(delegate.preferencesWindowController(), nullptr);
-}
-
-TEST_F(AppDelegateTest, OpeningTwiceCreatesOneControllerAndCentresEveryTime) {
-    registerWindowController();
-    AppDelegate delegate(fakes.platform(), storyboard);
-    delegate.openPreferences();
-    WindowController* first = delegate.preferencesWindowController();
+    PreferencesViewController* first = delegate.preferences();
     ASSERT_NE(first, nullptr);
-    QWidget* window = first->window();
+    QWidget* window = first->view();
     EXPECT_TRUE(window->isVisible());
     const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
     EXPECT_LE((window->frameGeometry().center() - centre).manhattanLength(), 2);
 
     window->move(0, 0);
     delegate.openPreferences();
-    EXPECT_EQ(delegate.preferencesWindowController(), first);
-    EXPECT_EQ(instantiations, 1);
+    EXPECT_EQ(delegate.preferences(), first);
+    EXPECT_EQ(first->view(), window);
     EXPECT_LE((window->frameGeometry().center() - centre).manhattanLength(), 2);
     EXPECT_TRUE(window->isVisible());
 }
 
+TEST(AppDelegateTest, ThePreferencesOfferTheServicesOfTheManagersLookup) {
+    FakePlatform fakes;
+    StatusItemManager manager(fakes.platform(), builtInLookupServices(QUrl()));
+    AppDelegate delegate(fakes.platform());
+    delegate.setStatusItemManager(&manager);
+    delegate.openPreferences();
+    ASSERT_NE(delegate.preferences(), nullptr);
+    const QComboBox* combo = delegate.preferences()->lookupServiceCombo();
+    ASSERT_EQ(combo->count(), manager.lookup()->serviceNames().size() + 1);
+    EXPECT_EQ(combo->itemText(1), manager.lookup()->serviceNames().value(0));
+}
+
 TEST(MainInterfaceTest, WiresTheFixedItemsAndTheControllerAndDelegate) {
     FakePlatform fakes;
-    Storyboard storyboard(QStringLiteral("Main"), fakes.platform());
     fakes.interfaceLister.records = {{"eth0", AddressFamily::IPv4, QStringLiteral("192.0.2.10"),
                                       false, InterfaceKind::Ethernet}};
-    MainInterface main(fakes.platform(), storyboard, QUrl(QStringLiteral("https://lookup.test/")));
+    MainInterface main(fakes.platform(), QUrl(QStringLiteral("https://lookup.test/")));
     main.load();
-    EXPECT_EQ(applicationDelegate(), &main.delegate());
     EXPECT_EQ(main.delegate().statusItemManager(), &main.statusItemManager());
     EXPECT_EQ(main.statusItemManager().menu(), &main.menu());
 
@@ -127,6 +104,12 @@ TEST(MainInterfaceTest, WiresTheFixedItemsAndTheControllerAndDelegate) {
         return fakes.httpClient.pending.size() == 1u &&
                fakes.httpClient.pending.front().id != opening;
     }));
+
+    // "Preferences…" opens the window, made at that moment.
+    ASSERT_EQ(main.delegate().preferences(), nullptr);
+    main.menu().actions().at(8)->trigger();
+    ASSERT_NE(main.delegate().preferences(), nullptr);
+    EXPECT_TRUE(main.delegate().preferences()->view()->isVisible());
 }
 
 // Built without an update feed, "Check for Updates…" keeps its place in the menu but cannot be
@@ -135,9 +118,7 @@ TEST(MainInterfaceTest, CheckForUpdatesIsEnabledOnlyWithAnUpdater) {
     for (const bool withUpdater : {true, false}) {
         FakePlatform fakes;
         fakes.withUpdater = withUpdater;
-        Storyboard storyboard(QStringLiteral("Main"), fakes.platform());
-        MainInterface main(fakes.platform(), storyboard,
-                           QUrl(QStringLiteral("https://lookup.test/")));
+        MainInterface main(fakes.platform(), QUrl(QStringLiteral("https://lookup.test/")));
         main.load();
         QAction* check = nullptr;
         for (QAction* action : main.menu().actions()) {

@@ -1,6 +1,6 @@
 // "Show IPv6 addresses": the local section's IPv6 lines, and the IPv6 lookup beside the IPv4
 // one, on fakes and a real offscreen menu.
-#include "app/SettingsKeys.h"
+#include "settings/SettingsKeys.h"
 #include "externaladdress/ExternalAddressLookup.h"
 #include "externaladdress/LookupService.h"
 #include "tests/unit/StatusItemManagerFixture.h"
@@ -143,8 +143,8 @@ TEST_F(IPv6AddressesTest, OnAsksBothFamiliesAndShowsTheIPv6AddressSecond) {
     EXPECT_EQ(manager->answeringService(), QStringLiteral("four"));
 
     // Another opening joins both lookups in flight, or starts one of each.
-    manager->menuWillOpen();
-    manager->menuWillOpen();
+    manager->onMenuAboutToShow();
+    manager->onMenuAboutToShow();
     EXPECT_EQ(pendingFamilies(), (QList<IpFamily>{IpFamily::IPv4, IpFamily::IPv6}));
 }
 

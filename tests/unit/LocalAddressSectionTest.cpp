@@ -40,8 +40,8 @@ TEST_F(LocalAddressSectionTest, NothingToShowGivesOneVisibleNotConnectedLine) {
     }
     // Option held: the placeholder is all there is, and it is never hidden on close.
     fakes.modifierKeys.modifiers = Qt::AltModifier;
-    manager->menuWillOpen();
-    manager->menuDidClose();
+    manager->onMenuAboutToShow();
+    manager->onMenuAboutToHide();
     EXPECT_EQ(sectionTitles(), QStringList{"Not Connected#"});
 }
 
@@ -72,12 +72,12 @@ TEST_F(LocalAddressSectionTest, DetailLinesFollowTheRevealAtTheMomentTheyAreMade
     fakes.interfaceLister.records = {ipv4("eth0", "192.0.2.10")};
     manager->updateLocalAddresses();
     fakes.modifierKeys.modifiers = Qt::AltModifier;
-    manager->menuWillOpen();
+    manager->onMenuAboutToShow();
     // A rebuild while revealed (a network change with the menu open) makes visible lines...
     manager->updateLocalAddresses();
     EXPECT_EQ(sectionTitles(), (QStringList{"192.0.2.10", "Interface Name: eth0#"}));
     // ...which the close hides like the others.
-    manager->menuDidClose();
+    manager->onMenuAboutToHide();
     EXPECT_EQ(sectionTitles(), (QStringList{"192.0.2.10", "~Interface Name: eth0#"}));
 }
 

@@ -25,7 +25,7 @@ protected:
     // Opening starts a lookup; answer it so that nothing is left pending.
     void open(std::optional<Qt::KeyboardModifiers> modifiers) {
         fakes.modifierKeys.modifiers = modifiers;
-        manager->menuWillOpen();
+        manager->onMenuAboutToShow();
     }
 
     static constexpr const char* kFullReply =
@@ -42,7 +42,7 @@ TEST_F(RevealTest, WithoutOptionNothingShows) {
         open(modifiers);
         EXPECT_EQ(visibleDetailLines(), 0);
         EXPECT_FALSE(manager->showHiddenItems());
-        manager->menuDidClose();
+        manager->onMenuAboutToHide();
     }
 }
 
@@ -54,7 +54,7 @@ TEST_F(RevealTest, WithOptionBothSectionsShowAndCloseHidesAll) {
     fakes.modifierKeys.modifiers = Qt::NoModifier;
     EXPECT_EQ(visibleDetailLines(), 4);
     fakes.modifierKeys.modifiers = Qt::AltModifier;
-    manager->menuDidClose();
+    manager->onMenuAboutToHide();
     EXPECT_EQ(visibleDetailLines(), 0);
     EXPECT_FALSE(manager->showHiddenItems());
 }
@@ -66,7 +66,7 @@ TEST_F(RevealTest, LinesMadeWhileRevealedAreVisibleAndHiddenAtClose) {
     fakes.httpClient.replyBody(kFullReply);
     manager->updateLocalAddresses();
     EXPECT_EQ(visibleDetailLines(), 4);
-    manager->menuDidClose();
+    manager->onMenuAboutToHide();
     EXPECT_EQ(visibleDetailLines(), 0);
 }
 
@@ -78,13 +78,13 @@ TEST_F(RevealTest, EveryOpeningLooksUpUnlessALookupIsInFlight) {
     open(Qt::NoModifier);
     EXPECT_EQ(fakes.httpClient.requested.size(), before + 1);
     fakes.httpClient.replyBody(kFullReply);
-    manager->menuDidClose();
+    manager->onMenuAboutToHide();
     open(Qt::AltModifier);
     EXPECT_EQ(fakes.httpClient.requested.size(), before + 2);
 
     // Openings while that lookup is in flight start nothing: its answer serves them all.
     for (int i = 0; i < 100; ++i) {
-        manager->menuDidClose();
+        manager->onMenuAboutToHide();
         open(i % 2 == 0 ? Qt::NoModifier : Qt::AltModifier);
     }
     EXPECT_EQ(fakes.httpClient.requested.size(), before + 2);

@@ -33,7 +33,7 @@ protected:
 
     // Sets up the controller as the main interface does.
     void awake() {
-        manager->awakeFromNib();
+        manager->start();
         item = fakes.statusBar.lastItem;
     }
 

@@ -73,7 +73,7 @@ TEST_F(StatusItemManagerTest, AMonitorThatCannotStartIsDroppedSilently) {
     };
     StatusItemManager other(platform, QUrl(QString::fromLatin1(kLookupUrl)));
     other.setMenu(menu.get());
-    other.awakeFromNib();
+    other.start();
     ASSERT_NE(other.reachability(), nullptr);
     // Refresh still rebuilds both sections.
     other.refresh();
@@ -90,7 +90,7 @@ TEST(StatusItemManagerDeathTest, AMonitorThatCannotBeCreatedStopsTheProgram) {
             menu.addAction(QStringLiteral("head"));
             StatusItemManager manager(fakes.platform(), QUrl());
             manager.setMenu(&menu);
-            manager.awakeFromNib();
+            manager.start();
         },
         "StatusItemManager.*Address family not supported by protocol");
 }
@@ -100,7 +100,7 @@ TEST_F(StatusItemManagerTest, RefreshClicksTheButtonThenRebuildsLocalThenExterna
     QStringList order;
     item->onClick = [&] {
         order.append(QStringLiteral("click"));
-        manager->menuWillOpen();
+        manager->onMenuAboutToShow();
     };
     const int listsBefore = fakes.interfaceLister.calls;
     manager->refresh();
@@ -149,7 +149,7 @@ TEST_F(StatusItemManagerTest, CopyAddressPassesOverASenderWithoutAnAddress) {
 
 TEST_F(StatusItemManagerTest, CheckForUpdatesAsksTheSharedUpdaterWithTheController) {
     awake();
-    manager->checkForUpdates(head);
+    manager->checkForUpdates();
     EXPECT_EQ(fakes.updater.checks, QList<QObject*>{manager.get()});
 }
 

@@ -103,15 +103,15 @@ void SettingsUserDefaults::registerDefaults(const QVariantMap& defaults) {
     }
 }
 
-QVariant SettingsUserDefaults::objectForKey(const QString& key) const {
+QVariant SettingsUserDefaults::value(const QString& key) const {
     if (settings_ && settings_->contains(key)) {
         return settings_->value(key);
     }
     return registered_.value(key);
 }
 
-bool SettingsUserDefaults::boolForKey(const QString& key) const {
-    const QVariant value = objectForKey(key);
+bool SettingsUserDefaults::boolValue(const QString& key) const {
+    const QVariant value = value(key);
     if (value.typeId() == QMetaType::Bool) {
         return value.toBool();
     }
@@ -125,7 +125,7 @@ bool SettingsUserDefaults::boolForKey(const QString& key) const {
     return isNumber && number != 0;
 }
 
-void SettingsUserDefaults::setObject(const QVariant& value, const QString& key) {
+void SettingsUserDefaults::store(const QString& key, const QVariant& value) {
     if (!settings_) {
         return;
     }

@@ -16,12 +16,14 @@ public:
     ~SettingsUserDefaults() override;
 
     void registerDefaults(const QVariantMap& defaults) override;
-    QVariant objectForKey(const QString& key) const override;
-    bool boolForKey(const QString& key) const override;
-    void setObject(const QVariant& value, const QString& key) override;
+    QVariant value(const QString& key) const override;
+    bool boolValue(const QString& key) const override;
 
     // Where a file that could not be read was moved, so that nothing the user stored is lost.
     const QString& setAsidePath() const { return setAsidePath_; }
+
+protected:
+    void store(const QString& key, const QVariant& value) override;
 
 private:
     QString path_;

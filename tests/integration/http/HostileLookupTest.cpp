@@ -1,6 +1,6 @@
 // Hostile lookup servers against the real client, driven by the real controller and its menu:
 // every lookup ends exactly once, memory stays bounded, and the menu keeps opening.
-#include "app/SettingsKeys.h"
+#include "settings/SettingsKeys.h"
 #include "externaladdress/LookupHeaders.h"
 #include "platform/linux/http/FetchProcessHttpClient.h"
 #include "statusmenu/MenuOperations.h"
@@ -158,11 +158,11 @@ protected:
         menu = testsupport::mainShapedMenu();
         manager = std::make_unique<StatusItemManager>(platform, lookupUrl);
         QObject::connect(menu.get(), &QMenu::aboutToShow, manager.get(),
-                         [this] { manager->menuWillOpen(menu.get()); });
+                         [this] { manager->onMenuAboutToShow(); });
         QObject::connect(menu.get(), &QMenu::aboutToHide, manager.get(),
-                         [this] { manager->menuDidClose(menu.get()); });
+                         [this] { manager->onMenuAboutToHide(); });
         manager->setMenu(menu.get());
-        manager->awakeFromNib();
+        manager->start();
 
         // The first opening makes the menu's window; unreachable, it looks nothing up.
         fakes.reachabilityProbe.flags = ReachabilityFlags();

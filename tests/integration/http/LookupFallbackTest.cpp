@@ -64,9 +64,9 @@ protected:
         menu = testsupport::mainShapedMenu();
         manager = std::make_unique<StatusItemManager>(platform, services);
         QObject::connect(menu.get(), &QMenu::aboutToShow, manager.get(),
-                         [this] { manager->menuWillOpen(menu.get()); });
+                         [this] { manager->onMenuAboutToShow(); });
         manager->setMenu(menu.get());
-        manager->awakeFromNib();
+        manager->start();
         fakes.reachabilityProbe.flags = ReachabilityFlags(ReachabilityFlag::Reachable);
     }
 

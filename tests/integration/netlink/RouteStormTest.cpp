@@ -362,7 +362,7 @@ protected:
         menu_.addAction(QStringLiteral("External IP Address"));
         manager_ = std::make_unique<StatusItemManager>(platform, QUrl("https://lookup.test/"));
         manager_->setMenu(&menu_);
-        manager_->awakeFromNib();
+        manager_->start();
     }
 
     QStringList localAddresses() const {

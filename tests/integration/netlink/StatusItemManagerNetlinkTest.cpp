@@ -56,7 +56,7 @@ TEST_F(StatusItemManagerNetlinkTest, LocalSectionFollowsANewAddressWithoutRefres
     menu.addAction(QStringLiteral("External IP Address"));
     manager = std::make_unique<StatusItemManager>(platform, QUrl("https://lookup.test/"));
     manager->setMenu(&menu);
-    manager->awakeFromNib();
+    manager->start();
     EXPECT_EQ(localAddresses(), QStringList{"10.9.0.2"});
 
     // The first notification finds no route to the internet: the external section says so.

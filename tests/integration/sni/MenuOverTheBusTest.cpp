@@ -2,7 +2,6 @@
 // status item: answers to the lookup that an opening starts change only what changed, so the
 // host's open menu keeps its items and the ids it clicks by.
 #include "app/MainInterface.h"
-#include "app/Storyboard.h"
 #include "platform/linux/sni/DesktopStatusItem.h"
 #include "platform/linux/sni/SniStatusItem.h"
 #include "statusmenu/StatusItemManager.h"
@@ -55,9 +54,8 @@ protected:
                                            InterfaceKind::Ethernet}};
         Platform platform = fakes_.platform();
         platform.statusBar = &statusBar_;
-        storyboard_ = std::make_unique<Storyboard>(QStringLiteral("Main"), platform);
-        main_ = std::make_unique<MainInterface>(platform, *storyboard_,
-                                                QUrl(QStringLiteral("https://lookup.test/")));
+        main_ =
+            std::make_unique<MainInterface>(platform, QUrl(QStringLiteral("https://lookup.test/")));
         main_->load();
         auto* item = qobject_cast<DesktopStatusItem*>(main_->statusItemManager().statusItem());
         ASSERT_NE(item, nullptr);
@@ -87,7 +85,6 @@ protected:
 
     FakePlatform fakes_;
     DesktopStatusBar statusBar_{QStringLiteral("org.tarnwick.Tarnwick")};
-    std::unique_ptr<Storyboard> storyboard_;
     std::unique_ptr<MainInterface> main_;
     QString service_;
 };

@@ -1,6 +1,6 @@
 // The status item on a private session bus with Debian's StatusNotifierWatcher: registration,
 // properties, the address as panel text, the tooltip, and a watcher that comes and goes.
-#include "app/SettingsKeys.h"
+#include "settings/SettingsKeys.h"
 #include "platform/linux/sni/DesktopStatusItem.h"
 #include "platform/linux/sni/IconPixmaps.h"
 #include "platform/linux/sni/SniStatusItem.h"
@@ -259,7 +259,7 @@ TEST_F(SniStatusItemTest, AddressModeShowsTheAddressWhereTheHostCanShowIt) {
         }
         StatusItemManager manager(platform, QUrl(QStringLiteral("https://lookup.test/")));
         manager.setMenu(&menu);
-        manager.awakeFromNib();
+        manager.start();
         auto* desktopItem = qobject_cast<DesktopStatusItem*>(manager.statusItem());
         ASSERT_NE(desktopItem, nullptr);
         const SniStatusItem& item = *desktopItem->statusNotifierItem();

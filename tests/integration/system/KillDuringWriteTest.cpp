@@ -126,10 +126,10 @@ TEST_F(KillDuringWriteTest, SettingsFileIsAlwaysTheOldOrTheNewOne) {
         SettingsUserDefaults defaults(reference);
         const QVariantMap fixed = writeloop::fixedValues();
         for (auto it = fixed.cbegin(); it != fixed.cend(); ++it) {
-            defaults.setObject(it.value(), it.key());
+            defaults.setValue(it.key(), it.value());
         }
         for (int which : {0, 1}) {
-            defaults.setObject(writeloop::bulkValue(which), writeloop::kBulkKey);
+            defaults.setValue(writeloop::kBulkKey, writeloop::bulkValue(which));
             images[which] = readAll(reference);
         }
     }
@@ -156,13 +156,13 @@ TEST_F(KillDuringWriteTest, SettingsFileIsAlwaysTheOldOrTheNewOne) {
             // Read back by the program's own reader, which also sets aside a file it cannot
             // read.
             const SettingsUserDefaults reader(path);
-            const QString bulk = reader.objectForKey(writeloop::kBulkKey).toString();
+            const QString bulk = reader.value(writeloop::kBulkKey).toString();
             bool intact = (bytes == images[0] || bytes == images[1]) &&
                           reader.setAsidePath().isEmpty() &&
                           (bulk == writeloop::bulkValue(0) || bulk == writeloop::bulkValue(1));
             const QVariantMap fixed = writeloop::fixedValues();
             for (auto it = fixed.cbegin(); it != fixed.cend(); ++it) {
-                intact = intact && reader.boolForKey(it.key()) == it.value().toBool();
+                intact = intact && reader.boolValue(it.key()) == it.value().toBool();
             }
             if (!intact) {
                 ++t.broken;

@@ -34,28 +34,46 @@ protected:
 
 TEST_F(SettingsUserDefaultsTest, FirstRunReadsFalseAndStoresNothing) {
     SettingsUserDefaults defaults(path());
-    EXPECT_FALSE(defaults.boolForKey("showIpAddress"));
+    EXPECT_FALSE(defaults.boolValue("showIpAddress"));
     registerDefaults(defaults);
-    EXPECT_FALSE(defaults.boolForKey("showIpAddress"));
-    EXPECT_FALSE(defaults.boolForKey("displayNotifications"));
-    EXPECT_FALSE(defaults.boolForKey("neverRegistered"));
+    EXPECT_FALSE(defaults.boolValue("showIpAddress"));
+    EXPECT_FALSE(defaults.boolValue("displayNotifications"));
+    EXPECT_FALSE(defaults.boolValue("neverRegistered"));
     EXPECT_FALSE(QFile::exists(path()));
+}
+
+// Whoever shows a setting's effect follows valueChanged: once per real change, after the value
+// is stored, and not for registered defaults.
+TEST_F(SettingsUserDefaultsTest, AChangedValueIsSignalledOnceAfterItIsStored) {
+    SettingsUserDefaults defaults(path());
+    QStringList seen;
+    QObject::connect(&defaults, &UserDefaults::valueChanged, [&](const QString& key) {
+        const bool storedTrue = readFile(path()).contains(key.toUtf8() + "=true");
+        seen.append(key + QLatin1Char('=') + QString::number(int(storedTrue)));
+    });
+    registerDefaults(defaults);
+    defaults.setValue("showIpAddress", false);  // the registered default: no change
+    defaults.setValue("showIpAddress", true);
+    defaults.setValue("showIpAddress", true);
+    defaults.setValue("displayNotifications", true);
+    defaults.setValue("showIpAddress", false);
+    EXPECT_EQ(seen, (QStringList{"showIpAddress=1", "displayNotifications=1", "showIpAddress=0"}));
 }
 
 TEST_F(SettingsUserDefaultsTest, AWrittenValueSurvivesARestartAndOutranksTheDefault) {
     {
         SettingsUserDefaults defaults(path());
         registerDefaults(defaults);
-        defaults.setObject(true, "showIpAddress");
+        defaults.setValue("showIpAddress", true);
         // Stored at once, not at exit.
         EXPECT_TRUE(readFile(path()).contains("showIpAddress=true"));
     }
     SettingsUserDefaults restarted(path());
     registerDefaults(restarted);
-    EXPECT_TRUE(restarted.boolForKey("showIpAddress"));
-    EXPECT_FALSE(restarted.boolForKey("displayNotifications"));
-    restarted.setObject(false, "showIpAddress");
-    EXPECT_FALSE(SettingsUserDefaults(path()).boolForKey("showIpAddress"));
+    EXPECT_TRUE(restarted.boolValue("showIpAddress"));
+    EXPECT_FALSE(restarted.boolValue("displayNotifications"));
+    restarted.setValue("showIpAddress", false);
+    EXPECT_FALSE(SettingsUserDefaults(path()).boolValue("showIpAddress"));
 }
 
 TEST_F(SettingsUserDefaultsTest, ValuesWrittenByHandReadAsTheUserMeantThem) {
@@ -66,7 +84,7 @@ TEST_F(SettingsUserDefaultsTest, ValuesWrittenByHandReadAsTheUserMeantThem) {
     for (const auto& [text, expected] : cases) {
         writeFile(QByteArray("[General]\nshowIpAddress=") + text + "\n");
         SettingsUserDefaults defaults(path());
-        EXPECT_EQ(defaults.boolForKey("showIpAddress"), expected) << text;
+        EXPECT_EQ(defaults.boolValue("showIpAddress"), expected) << text;
     }
 }
 
@@ -80,12 +98,12 @@ TEST_F(SettingsUserDefaultsTest, AnUnreadableFileReadsAsDefaultsAndIsKept) {
         writeFile(broken);
         SettingsUserDefaults defaults(path());
         registerDefaults(defaults);
-        EXPECT_FALSE(defaults.boolForKey("showIpAddress"));
+        EXPECT_FALSE(defaults.boolValue("showIpAddress"));
         // The old bytes are kept where the user can find them; new writes go to a new file.
         ASSERT_FALSE(defaults.setAsidePath().isEmpty());
         EXPECT_EQ(readFile(defaults.setAsidePath()), broken);
-        defaults.setObject(true, "displayNotifications");
-        EXPECT_TRUE(SettingsUserDefaults(path()).boolForKey("displayNotifications"));
+        defaults.setValue("displayNotifications", true);
+        EXPECT_TRUE(SettingsUserDefaults(path()).boolValue("displayNotifications"));
         QFile::remove(defaults.setAsidePath());
     }
 }

@@ -37,14 +37,14 @@ int main(int argc, char** argv) {
         SettingsUserDefaults defaults(args.at(2));
         const QVariantMap fixed = writeloop::fixedValues();
         for (auto it = fixed.cbegin(); it != fixed.cend(); ++it) {
-            const QVariant stored = defaults.objectForKey(it.key());
-            if (!stored.isValid() || defaults.boolForKey(it.key()) != it.value().toBool()) {
-                defaults.setObject(it.value(), it.key());
+            const QVariant stored = defaults.value(it.key());
+            if (!stored.isValid() || defaults.boolValue(it.key()) != it.value().toBool()) {
+                defaults.setValue(it.key(), it.value());
             }
         }
         const QString values[] = {writeloop::bulkValue(0), writeloop::bulkValue(1)};
         return loop([&](int which) {
-            defaults.setObject(values[which], writeloop::kBulkKey);
+            defaults.setValue(writeloop::kBulkKey, values[which]);
             return true;
         });
     }

@@ -1,5 +1,5 @@
 // notifyAddressChange as the reply handling drives it, over sequences of lookups.
-#include "app/SettingsKeys.h"
+#include "settings/SettingsKeys.h"
 #include "tests/unit/StatusItemManagerFixture.h"
 
 #include <gtest/gtest.h>

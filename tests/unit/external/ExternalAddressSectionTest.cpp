@@ -1,5 +1,5 @@
 // The external section, tooltip and address mode, on fakes and a real offscreen menu.
-#include "app/SettingsKeys.h"
+#include "settings/SettingsKeys.h"
 #include "externaladdress/LookupService.h"
 #include "tests/support/Wait.h"
 #include "tests/unit/StatusItemManagerFixture.h"
@@ -219,7 +219,7 @@ TEST_F(ExternalAddressSectionTest, AnIdenticalReplyChangesNothing) {
     }
     const int toolTipSets = item->toolTipSets;
 
-    manager->menuWillOpen(menu.get());
+    manager->onMenuAboutToShow();
     fakes.httpClient.replyBody(kAllFour);
 
     EXPECT_EQ(manager->externalAddressItems(), before);
@@ -248,7 +248,7 @@ TEST_F(ExternalAddressSectionTest, AReplyFromBeforeTheLatestNetworkChangeNeverCo
     fakes.userDefaults.values[settingskeys::kDisplayNotifications] = true;
     start();
     fakes.httpClient.replyBody(R"({"ip":"192.0.2.200"})");
-    manager->menuWillOpen(menu.get());
+    manager->onMenuAboutToShow();
     ASSERT_EQ(fakes.httpClient.pending.size(), 1u);
     const HttpClient::Completion slow = fakes.httpClient.pending.front().completion;
 
@@ -299,14 +299,14 @@ TEST_F(ExternalAddressSectionTest, AReplyWhileRevealedShowsItsDetailLinesUntilTh
     start();
     fakes.httpClient.replyBody(kAllFour);
     fakes.modifierKeys.modifiers = Qt::KeyboardModifiers(Qt::AltModifier);
-    manager->menuWillOpen(menu.get());  // starts a lookup of its own
+    manager->onMenuAboutToShow();  // starts a lookup of its own
     fakes.modifierKeys.modifiers = Qt::KeyboardModifiers();
     ASSERT_EQ(fakes.httpClient.pending.size(), 1u);
 
     fakes.httpClient.replyBody(R"({"ip":"198.51.100.4","organisation":"Other","city":"Oslo"})");
     EXPECT_EQ(section(), (QStringList{"198.51.100.4", "Organisation: Other#", "Location: Oslo#"}));
 
-    manager->menuDidClose(menu.get());
+    manager->onMenuAboutToHide();
     EXPECT_EQ(section(),
               (QStringList{"198.51.100.4", "~Organisation: Other#", "~Location: Oslo#"}));
 }

@@ -49,7 +49,7 @@ TEST_F(LauncherAppDelegateTest, OpensTheMainBundleUnlessAnApplicationWithExactly
         workspace.running = c.running;
         workspace.opened.clear();
         AppDelegate delegate(workspace, ownBundle);
-        delegate.applicationDidFinishLaunching();
+        delegate.start();
         EXPECT_EQ(workspace.opened, c.opens
                                         ? QStringList{QStringLiteral("/Applications/Tarnwick.app")}
                                         : QStringList{})

@@ -1,12 +1,9 @@
 // The preferences window's controller on fakes, its view loaded from the real form offscreen.
 #include "app/AppDelegate.h"
-#include "app/Application.h"
-#include "app/MainStoryboard.h"
-#include "app/SettingsKeys.h"
-#include "app/Storyboard.h"
-#include "app/WindowController.h"
+#include "externaladdress/ExternalAddressLookup.h"
 #include "externaladdress/LookupService.h"
 #include "preferences/PreferencesViewController.h"
+#include "settings/SettingsKeys.h"
 #include "tests/unit/StatusItemManagerFixture.h"
 
 #include <gtest/gtest.h>
@@ -53,8 +50,7 @@ TEST_F(PreferencesViewControllerTest,
 }
 
 TEST_F(PreferencesViewControllerTest, FirstRunShowsBothSettingsOffAndLoadingWritesNothing) {
-    AppDelegate(fakes.platform(), Storyboard(QStringLiteral("Main"), fakes.platform()))
-        .registerDefaultSettings();
+    AppDelegate(fakes.platform()).registerDefaultSettings();
     PreferencesViewController& vc = load();
     EXPECT_EQ(vc.showIpAddressInMenuCheckbox()->checkState(), Qt::Unchecked);
     EXPECT_EQ(vc.displayNotificationsCheckbox()->checkState(), Qt::Unchecked);
@@ -213,7 +209,8 @@ TEST_F(PreferencesViewControllerTest, WithoutASharedUpdaterTheControlsAreOffAndS
     EXPECT_TRUE(fakes.userDefaults.writes.isEmpty());
 }
 
-// The show-address toggle reaches the status item controller through the application delegate.
+// The show-address toggle only stores the setting; the status item controller follows the
+// settings' changes.
 class ShowAddressToggleTest : public StatusItemManagerFixture {
 protected:
     struct Reading {
@@ -225,13 +222,9 @@ protected:
     void SetUp() override {
         StatusItemManagerFixture::SetUp();
         awake();
-        delegate = std::make_unique<AppDelegate>(fakes.platform(), storyboard);
-        delegate->setStatusItemManager(manager.get());
-        setApplicationDelegate(delegate.get());
         controller = std::make_unique<PreferencesViewController>(fakes.platform());
         controller->view();
     }
-    void TearDown() override { setApplicationDelegate(nullptr); }
 
     void learnExternalAddress() {
         manager->updateExternalAddress();
@@ -246,8 +239,6 @@ protected:
         };
     }
 
-    Storyboard storyboard{QStringLiteral("Main"), fakes.platform()};
-    std::unique_ptr<AppDelegate> delegate;
     std::unique_ptr<PreferencesViewController> controller;
     QList<Reading> readings;
 };
@@ -293,12 +284,15 @@ TEST_F(ShowAddressToggleTest, TurningOnWithoutAKnownAddressKeepsTheIcon) {
     EXPECT_TRUE(item->hasImage);
 }
 
-TEST_F(ShowAddressToggleTest, WithAnotherDelegateOnlyTheSettingIsStored) {
-    QObject otherDelegate;
-    setApplicationDelegate(&otherDelegate);
+// Settings that no status item follows (the controller runs in another store's program).
+TEST_F(ShowAddressToggleTest, WithoutAStatusItemFollowingOnlyTheSettingIsStored) {
+    FakePlatform other;
+    PreferencesViewController alone(other.platform());
+    alone.view();
     const QString titleBefore = item->title;
-    controller->showIpAddressInMenuCheckbox()->click();
-    EXPECT_EQ(fakes.userDefaults.writes.size(), 1);
+    alone.showIpAddressInMenuCheckbox()->click();
+    EXPECT_EQ(other.userDefaults.writes.size(), 1);
+    EXPECT_EQ(other.reachabilityProbe.reads, 0);
     EXPECT_EQ(fakes.reachabilityProbe.reads, 0);
     EXPECT_TRUE(fakes.httpClient.requested.isEmpty());
     EXPECT_EQ(item->title, titleBefore);
@@ -336,13 +330,11 @@ protected:
             std::make_unique<StatusItemManager>(fakes.platform(), builtInLookupServices(QUrl()));
         manager->setMenu(menu.get());
         awake();
-        delegate = std::make_unique<AppDelegate>(fakes.platform(), storyboard);
-        delegate->setStatusItemManager(manager.get());
-        setApplicationDelegate(delegate.get());
     }
 
     QComboBox* combo() {
-        controller = std::make_unique<PreferencesViewController>(fakes.platform());
+        controller = std::make_unique<PreferencesViewController>(fakes.platform(),
+                                                                 manager->lookup()->serviceNames());
         controller->view();
         return controller->lookupServiceCombo();
     }
@@ -395,43 +387,36 @@ TEST_F(LookupServiceChoiceTest, AStoredNameStartsTheChoiceAndAGoneOneShowsAutoma
 
 class PreferencesWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override { registerMainStoryboardControllers(storyboard); }
-
     FakePlatform fakes;
-    Storyboard storyboard{QStringLiteral("Main"), fakes.platform()};
 };
 
-TEST_F(PreferencesWindowTest, TheMainFormsGiveAWindowWhoseContentIsThePreferencesView) {
-    std::unique_ptr<QObject> made = storyboard.instantiateControllerWithIdentifier(
-        QStringLiteral("PreferencesWindowController"));
-    auto* windowController = qobject_cast<WindowController*>(made.get());
-    ASSERT_NE(windowController, nullptr);
-    auto* viewController = windowController->findChild<PreferencesViewController*>();
+TEST_F(PreferencesWindowTest, TheWindowIsThePreferencesView) {
+    AppDelegate delegate(fakes.platform());
+    delegate.openPreferences();
+    PreferencesViewController* viewController = delegate.preferences();
     ASSERT_NE(viewController, nullptr);
-    EXPECT_EQ(windowController->window(), viewController->view());
+    EXPECT_TRUE(viewController->view()->isWindow());
     EXPECT_EQ(viewController->versionLabel()->text(), QStringLiteral("Tarnwick v1.3"));
 }
 
-TEST_F(PreferencesWindowTest, OpeningTwiceMakesOneWindowControllerAndReadsTheStoresOnce) {
-    AppDelegate delegate(fakes.platform(), storyboard);
+TEST_F(PreferencesWindowTest, OpeningTwiceMakesOneWindowAndReadsTheStoresOnce) {
+    AppDelegate delegate(fakes.platform());
     delegate.openPreferences();
-    WindowController* first = delegate.preferencesWindowController();
-    ASSERT_NE(first, nullptr);
-    ASSERT_NE(first->window(), nullptr);
-    EXPECT_TRUE(first->window()->isVisible());
-    auto* viewController = first->findChild<PreferencesViewController*>();
+    PreferencesViewController* viewController = delegate.preferences();
     ASSERT_NE(viewController, nullptr);
+    QWidget* window = viewController->view();
+    EXPECT_TRUE(window->isVisible());
     viewController->displayNotificationsCheckbox()->click();
 
     // Changed outside the window while it is closed: not shown until the next run.
-    first->window()->close();
+    window->close();
     fakes.userDefaults.values.insert(settingskeys::kShowIpAddress, true);
     fakes.workspace.running = {app("org.tarnwick.TarnwickLauncher")};
 
     delegate.openPreferences();
-    EXPECT_EQ(delegate.preferencesWindowController(), first);
-    EXPECT_EQ(first->findChildren<PreferencesViewController*>().size(), 1);
-    EXPECT_TRUE(first->window()->isVisible());
+    EXPECT_EQ(delegate.preferences(), viewController);
+    EXPECT_EQ(viewController->view(), window);
+    EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(viewController->displayNotificationsCheckbox()->checkState(), Qt::Checked);
     EXPECT_EQ(viewController->showIpAddressInMenuCheckbox()->checkState(), Qt::Unchecked);
     EXPECT_EQ(viewController->launchAtLoginCheckbox()->checkState(), Qt::Unchecked);
