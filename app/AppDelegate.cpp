@@ -5,7 +5,7 @@
 #include "platform/UserDefaults.h"
 #include "preferences/PreferencesViewController.h"
 #include "settings/SettingsKeys.h"
-#include "statusmenu/StatusItemManager.h"
+#include "statusitem/StatusItemManager.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -34,9 +34,8 @@ void AppDelegate::registerDefaultSettings() {
 
 void AppDelegate::openPreferences() {
     if (!preferences_) {
-        const QStringList services = statusItemManager_
-                                         ? statusItemManager_->lookup()->serviceNames()
-                                         : QStringList();
+        const QStringList services =
+            statusItemManager_ ? statusItemManager_->lookup()->serviceNames() : QStringList();
         preferences_ = std::make_unique<PreferencesViewController>(platform_, services);
     }
     QWidget* window = preferences_->view();

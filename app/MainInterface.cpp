@@ -2,7 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "externaladdress/LookupService.h"
-#include "statusmenu/StatusItemManager.h"
+#include "statusitem/StatusItemManager.h"
 
 #include <QAction>
 

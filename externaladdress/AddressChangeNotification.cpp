@@ -1,12 +1,12 @@
-#include "settings/SettingsKeys.h"
+#include "externaladdress/ExternalAddressSection.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
-#include "statusmenu/StatusItemManager.h"
+#include "settings/SettingsKeys.h"
 
 #include <QUuid>
 
-void StatusItemManager::notifyAddressChange(const std::optional<QString>& previousAddress,
-                                            const QString& newAddress) {
+void ExternalAddressSection::notifyAddressChange(const std::optional<QString>& previousAddress,
+                                                 const QString& newAddress) {
     if (!platform_.userDefaults->boolValue(settingskeys::kDisplayNotifications)) {
         return;
     }

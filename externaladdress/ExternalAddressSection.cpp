@@ -1,11 +1,11 @@
-#include "settings/SettingsKeys.h"
+#include "externaladdress/ExternalAddressSection.h"
+
 #include "externaladdress/ExternalAddressLookup.h"
 #include "externaladdress/IPAddress.h"
-#include "externaladdress/LookupService.h"
+#include "platform/HttpClient.h"
 #include "platform/ReachabilityProbe.h"
 #include "platform/UserDefaults.h"
-#include "statusmenu/MenuSection.h"
-#include "statusmenu/StatusItemManager.h"
+#include "settings/SettingsKeys.h"
 
 namespace {
 
@@ -24,14 +24,68 @@ std::optional<QString> locationText(const IPAddress& record) {
 
 }  // namespace
 
-void StatusItemManager::updateExternalAddress() {
-    // IPv6's route is not even read while IPv6 is not shown.
-    showExternalAddress(platform_.reachabilityProbe->readFlags(),
-                        showsIPv6() ? platform_.reachabilityProbe->readIPv6Flags() : std::nullopt);
+ExternalAddressSection::ExternalAddressSection(const Platform& platform,
+                                               const QList<LookupService>& services,
+                                               QObject* parent)
+    : QObject(parent),
+      platform_(platform),
+      lookup_(new ExternalAddressLookup(*platform.httpClient, services, this)),
+      ipv6Lookup_(new ExternalAddressLookup(*platform.httpClient, services, IpFamily::IPv6, this)) {
+    connect(lookup_, &ExternalAddressLookup::finished, this,
+            &ExternalAddressSection::handleLookupAnswer);
+    connect(ipv6Lookup_, &ExternalAddressLookup::finished, this,
+            &ExternalAddressSection::handleIPv6LookupAnswer);
 }
 
-void StatusItemManager::showExternalAddress(const std::optional<ReachabilityFlags>& flags,
-                                            const std::optional<ReachabilityFlags>& ipv6Flags) {
+ExternalAddressSection::~ExternalAddressSection() = default;
+
+void ExternalAddressSection::setMenu(QMenu* menu, QAction* heading) {
+    section_.reset();
+    if (menu) {
+        section_ = std::make_unique<MenuSection>(menu, heading);
+        connect(section_.get(), &MenuSection::addressChosen, this,
+                &ExternalAddressSection::addressChosen);
+    }
+}
+
+void ExternalAddressSection::setRevealed(bool revealed) {
+    revealed_ = revealed;
+    if (section_) {
+        section_->setRevealed(revealed);
+    }
+}
+
+QList<QAction*> ExternalAddressSection::items() const {
+    return section_ ? section_->items() : QList<QAction*>();
+}
+
+QList<QAction*> ExternalAddressSection::detailItems() const {
+    return section_ ? section_->detailItems() : QList<QAction*>();
+}
+
+void ExternalAddressSection::setLines(const QList<MenuLine>& lines) {
+    if (section_) {
+        section_->setLines(lines, revealed_);
+    }
+}
+
+bool ExternalAddressSection::showsIPv6() const {
+    return platform_.userDefaults->boolValue(settingskeys::kShowIPv6Addresses);
+}
+
+void ExternalAddressSection::invalidate() {
+    lookup_->invalidate();
+    ipv6Lookup_->invalidate();
+}
+
+void ExternalAddressSection::update() {
+    // IPv6's route is not even read while IPv6 is not shown.
+    show(platform_.reachabilityProbe->readFlags(),
+         showsIPv6() ? platform_.reachabilityProbe->readIPv6Flags() : std::nullopt);
+}
+
+void ExternalAddressSection::show(const std::optional<ReachabilityFlags>& flags,
+                                  const std::optional<ReachabilityFlags>& ipv6Flags) {
     const bool ipv6Shown = showsIPv6();
     const bool overIPv4 = flags && isNetworkReachable(*flags);
     const bool overIPv6 = ipv6Shown && ipv6Flags && isNetworkReachable(*ipv6Flags);
@@ -68,21 +122,16 @@ void StatusItemManager::showExternalAddress(const std::optional<ReachabilityFlag
     }
 }
 
-void StatusItemManager::showNotConnected() {
-    if (externalSection_) {
-        externalSection_->setLines(
-            {{QStringLiteral("placeholder"), MenuLine::Kind::Placeholder, kNotConnected, {}}},
-            showHiddenItems_);
-    }
-    externalAddress_.reset();
+void ExternalAddressSection::showNotConnected() {
+    setLines({{QStringLiteral("placeholder"), MenuLine::Kind::Placeholder, kNotConnected, {}}});
+    address_.reset();
     answeringService_.clear();
     ipv4Answer_.reset();
     ipv6Answer_.reset();
-    displayIcon();
-    setToolTipItems({kNotConnected});
+    emit notConnected();
 }
 
-void StatusItemManager::handleLookupReply(const HttpReply& reply) {
+void ExternalAddressSection::handleLookupReply(const HttpReply& reply) {
     std::optional<LookupAnswer> answer;
     if (reply.body) {
         answer = decodeServiceReply(lookup_->service(), *reply.body);
@@ -99,58 +148,52 @@ std::optional<LookupAnswer> withAddress(const std::optional<LookupAnswer>& answe
 
 }  // namespace
 
-void StatusItemManager::handleLookupAnswer(const std::optional<LookupAnswer>& answer) {
+void ExternalAddressSection::handleLookupAnswer(const std::optional<LookupAnswer>& answer) {
     ipv4Answer_ = withAddress(answer);
     showAnswers();
 }
 
-void StatusItemManager::handleIPv6LookupAnswer(const std::optional<LookupAnswer>& answer) {
+void ExternalAddressSection::handleIPv6LookupAnswer(const std::optional<LookupAnswer>& answer) {
     ipv6Answer_ = withAddress(answer);
     showAnswers();
 }
 
-std::optional<QString> StatusItemManager::externalIPv6Address() const {
+std::optional<QString> ExternalAddressSection::ipv6Address() const {
     return ipv6Answer_ ? ipv6Answer_->address.ip : std::nullopt;
 }
 
-void StatusItemManager::showAnswers() {
+void ExternalAddressSection::showAnswers() {
     const std::optional<LookupAnswer>& primary = ipv4Answer_ ? ipv4Answer_ : ipv6Answer_;
     // Every lookup failed: the section empties and the address stays as it was.
     if (!primary) {
-        if (externalSection_) {
-            externalSection_->clear();
+        if (section_) {
+            section_->clear();
         }
         answeringService_.clear();
-        setToolTipItems({});
+        emit failed();
         return;
     }
     const IPAddress& record = primary->address;
     answeringService_ = primary->service;
 
     const QString address = *record.ip;
-    notifyAddressChange(externalAddress_, address);
-    externalAddress_ = address;
+    notifyAddressChange(address_, address);
+    address_ = address;
 
     const bool showIpAddress = platform_.userDefaults->boolValue(settingskeys::kShowIpAddress);
-    if (showIpAddress) {
-        displayIpAddress();
-    }
     QStringList toolTip;
     const std::optional<QString> secondAddress =
         ipv4Answer_ && ipv6Answer_ ? ipv6Answer_->address.ip : std::nullopt;
-    const QList<MenuLine> lines = externalLines(record, secondAddress, showIpAddress, &toolTip);
-    if (externalSection_) {
-        externalSection_->setLines(lines, showHiddenItems_);
-    }
-    setToolTipItems(toolTip);
+    setLines(lines(record, secondAddress, showIpAddress, &toolTip));
+    emit answered(toolTip);
 }
 
 // The address line (and the IPv6 address's beside it), then the organisation and the location
 // where the reply has them. While the panel shows the address, the tooltip carries the details;
 // otherwise the address.
-QList<MenuLine> StatusItemManager::externalLines(const IPAddress& record,
-                                                 const std::optional<QString>& ipv6Address,
-                                                 bool showIpAddress, QStringList* toolTip) const {
+QList<MenuLine> ExternalAddressSection::lines(const IPAddress& record,
+                                              const std::optional<QString>& ipv6Address,
+                                              bool showIpAddress, QStringList* toolTip) const {
     const QString& address = *record.ip;
     QList<MenuLine> lines{{QStringLiteral("address"), MenuLine::Kind::Address, address, address}};
     if (ipv6Address) {

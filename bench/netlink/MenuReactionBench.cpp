@@ -19,7 +19,7 @@
 #include "platform/linux/netlink/NetlinkReachabilityProbe.h"
 #include "platform/linux/system/GetifaddrsInterfaceLister.h"
 #include "statusmenu/MenuOperations.h"
-#include "statusmenu/StatusItemManager.h"
+#include "statusitem/StatusItemManager.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/integration/http/LookupServer.h"
 

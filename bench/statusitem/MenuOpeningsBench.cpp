@@ -12,7 +12,7 @@
 #include "bench/support/Figures.h"
 #include "bench/support/NotifyingClient.h"
 #include "platform/linux/http/FetchProcessHttpClient.h"
-#include "statusmenu/StatusItemManager.h"
+#include "statusitem/StatusItemManager.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/integration/http/LookupServer.h"
 #include "tests/support/SessionBus.h"

@@ -16,7 +16,7 @@
 #include "bench/statusitem/MenuBench.h"
 #include "bench/support/Figures.h"
 #include "platform/linux/sni/DBusMenuExporter.h"
-#include "statusmenu/StatusItemManager.h"
+#include "statusitem/StatusItemManager.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/support/SessionBus.h"
 

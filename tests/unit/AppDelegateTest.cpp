@@ -4,7 +4,7 @@
 #include "externaladdress/LookupService.h"
 #include "preferences/PreferencesViewController.h"
 #include "settings/SettingsKeys.h"
-#include "statusmenu/StatusItemManager.h"
+#include "statusitem/StatusItemManager.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/support/Wait.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "statusmenu/MenuOperations.h"
-#include "statusmenu/StatusItemManager.h"
+#include "statusitem/StatusItemManager.h"
 #include "tests/fakes/Fakes.h"
 
 #include <gtest/gtest.h>

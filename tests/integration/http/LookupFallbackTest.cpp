@@ -5,7 +5,7 @@
 #include "externaladdress/LookupService.h"
 #include "platform/linux/http/FetchProcessHttpClient.h"
 #include "statusmenu/MenuOperations.h"
-#include "statusmenu/StatusItemManager.h"
+#include "statusitem/StatusItemManager.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/integration/http/LookupServer.h"
 #include "tests/integration/http/MainShapedMenu.h"

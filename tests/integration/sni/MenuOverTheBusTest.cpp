@@ -4,7 +4,7 @@
 #include "app/MainInterface.h"
 #include "platform/linux/sni/DesktopStatusItem.h"
 #include "platform/linux/sni/SniStatusItem.h"
-#include "statusmenu/StatusItemManager.h"
+#include "statusitem/StatusItemManager.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/integration/sni/SniTestSupport.h"
 #include "tests/support/Wait.h"

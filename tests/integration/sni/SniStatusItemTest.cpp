@@ -5,7 +5,7 @@
 #include "platform/linux/sni/IconPixmaps.h"
 #include "platform/linux/sni/SniStatusItem.h"
 #include "platform/linux/system/PlistBundle.h"
-#include "statusmenu/StatusItemManager.h"
+#include "statusitem/StatusItemManager.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/integration/sni/SniTestSupport.h"
 #include "tests/support/Wait.h"

@@ -1,5 +1,5 @@
 #include "platform/linux/system/GetifaddrsInterfaceLister.h"
-#include "statusmenu/StatusItemManager.h"
+#include "statusitem/StatusItemManager.h"
 #include "tests/support/Commands.h"
 #include "tests/unit/StatusItemManagerFixture.h"
 

@@ -1,16 +1,17 @@
-#include "statusmenu/StatusItemManager.h"
+#include "statusitem/StatusItemManager.h"
 
-#include "settings/SettingsKeys.h"
 #include "externaladdress/ExternalAddressLookup.h"
+#include "externaladdress/ExternalAddressSection.h"
 #include "externaladdress/LookupService.h"
+#include "localaddresses/LocalAddressSection.h"
 #include "platform/Bundle.h"
 #include "platform/ModifierKeys.h"
 #include "platform/Pasteboard.h"
 #include "platform/StatusItem.h"
 #include "platform/Updater.h"
 #include "platform/UserDefaults.h"
+#include "settings/SettingsKeys.h"
 #include "statusmenu/MenuOperations.h"
-#include "statusmenu/MenuSection.h"
 
 #include <QAction>
 #include <QMenu>
@@ -21,18 +22,28 @@ namespace {
 constexpr int kLocalHeadingIndex = 0;
 constexpr int kExternalHeadingIndex = 2;
 
+const QString kNotConnected = QStringLiteral("Not Connected");
+
 }  // namespace
 
 StatusItemManager::StatusItemManager(const Platform& platform, const QList<LookupService>& services,
                                      QObject* parent)
     : QObject(parent),
       platform_(platform),
-      lookup_(new ExternalAddressLookup(*platform.httpClient, services, this)),
-      ipv6Lookup_(new ExternalAddressLookup(*platform.httpClient, services, IpFamily::IPv6, this)) {
-    connect(lookup_, &ExternalAddressLookup::finished, this,
-            &StatusItemManager::handleLookupAnswer);
-    connect(ipv6Lookup_, &ExternalAddressLookup::finished, this,
-            &StatusItemManager::handleIPv6LookupAnswer);
+      localSection_(new LocalAddressSection(platform, this)),
+      externalSection_(new ExternalAddressSection(platform, services, this)) {
+    connect(localSection_, &LocalAddressSection::addressChosen, this,
+            &StatusItemManager::copyAddress);
+    connect(externalSection_, &ExternalAddressSection::addressChosen, this,
+            &StatusItemManager::copyAddress);
+    connect(externalSection_, &ExternalAddressSection::notConnected, this, [this] {
+        displayIcon();
+        setToolTipItems({kNotConnected});
+    });
+    connect(externalSection_, &ExternalAddressSection::failed, this,
+            [this] { setToolTipItems({}); });
+    connect(externalSection_, &ExternalAddressSection::answered, this,
+            &StatusItemManager::onAnswered);
     if (platform_.userDefaults) {
         connect(platform_.userDefaults, &UserDefaults::valueChanged, this,
                 &StatusItemManager::onSettingChanged);
@@ -48,22 +59,34 @@ StatusItemManager::StatusItemManager(const Platform& platform, const QUrl& looku
 StatusItemManager::~StatusItemManager() = default;
 
 void StatusItemManager::setMenu(QMenu* menu) {
-    externalSection_.reset();
-    localSection_.reset();
     menu_ = menu;
-    if (!menu) {
-        return;
-    }
-    const QList<QAction*> fixedItems = menu->actions();
-    localSection_ = std::make_unique<MenuSection>(menu, fixedItems.value(kLocalHeadingIndex));
-    externalSection_ = std::make_unique<MenuSection>(menu, fixedItems.value(kExternalHeadingIndex));
-    for (MenuSection* section : {localSection_.get(), externalSection_.get()}) {
-        connect(section, &MenuSection::addressChosen, this, &StatusItemManager::copyAddress);
-    }
+    const QList<QAction*> fixedItems = menu ? menu->actions() : QList<QAction*>();
+    externalSection_->setMenu(menu, fixedItems.value(kExternalHeadingIndex));
+    localSection_->setMenu(menu, fixedItems.value(kLocalHeadingIndex));
 }
 
 const QUrl& StatusItemManager::lookupUrl() const {
-    return lookup_->url();
+    return lookup()->url();
+}
+
+ExternalAddressLookup* StatusItemManager::lookup() const {
+    return externalSection_->lookup();
+}
+
+ExternalAddressLookup* StatusItemManager::ipv6Lookup() const {
+    return externalSection_->ipv6Lookup();
+}
+
+const std::optional<QString>& StatusItemManager::externalAddress() const {
+    return externalSection_->address();
+}
+
+std::optional<QString> StatusItemManager::externalIPv6Address() const {
+    return externalSection_->ipv6Address();
+}
+
+const QString& StatusItemManager::answeringService() const {
+    return externalSection_->answeringService();
 }
 
 void StatusItemManager::start() {
@@ -89,10 +112,25 @@ void StatusItemManager::startNetworkMonitor() {
     (void)reachability_->start();
 }
 
+void StatusItemManager::updateLocalAddresses() {
+    localSection_->update();
+}
+
+void StatusItemManager::updateExternalAddress() {
+    externalSection_->update();
+}
+
+void StatusItemManager::handleLookupReply(const HttpReply& reply) {
+    externalSection_->handleLookupReply(reply);
+}
+
+void StatusItemManager::handleLookupAnswer(const std::optional<LookupAnswer>& answer) {
+    externalSection_->handleLookupAnswer(answer);
+}
+
 void StatusItemManager::refresh() {
     // A lookup made before this moment may have gone out over a network that is gone.
-    lookup_->invalidate();
-    ipv6Lookup_->invalidate();
+    externalSection_->invalidate();
     if (statusItem_ && statusItem_->hasButton()) {
         statusItem_->performClick();
     }
@@ -125,10 +163,9 @@ void StatusItemManager::onReachabilityChanged(const NetworkSnapshot& snapshot) {
         return;
     }
     // The monitor read the state already: the kernel is not asked again.
-    lookup_->invalidate();
-    ipv6Lookup_->invalidate();
-    showLocalAddresses(snapshot.addresses);
-    showExternalAddress(snapshot.flags, snapshot.ipv6Flags);
+    externalSection_->invalidate();
+    localSection_->show(snapshot.addresses);
+    externalSection_->show(snapshot.flags, snapshot.ipv6Flags);
 }
 
 bool StatusItemManager::isNewNetworkState(const NetworkSnapshot& snapshot) {
@@ -169,10 +206,16 @@ void StatusItemManager::showIPv6AddressesChanged() {
     // the other setting.
     lastNetworkState_.reset();
     // An answer of the IPv4 lookup made without the family may be an IPv6 address.
-    lookup_->invalidate();
-    ipv6Lookup_->invalidate();
+    externalSection_->invalidate();
     updateLocalAddresses();
     updateExternalAddress();
+}
+
+void StatusItemManager::onAnswered(const QStringList& toolTip) {
+    if (platform_.userDefaults->boolValue(settingskeys::kShowIpAddress)) {
+        displayIpAddress();
+    }
+    setToolTipItems(toolTip);
 }
 
 void StatusItemManager::onMenuAboutToShow() {
@@ -181,33 +224,29 @@ void StatusItemManager::onMenuAboutToShow() {
     // only the "Always show details" setting reveals the lines.
     const bool reveal = isRevealModifierHeld(platform_.modifierKeys->currentModifiers()) ||
                         platform_.userDefaults->boolValue(settingskeys::kAlwaysShowDetails);
-    if (!reveal) {
-        return;
-    }
-    showHiddenItems_ = true;
-    for (MenuSection* section : {localSection_.get(), externalSection_.get()}) {
-        if (section) {
-            section->setRevealed(true);
-        }
+    if (reveal) {
+        setRevealed(true);
     }
 }
 
 void StatusItemManager::onMenuAboutToHide() {
-    for (MenuSection* section : {localSection_.get(), externalSection_.get()}) {
-        if (section) {
-            section->setRevealed(false);
-        }
-    }
-    showHiddenItems_ = false;
+    setRevealed(false);
+}
+
+void StatusItemManager::setRevealed(bool revealed) {
+    showHiddenItems_ = revealed;
+    localSection_->setRevealed(revealed);
+    externalSection_->setRevealed(revealed);
 }
 
 void StatusItemManager::displayIpAddress() {
-    if (!externalAddress_) {
+    const std::optional<QString>& address = externalAddress();
+    if (!address) {
         return;
     }
     if (statusItem_ && statusItem_->hasButton()) {
         statusItem_->setImage(BundleImage());
-        statusItem_->setTitle(*externalAddress_);
+        statusItem_->setTitle(*address);
     }
 }
 
@@ -240,17 +279,17 @@ void StatusItemManager::setToolTipItems(const QStringList& lines) {
 }
 
 QList<QAction*> StatusItemManager::localAddressItems() const {
-    return localSection_ ? localSection_->items() : QList<QAction*>();
+    return localSection_->items();
 }
 
 QList<QAction*> StatusItemManager::localAddressHiddenItems() const {
-    return localSection_ ? localSection_->detailItems() : QList<QAction*>();
+    return localSection_->detailItems();
 }
 
 QList<QAction*> StatusItemManager::externalAddressItems() const {
-    return externalSection_ ? externalSection_->items() : QList<QAction*>();
+    return externalSection_->items();
 }
 
 QList<QAction*> StatusItemManager::externalAddressHiddenItems() const {
-    return externalSection_ ? externalSection_->detailItems() : QList<QAction*>();
+    return externalSection_->detailItems();
 }

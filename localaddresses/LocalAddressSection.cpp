@@ -1,7 +1,9 @@
+#include "localaddresses/LocalAddressSection.h"
+
 #include "localaddresses/InterfaceLabels.h"
 #include "platform/InterfaceLister.h"
-#include "statusmenu/MenuSection.h"
-#include "statusmenu/StatusItemManager.h"
+#include "platform/UserDefaults.h"
+#include "settings/SettingsKeys.h"
 
 namespace {
 
@@ -24,12 +26,41 @@ void appendAddressLines(QList<MenuLine>& lines, const QString& key,
 
 }  // namespace
 
-void StatusItemManager::updateLocalAddresses() {
-    showLocalAddresses(platform_.interfaceLister->listInterfaceAddresses());
+LocalAddressSection::LocalAddressSection(const Platform& platform, QObject* parent)
+    : QObject(parent), platform_(platform) {}
+
+LocalAddressSection::~LocalAddressSection() = default;
+
+void LocalAddressSection::setMenu(QMenu* menu, QAction* heading) {
+    section_.reset();
+    if (menu) {
+        section_ = std::make_unique<MenuSection>(menu, heading);
+        connect(section_.get(), &MenuSection::addressChosen, this,
+                &LocalAddressSection::addressChosen);
+    }
 }
 
-void StatusItemManager::showLocalAddresses(const QList<InterfaceAddress>& records) {
-    if (!localSection_) {
+void LocalAddressSection::setRevealed(bool revealed) {
+    revealed_ = revealed;
+    if (section_) {
+        section_->setRevealed(revealed);
+    }
+}
+
+QList<QAction*> LocalAddressSection::items() const {
+    return section_ ? section_->items() : QList<QAction*>();
+}
+
+QList<QAction*> LocalAddressSection::detailItems() const {
+    return section_ ? section_->detailItems() : QList<QAction*>();
+}
+
+void LocalAddressSection::update() {
+    show(platform_.interfaceLister->listInterfaceAddresses());
+}
+
+void LocalAddressSection::show(const QList<InterfaceAddress>& records) {
+    if (!section_) {
         return;
     }
     QList<MenuLine> lines;
@@ -44,7 +75,7 @@ void StatusItemManager::showLocalAddresses(const QList<InterfaceAddress>& record
         appendAddressLines(lines, record.name, record);
     }
     // After all the IPv4 lines, so that those stand where they stand without IPv6.
-    if (showsIPv6()) {
+    if (platform_.userDefaults->boolValue(settingskeys::kShowIPv6Addresses)) {
         for (const InterfaceAddress& record : records) {
             if (!record.loopback && record.address && isShownIPv6(record)) {
                 appendAddressLines(lines, QStringLiteral("ipv6:") + record.name, record);
@@ -57,5 +88,5 @@ void StatusItemManager::showLocalAddresses(const QList<InterfaceAddress>& record
                       QStringLiteral("Not Connected"),
                       {}});
     }
-    localSection_->setLines(lines, showHiddenItems_);
+    section_->setLines(lines, revealed_);
 }

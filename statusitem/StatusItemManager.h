@@ -17,14 +17,13 @@
 #include <utility>
 
 class ExternalAddressLookup;
-class MenuSection;
+class ExternalAddressSection;
+class LocalAddressSection;
 class QAction;
 class StatusItem;
-struct IPAddress;
-struct MenuLine;
 
-// Owns the status item, decides when the menu's two address sections are rebuilt and what the
-// tooltip and the panel show. Everything here runs on the main thread.
+// Owns the status item and the menu's two address sections, decides when they are rebuilt and
+// what the tooltip and the panel show. Everything here runs on the main thread.
 //
 // Menu layout: index 0 a fixed item (the local section's heading); the local section; two fixed
 // items, the second the external section's heading; the external section; the remaining fixed
@@ -61,8 +60,7 @@ public:
     // From a fresh reading of the interface lister.
     void updateLocalAddresses();
     // Looks the address up when the network is reachable (joining a lookup in flight), else
-    // shows "Not Connected" at once. With IPv6 shown, the IPv4 and the IPv6 address are looked
-    // up side by side, each while its family has a route.
+    // shows "Not Connected" at once.
     void updateExternalAddress();
     // The "Show IPv6 addresses" setting changed: both sections follow it at once.
     void showIPv6AddressesChanged();
@@ -71,8 +69,6 @@ public:
     // The IPv4 lookup's answer (with IPv6 not shown: the only lookup's); nothing when every
     // service failed.
     void handleLookupAnswer(const std::optional<LookupAnswer>& answer);
-    // The IPv6 lookup's answer; nothing when every service failed.
-    void handleIPv6LookupAnswer(const std::optional<LookupAnswer>& answer);
     void displayIpAddress();
     void displayIcon();
     void resetToolTip();
@@ -80,11 +76,13 @@ public:
     // Read access for the preferences window, the status item and tests.
     StatusItem* statusItem() const { return statusItem_.get(); }
     ReachabilityMonitor* reachability() const { return reachability_.get(); }
+    LocalAddressSection* localSection() const { return localSection_; }
+    ExternalAddressSection* externalSection() const { return externalSection_; }
     QList<QAction*> localAddressItems() const;
     QList<QAction*> localAddressHiddenItems() const;
     // The address the panel, the tooltip and notifications follow: the IPv4 answer, else the
     // IPv6 one.
-    const std::optional<QString>& externalAddress() const { return externalAddress_; }
+    const std::optional<QString>& externalAddress() const;
     // The IPv6 lookup's address while it has one.
     std::optional<QString> externalIPv6Address() const;
     QList<QAction*> externalAddressItems() const;
@@ -93,43 +91,27 @@ public:
     bool showHiddenItems() const { return showHiddenItems_; }
     const QUrl& lookupUrl() const;
     // The name of the service whose answer the external section shows; empty when none does.
-    const QString& answeringService() const { return answeringService_; }
-    ExternalAddressLookup* lookup() const { return lookup_; }
-    ExternalAddressLookup* ipv6Lookup() const { return ipv6Lookup_; }
+    const QString& answeringService() const;
+    ExternalAddressLookup* lookup() const;
+    ExternalAddressLookup* ipv6Lookup() const;
 
 private:
     void onSettingChanged(const QString& key);
+    void onAnswered(const QStringList& toolTip);
     bool showsIPv6() const;
     // False for a report that differs from the last one only in what is not shown: with IPv6
     // not shown, IPv6's routes and addresses.
     bool isNewNetworkState(const NetworkSnapshot& snapshot);
-    void showLocalAddresses(const QList<InterfaceAddress>& records);
-    void showExternalAddress(const std::optional<ReachabilityFlags>& flags,
-                             const std::optional<ReachabilityFlags>& ipv6Flags);
-    void showNotConnected();
-    // The section, the panel and the tooltip from the answers held now.
-    void showAnswers();
-    QList<MenuLine> externalLines(const IPAddress& record,
-                                  const std::optional<QString>& ipv6Address, bool showIpAddress,
-                                  QStringList* toolTip) const;
+    void setRevealed(bool revealed);
     void setToolTipItems(const QStringList& lines);
-    void notifyAddressChange(const std::optional<QString>& previousAddress,
-                             const QString& newAddress);
 
     Platform platform_;
-    ExternalAddressLookup* lookup_;
-    ExternalAddressLookup* ipv6Lookup_;
+    LocalAddressSection* localSection_;
+    ExternalAddressSection* externalSection_;
 
     QPointer<QMenu> menu_;
     std::unique_ptr<ReachabilityMonitor> reachability_;
     std::unique_ptr<StatusItem> statusItem_;
-    std::unique_ptr<MenuSection> localSection_;
-    std::unique_ptr<MenuSection> externalSection_;
-    std::optional<QString> externalAddress_;
-    QString answeringService_;
-    // Each family's latest answer; the IPv4 one is also the only lookup's while IPv6 is off.
-    std::optional<LookupAnswer> ipv4Answer_;
-    std::optional<LookupAnswer> ipv6Answer_;
     // The monitor's last report, and what of it is shown.
     std::optional<std::pair<NetworkSnapshot, NetworkSnapshot>> lastNetworkState_;
     QStringList toolTipItems_;

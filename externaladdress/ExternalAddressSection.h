@@ -1,0 +1,97 @@
+#pragma once
+
+#include "externaladdress/LookupService.h"
+#include "platform/Platform.h"
+#include "platform/ReachabilityFlags.h"
+#include "statusmenu/MenuSection.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+class ExternalAddressLookup;
+struct HttpReply;
+#include <QAction>
+class QMenu;
+
+// The menu's external section and the lookups behind it: the external address with its
+// organisation and location, looked up when the network is reachable, "Not Connected" when it
+// is not. With IPv6 shown, the IPv4 and the IPv6 address are looked up side by side, each while
+// its family has a route, and the IPv6 address shows as a second line.
+class ExternalAddressSection : public QObject {
+    Q_OBJECT
+public:
+    // services: the lookup services in the order they are tried.
+    ExternalAddressSection(const Platform& platform, const QList<LookupService>& services,
+                           QObject* parent = nullptr);
+    ~ExternalAddressSection() override;
+
+    // The lines go right after heading; without a menu nothing is shown.
+    void setMenu(QMenu* menu, QAction* heading);
+    void setRevealed(bool revealed);
+
+    // From a fresh reading of the reachability probe.
+    void update();
+    // Looks the addresses up for the families that are reachable (joining lookups in flight),
+    // else shows "Not Connected" at once.
+    void show(const std::optional<ReachabilityFlags>& flags,
+              const std::optional<ReachabilityFlags>& ipv6Flags);
+    // Lookups in flight were made for a network that may be gone: their answers never count.
+    void invalidate();
+
+    // A reply of the first service, decoded with its shape.
+    void handleLookupReply(const HttpReply& reply);
+    // The IPv4 lookup's answer (with IPv6 not shown: the only lookup's); nothing when every
+    // service failed.
+    void handleLookupAnswer(const std::optional<LookupAnswer>& answer);
+    // The IPv6 lookup's answer; nothing when every service failed.
+    void handleIPv6LookupAnswer(const std::optional<LookupAnswer>& answer);
+
+    // The address the panel, the tooltip and notifications follow: the IPv4 answer, else the
+    // IPv6 one. Kept when a lookup fails; gone when the network is.
+    const std::optional<QString>& address() const { return address_; }
+    // The IPv6 lookup's address while it has one.
+    std::optional<QString> ipv6Address() const;
+    // The name of the service whose answer the section shows; empty when none does.
+    const QString& answeringService() const { return answeringService_; }
+    ExternalAddressLookup* lookup() const { return lookup_; }
+    ExternalAddressLookup* ipv6Lookup() const { return ipv6Lookup_; }
+
+    QList<QAction*> items() const;
+    QList<QAction*> detailItems() const;
+
+signals:
+    void addressChosen(QAction* item);
+    // "Not Connected" shows.
+    void notConnected();
+    // Every lookup failed: the section is empty.
+    void failed();
+    // An answer shows. The tooltip's lines: the address, or its details while the panel shows
+    // the address.
+    void answered(const QStringList& toolTip);
+
+private:
+    bool showsIPv6() const;
+    void showNotConnected();
+    // The lines from the answers held now.
+    void showAnswers();
+    QList<MenuLine> lines(const IPAddress& record, const std::optional<QString>& ipv6Address,
+                          bool showIpAddress, QStringList* toolTip) const;
+    void notifyAddressChange(const std::optional<QString>& previousAddress,
+                             const QString& newAddress);
+    void setLines(const QList<MenuLine>& lines);
+
+    Platform platform_;
+    ExternalAddressLookup* lookup_;
+    ExternalAddressLookup* ipv6Lookup_;
+    std::unique_ptr<MenuSection> section_;
+    bool revealed_ = false;
+    std::optional<QString> address_;
+    QString answeringService_;
+    // Each family's latest answer; the IPv4 one is also the only lookup's while IPv6 is off.
+    std::optional<LookupAnswer> ipv4Answer_;
+    std::optional<LookupAnswer> ipv6Answer_;
+};
