@@ -1,30 +1,13 @@
 #include "localaddresses/InterfaceLabels.h"
 
-namespace {
-const QString kEthernet = QStringLiteral(" (Ethernet)");
-const QString kWiFi = QStringLiteral(" (WiFi)");
-const QString kVpn = QStringLiteral(" (VPN)");
-}  // namespace
-
-QString interfaceLabel(const QString& name, InterfaceKind kind) {
-    if (name == QLatin1String("en0")) {
-        return kEthernet;
-    }
-    if (name == QLatin1String("en1")) {
-        return kWiFi;
-    }
-    if (name.startsWith(QLatin1String("utun")) || name.startsWith(QLatin1String("ipsec"))) {
-        return kVpn;
-    }
-    // Linux names say little (eth0, enp3s0, wlp2s0, wg0, tun0): the kind read from the
-    // system decides.
+QString interfaceLabel(InterfaceKind kind) {
     switch (kind) {
         case InterfaceKind::Ethernet:
-            return kEthernet;
+            return QStringLiteral(" (Ethernet)");
         case InterfaceKind::Wireless:
-            return kWiFi;
+            return QStringLiteral(" (WiFi)");
         case InterfaceKind::Tunnel:
-            return kVpn;
+            return QStringLiteral(" (VPN)");
         case InterfaceKind::Unknown:
         case InterfaceKind::Loopback:
         case InterfaceKind::Virtual:

@@ -4,6 +4,6 @@
 
 #include <QString>
 
-// The label that follows an address: by the well-known names first, then by what the system
-// says the interface is. Empty when neither tells.
-QString interfaceLabel(const QString& name, InterfaceKind kind);
+// The label that follows an address, by what the system says the interface is (Linux names,
+// eth0 or enp3s0, wlp2s0, wg0 or tun0, say too little). Empty for other kinds.
+QString interfaceLabel(InterfaceKind kind);

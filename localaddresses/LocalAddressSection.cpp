@@ -18,8 +18,7 @@ bool isShownIPv6(const InterfaceAddress& record) {
 void appendAddressLines(QList<MenuLine>& lines, const QString& key,
                         const InterfaceAddress& record) {
     const QString& address = *record.address;
-    lines.append({key, MenuLine::Kind::Address, address + interfaceLabel(record.name, record.kind),
-                  address});
+    lines.append({key, MenuLine::Kind::Address, address + interfaceLabel(record.kind), address});
     lines.append(
         {key, MenuLine::Kind::Detail, QStringLiteral("Interface Name: ") + record.name, {}});
 }

@@ -93,10 +93,8 @@ void PreferencesViewController::loadView() {
 }
 
 void PreferencesViewController::fillView() {
-    const std::optional<QString> shortVersion = platform_.mainBundle->objectForInfoDictionaryKey(
-        QStringLiteral("CFBundleShortVersionString"));
-    versionLabel_->setText(shortVersion ? QStringLiteral("Tarnwick v") + *shortVersion
-                                        : QStringLiteral("Tarnwick"));
+    versionLabel_->setText(QStringLiteral("Tarnwick v") +
+                           QString::fromLatin1(buildconfig::kShortVersion));
 
     setOn(launchAtLoginCheckbox_, isLauncherRunning());
 

@@ -1,8 +1,8 @@
 // "Show IPv6 addresses": the local section's IPv6 lines, and the IPv6 lookup beside the IPv4
 // one, on fakes and a real offscreen menu.
-#include "settings/SettingsKeys.h"
 #include "externaladdress/ExternalAddressLookup.h"
 #include "externaladdress/LookupService.h"
+#include "settings/SettingsKeys.h"
 #include "tests/unit/StatusItemManagerFixture.h"
 
 #include <gtest/gtest.h>

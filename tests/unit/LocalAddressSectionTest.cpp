@@ -11,11 +11,12 @@ protected:
 };
 
 TEST_F(LocalAddressSectionTest, ListsEachIPv4AddressWithItsHiddenInterfaceLine) {
-    fakes.interfaceLister.records = {loopback("lo0", "127.0.0.1"), ipv6("en0", "fe80::1"),
-                                     ipv4("en0", "192.168.1.20"), ipv4("utun2", "10.8.0.6")};
+    fakes.interfaceLister.records = {loopback("lo", "127.0.0.1"), ipv6("eth0", "fe80::1", false),
+                                     ipv4("eth0", "192.168.1.20", InterfaceKind::Ethernet),
+                                     ipv4("tun2", "10.8.0.6", InterfaceKind::Tunnel)};
     awake();
-    EXPECT_EQ(sectionTitles(), (QStringList{"192.168.1.20 (Ethernet)", "~Interface Name: en0#",
-                                            "10.8.0.6 (VPN)", "~Interface Name: utun2#"}));
+    EXPECT_EQ(sectionTitles(), (QStringList{"192.168.1.20 (Ethernet)", "~Interface Name: eth0#",
+                                            "10.8.0.6 (VPN)", "~Interface Name: tun2#"}));
     const QList<QAction*>& items = manager->localAddressItems();
     EXPECT_EQ(manager->localAddressHiddenItems(), (QList<QAction*>{items[1], items[3]}));
     // The copied text is the bare address, without its label.
@@ -96,25 +97,15 @@ struct LabelCase {
     const char* label;
 };
 
-TEST(InterfaceLabel, ByNameFirstThenByKind) {
+TEST(InterfaceLabel, TheKindDecidesWhateverTheName) {
     const LabelCase cases[] = {
-        {"en0", InterfaceKind::Unknown, " (Ethernet)"},
-        {"en1", InterfaceKind::Unknown, " (WiFi)"},
-        {"en10", InterfaceKind::Unknown, ""},
-        {"en2", InterfaceKind::Unknown, ""},
-        {"EN0", InterfaceKind::Unknown, ""},
-        {"bridge0", InterfaceKind::Unknown, ""},
-        {"utun", InterfaceKind::Unknown, " (VPN)"},
-        {"utun0", InterfaceKind::Unknown, " (VPN)"},
-        {"utun12", InterfaceKind::Unknown, " (VPN)"},
-        {"ipsec0", InterfaceKind::Unknown, " (VPN)"},
-        {"Utun0", InterfaceKind::Unknown, ""},
-        {"xutun0", InterfaceKind::Unknown, ""},
-        {"uta", InterfaceKind::Unknown, ""},
-        // The name table wins over what the system says.
-        {"en0", InterfaceKind::Wireless, " (Ethernet)"},
-        {"en1", InterfaceKind::Tunnel, " (WiFi)"},
-        {"utun3", InterfaceKind::Ethernet, " (VPN)"},
+        // Names of the other desktop platform mean nothing here.
+        {"en0", InterfaceKind::Unknown, ""},
+        {"en1", InterfaceKind::Unknown, ""},
+        {"utun0", InterfaceKind::Unknown, ""},
+        {"ipsec0", InterfaceKind::Unknown, ""},
+        {"en0", InterfaceKind::Wireless, " (WiFi)"},
+        {"utun3", InterfaceKind::Ethernet, " (Ethernet)"},
         // Linux names: the kind decides.
         {"enp3s0", InterfaceKind::Ethernet, " (Ethernet)"},
         {"eth0", InterfaceKind::Ethernet, " (Ethernet)"},
@@ -129,8 +120,7 @@ TEST(InterfaceLabel, ByNameFirstThenByKind) {
         {"lo", InterfaceKind::Loopback, ""},
     };
     for (const LabelCase& c : cases) {
-        EXPECT_EQ(interfaceLabel(QString::fromLatin1(c.name), c.kind), QString::fromLatin1(c.label))
-            << c.name;
+        EXPECT_EQ(interfaceLabel(c.kind), QString::fromLatin1(c.label)) << c.name;
     }
 }
 

@@ -11,7 +11,8 @@ class MenuLayoutTest : public StatusItemManagerFixture {
 protected:
     void SetUp() override {
         StatusItemManagerFixture::SetUp();
-        fakes.interfaceLister.records = {ipv4("en0", "192.168.1.20"), ipv4("wg0", "10.8.0.6")};
+        fakes.interfaceLister.records = {ipv4("eth0", "192.168.1.20", InterfaceKind::Ethernet),
+                                         ipv4("wg0", "10.8.0.6")};
         awake();
     }
     void answerLookup() {
@@ -61,7 +62,7 @@ TEST_F(MenuLayoutTest, GrowingAndShrinkingTheLocalSectionMovesWhatFollows) {
     answerLookup();
     QAction* externalLine = manager->externalAddressItems().first();
 
-    fakes.interfaceLister.records.append(ipv4("en1", "10.0.0.2"));
+    fakes.interfaceLister.records.append(ipv4("eth1", "10.0.0.2"));
     manager->updateLocalAddresses();
     EXPECT_EQ(manager->localAddressItems().size(), 6);
     EXPECT_EQ(indexOf(externalLine), 6 + 3);

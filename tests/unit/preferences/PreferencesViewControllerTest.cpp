@@ -1,4 +1,5 @@
 // The preferences window's controller on fakes, its view loaded from the real form offscreen.
+#include "BuildConfig.h"
 #include "app/AppDelegate.h"
 #include "externaladdress/ExternalAddressLookup.h"
 #include "externaladdress/LookupService.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace {
 
@@ -75,24 +77,22 @@ TEST_F(PreferencesViewControllerTest, CheckboxesStartFromTheStoresThatOwnTheirVa
     EXPECT_TRUE(fakes.userDefaults.writes.isEmpty());
 }
 
-TEST_F(PreferencesViewControllerTest, VersionLabelIsThePrefixAndTheShortVersion) {
-    const struct {
-        std::optional<QString> shortVersion;
-        QString label;
-    } cases[] = {
-        {QStringLiteral("1.3"), QStringLiteral("Tarnwick v1.3")},
-        {QStringLiteral("2.0"), QStringLiteral("Tarnwick v2.0")},
-        {QStringLiteral("1.0.0"), QStringLiteral("Tarnwick v1.0.0")},
-        {std::nullopt, QStringLiteral("Tarnwick")},
-    };
-    for (const auto& c : cases) {
+// The build's own version, whatever the bundle's files say.
+TEST_F(PreferencesViewControllerTest, VersionLabelIsThePrefixAndTheBuildsVersion) {
+    const QString label =
+        QStringLiteral("Tarnwick v") + QString::fromLatin1(buildconfig::kShortVersion);
+    for (const std::optional<QString>& bundleVersion :
+         {std::optional<QString>(QStringLiteral("0.1")), std::optional<QString>()}) {
         fakes.mainBundle.info.remove(QStringLiteral("CFBundleShortVersionString"));
-        if (c.shortVersion) {
+        if (bundleVersion) {
             fakes.mainBundle.info.insert(QStringLiteral("CFBundleShortVersionString"),
-                                         *c.shortVersion);
+                                         *bundleVersion);
         }
-        EXPECT_EQ(load().versionLabel()->text(), c.label) << qPrintable(c.label);
+        EXPECT_EQ(load().versionLabel()->text(), label);
     }
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Tarnwick v[0-9]+(\\.[0-9]+)*$"))
+                    .match(label)
+                    .hasMatch());
 }
 
 TEST_F(PreferencesViewControllerTest, LauncherCountsAsRunningOnlyByItsExactIdentifier) {
@@ -396,7 +396,8 @@ TEST_F(PreferencesWindowTest, TheWindowIsThePreferencesView) {
     PreferencesViewController* viewController = delegate.preferences();
     ASSERT_NE(viewController, nullptr);
     EXPECT_TRUE(viewController->view()->isWindow());
-    EXPECT_EQ(viewController->versionLabel()->text(), QStringLiteral("Tarnwick v1.3"));
+    EXPECT_EQ(viewController->versionLabel()->text(),
+              QStringLiteral("Tarnwick v") + QString::fromLatin1(buildconfig::kShortVersion));
 }
 
 TEST_F(PreferencesWindowTest, OpeningTwiceMakesOneWindowAndReadsTheStoresOnce) {
