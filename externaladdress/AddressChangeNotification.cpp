@@ -19,9 +19,10 @@ void ExternalAddressSection::notifyAddressChange(const std::optional<QString>& p
         return;
     }
     NotificationContent content;
-    content.title = QStringLiteral("Your external IP address has changed");
-    content.body = QStringLiteral("Your IP address is now ") + newAddress +
-                   QStringLiteral(". It was previously ") + *previousAddress + QStringLiteral(".");
+    content.title = tr("Your external IP address has changed");
+    // One pass over the text: an address cannot bring in a place marker of its own.
+    content.body =
+        tr("Your IP address is now %1. It was previously %2.").arg(newAddress, *previousAddress);
     // A fresh identifier every time, so that no notification replaces an earlier one.
     const QString identifier = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     platform_.notificationCenter->addRequest(identifier, content);

@@ -9,8 +9,6 @@
 
 namespace {
 
-const QString kNotConnected = QStringLiteral("Not Connected");
-
 // City and country joined; the city alone when the service gives no country.
 std::optional<QString> locationText(const IPAddress& record) {
     if (record.city && record.country) {
@@ -123,7 +121,8 @@ void ExternalAddressSection::show(const std::optional<ReachabilityFlags>& flags,
 }
 
 void ExternalAddressSection::showNotConnected() {
-    setLines({{QStringLiteral("placeholder"), MenuLine::Kind::Placeholder, kNotConnected, {}}});
+    setLines(
+        {{QStringLiteral("placeholder"), MenuLine::Kind::Placeholder, tr("Not Connected"), {}}});
     address_.reset();
     answeringService_.clear();
     ipv4Answer_.reset();
@@ -206,7 +205,7 @@ QList<MenuLine> ExternalAddressSection::lines(const IPAddress& record,
     if (record.organisation) {
         lines.append({QStringLiteral("organisation"),
                       MenuLine::Kind::Detail,
-                      QStringLiteral("Organisation: ") + *record.organisation,
+                      tr("Organisation: %1").arg(*record.organisation),
                       {}});
         if (showIpAddress) {
             toolTip->append(*record.organisation);
@@ -215,7 +214,7 @@ QList<MenuLine> ExternalAddressSection::lines(const IPAddress& record,
     if (const std::optional<QString> location = locationText(record)) {
         lines.append({QStringLiteral("location"),
                       MenuLine::Kind::Detail,
-                      QStringLiteral("Location: ") + *location,
+                      tr("Location: %1").arg(*location),
                       {}});
         if (showIpAddress) {
             toolTip->append(*location);

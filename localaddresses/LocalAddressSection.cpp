@@ -19,8 +19,10 @@ void appendAddressLines(QList<MenuLine>& lines, const QString& key,
                         const InterfaceAddress& record) {
     const QString& address = *record.address;
     lines.append({key, MenuLine::Kind::Address, address + interfaceLabel(record.kind), address});
-    lines.append(
-        {key, MenuLine::Kind::Detail, QStringLiteral("Interface Name: ") + record.name, {}});
+    lines.append({key,
+                  MenuLine::Kind::Detail,
+                  LocalAddressSection::tr("Interface Name: %1").arg(record.name),
+                  {}});
 }
 
 }  // namespace
@@ -82,10 +84,8 @@ void LocalAddressSection::show(const QList<InterfaceAddress>& records) {
         }
     }
     if (lines.isEmpty()) {
-        lines.append({QStringLiteral("placeholder"),
-                      MenuLine::Kind::Placeholder,
-                      QStringLiteral("Not Connected"),
-                      {}});
+        lines.append(
+            {QStringLiteral("placeholder"), MenuLine::Kind::Placeholder, tr("Not Connected"), {}});
     }
     section_->setLines(lines, revealed_);
 }

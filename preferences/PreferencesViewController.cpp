@@ -93,8 +93,7 @@ void PreferencesViewController::loadView() {
 }
 
 void PreferencesViewController::fillView() {
-    versionLabel_->setText(QStringLiteral("Tarnwick v") +
-                           QString::fromLatin1(buildconfig::kShortVersion));
+    versionLabel_->setText(tr("Tarnwick v%1").arg(QString::fromLatin1(buildconfig::kShortVersion)));
 
     setOn(launchAtLoginCheckbox_, isLauncherRunning());
 
@@ -115,7 +114,7 @@ void PreferencesViewController::fillView() {
     setOn(showIPv6AddressesCheckbox_,
           platform_.userDefaults->boolValue(settingskeys::kShowIPv6Addresses));
 
-    lookupServiceCombo_->addItem(QStringLiteral("Automatic"), QString());
+    lookupServiceCombo_->addItem(tr("Automatic"), QString());
     for (const QString& name : lookupServiceNames()) {
         lookupServiceCombo_->addItem(name, name);
     }

@@ -22,8 +22,6 @@ namespace {
 constexpr int kLocalHeadingIndex = 0;
 constexpr int kExternalHeadingIndex = 2;
 
-const QString kNotConnected = QStringLiteral("Not Connected");
-
 }  // namespace
 
 StatusItemManager::StatusItemManager(const Platform& platform, const QList<LookupService>& services,
@@ -38,7 +36,7 @@ StatusItemManager::StatusItemManager(const Platform& platform, const QList<Looku
             &StatusItemManager::copyAddress);
     connect(externalSection_, &ExternalAddressSection::notConnected, this, [this] {
         displayIcon();
-        setToolTipItems({kNotConnected});
+        setToolTipItems({tr("Not Connected")});
     });
     connect(externalSection_, &ExternalAddressSection::failed, this,
             [this] { setToolTipItems({}); });
