@@ -3,8 +3,8 @@
 // host's open menu keeps its items and the ids it clicks by.
 #include "app/MainInterface.h"
 #include "app/Storyboard.h"
-#include "platform/linux/sni/DesktopStatusItem.h"
 #include "platform/linux/sni/SniStatusItem.h"
+#include "platform/linux/statusitem/DesktopStatusItem.h"
 #include "statusmenu/StatusItemManager.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/integration/sni/SniTestSupport.h"

@@ -1,9 +1,9 @@
 // The status item on a private session bus with Debian's StatusNotifierWatcher: registration,
 // properties, the address as panel text, the tooltip, and a watcher that comes and goes.
 #include "app/SettingsKeys.h"
-#include "platform/linux/sni/DesktopStatusItem.h"
 #include "platform/linux/sni/IconPixmaps.h"
 #include "platform/linux/sni/SniStatusItem.h"
+#include "platform/linux/statusitem/DesktopStatusItem.h"
 #include "platform/linux/system/PlistBundle.h"
 #include "statusmenu/StatusItemManager.h"
 #include "tests/fakes/Fakes.h"

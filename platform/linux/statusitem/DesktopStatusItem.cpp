@@ -1,6 +1,6 @@
-#include "platform/linux/sni/DesktopStatusItem.h"
+#include "platform/linux/statusitem/DesktopStatusItem.h"
 
-#include "platform/linux/sni/SingleInstance.h"
+#include "platform/linux/session/SingleInstance.h"
 #include "platform/linux/sni/SniStatusItem.h"
 #include "platform/linux/tray/TrayStatusItem.h"
 
