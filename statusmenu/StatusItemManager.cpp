@@ -63,7 +63,7 @@ const QUrl& StatusItemManager::lookupUrl() const {
 }
 
 void StatusItemManager::awakeFromNib() {
-    statusItem_ = platform_.statusBar->statusItemWithLength(StatusBar::kVariableLength);
+    statusItem_ = platform_.statusBar->createStatusItem();
     displayIcon();
     statusItem_->setMenu(menu_);
     updateLocalAddresses();
@@ -89,7 +89,7 @@ void StatusItemManager::refresh(QObject* /*sender*/) {
     // A lookup made before this moment may have gone out over a network that is gone.
     lookup_->invalidate();
     ipv6Lookup_->invalidate();
-    if (statusItem_ && statusItem_->hasButton()) {
+    if (statusItem_) {
         statusItem_->performClick();
     }
     updateLocalAddresses();
@@ -187,7 +187,7 @@ void StatusItemManager::displayIpAddress() {
     if (!externalAddress_) {
         return;
     }
-    if (statusItem_ && statusItem_->hasButton()) {
+    if (statusItem_) {
         statusItem_->setImage(BundleImage());
         statusItem_->setTitle(*externalAddress_);
     }
@@ -197,7 +197,7 @@ void StatusItemManager::displayIcon() {
     BundleImage image = platform_.mainBundle->imageNamed(QStringLiteral("Icon"));
     // Drawn in the panel's own colours.
     image.setTemplate(true);
-    if (statusItem_ && statusItem_->hasButton()) {
+    if (statusItem_) {
         statusItem_->setTitle(QString());
         statusItem_->setImage(image);
     }
@@ -216,7 +216,7 @@ void StatusItemManager::setToolTipItems(const QStringList& lines) {
     }
     toolTipItems_ = lines;
     toolTipSet_ = true;
-    if (statusItem_ && statusItem_->hasButton()) {
+    if (statusItem_) {
         statusItem_->setToolTip(toolTipItems_.join(QLatin1Char('\n')));
     }
 }

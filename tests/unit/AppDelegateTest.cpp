@@ -45,7 +45,8 @@ TEST_F(AppDelegateTest, LaunchingRegistersBothDefaultsAsFalseAndAsksForAlertsOnl
     EXPECT_EQ(fakes.userDefaults.registered.value("showIpAddress").typeId(), QMetaType::Bool);
     // Registering stores nothing.
     EXPECT_TRUE(fakes.userDefaults.writes.isEmpty());
-    EXPECT_EQ(fakes.notificationCenter.authorizationRequests, QList<int>{4});
+    EXPECT_EQ(fakes.notificationCenter.authorizationRequests,
+              QList<int>{NotificationCenter::Alert});
 }
 
 TEST_F(AppDelegateTest, PreferencesWithoutAWindowControllerShowNothingAndTryAgain) {

@@ -123,6 +123,6 @@ void DesktopStatusItem::setMenu(QMenu* menu) {
     }
 }
 
-std::unique_ptr<StatusItem> DesktopStatusBar::statusItemWithLength(double /*length*/) {
+std::unique_ptr<StatusItem> DesktopStatusBar::createStatusItem() {
     return std::make_unique<DesktopStatusItem>(itemId_, instance_);
 }

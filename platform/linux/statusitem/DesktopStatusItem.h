@@ -26,7 +26,6 @@ public:
                                QObject* parent = nullptr);
     ~DesktopStatusItem() override;
 
-    bool hasButton() const override { return true; }
     void setTitle(const QString& title) override;
     void setImage(const BundleImage& image) override;
     void setToolTip(const QString& toolTip) override;
@@ -64,7 +63,7 @@ public:
     // outlive them.
     explicit DesktopStatusBar(QString itemId, const SingleInstance* instance = nullptr)
         : itemId_(std::move(itemId)), instance_(instance) {}
-    std::unique_ptr<StatusItem> statusItemWithLength(double length) override;
+    std::unique_ptr<StatusItem> createStatusItem() override;
 
 private:
     QString itemId_;
