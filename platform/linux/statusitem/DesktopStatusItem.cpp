@@ -4,9 +4,14 @@
 #include "platform/linux/sni/SniStatusItem.h"
 #include "platform/linux/tray/TrayStatusItem.h"
 
+#include <QLoggingCategory>
 #include <QSystemTrayIcon>
 
-#include <cstdio>
+namespace {
+
+Q_LOGGING_CATEGORY(lcStatusItem, "tarnwick.statusitem")
+
+}  // namespace
 
 DesktopStatusItem::DesktopStatusItem(QString itemId, const SingleInstance* instance,
                                      QObject* parent)
@@ -66,10 +71,9 @@ void DesktopStatusItem::useTray() {
     backend_ = available ? Backend::Tray : Backend::None;
     if (!available && !noAreaReported_) {
         noAreaReported_ = true;
-        std::fprintf(stderr,
-                     "tarnwick: no status area found (no StatusNotifierWatcher on the session bus, "
-                     "no system tray); waiting for one to appear\n");
-        std::fflush(stderr);
+        qCWarning(lcStatusItem,
+                  "no status area found (no StatusNotifierWatcher on the session bus, no system "
+                  "tray); waiting for one to appear");
     }
     emit backendChanged(backend_);
 }

@@ -13,8 +13,8 @@ class TrayStatusItem;
 
 // The status item on a Linux desktop: a StatusNotifierItem while a StatusNotifierWatcher is on
 // the session bus, else Qt's tray icon where an XEmbed tray exists. It switches to the
-// StatusNotifierItem whenever a watcher appears (and back when it goes). With neither, it says
-// so once on stderr and waits for one. Given the program's single-instance claim, it shows
+// StatusNotifierItem whenever a watcher appears (and back when it goes). With neither, it warns
+// once (tarnwick.statusitem) and waits for one. Given the program's single-instance claim, it shows
 // nothing (not even on the bus) until the claim is answered, and nothing at all in a second
 // instance.
 class DesktopStatusItem final : public StatusItem {
