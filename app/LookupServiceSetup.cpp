@@ -1,14 +1,14 @@
 #include "app/LookupServiceSetup.h"
 
+#include "externaladdress/LookupLog.h"
+
 #include <QFile>
 #include <QFileInfo>
-
-#include <cstdio>
 
 namespace {
 
 void report(const QString& userFile, const QString& problem) {
-    std::fprintf(stderr, "tarnwick: %s: %s\n", qUtf8Printable(userFile), qUtf8Printable(problem));
+    qCWarning(lcLookup, "%s: %s", qUtf8Printable(userFile), qUtf8Printable(problem));
 }
 
 QList<LookupService> userServices(const QString& userFile) {

@@ -1,5 +1,7 @@
 #include "externaladdress/ExternalAddressLookup.h"
 
+#include "externaladdress/LookupLog.h"
+
 #include <QPointer>
 
 #include <algorithm>
@@ -33,6 +35,23 @@ bool isOfFamily(const QString& address, IpFamily family) {
 
 bool isRefusal(int statusCode) {
     return statusCode == 429 || statusCode == 503;
+}
+
+// Why a reply gave no address, for the log: never the body, never an address from it.
+QString failureReason(const HttpReply& reply, const std::optional<LookupAnswer>& answer) {
+    if (reply.statusCode != 0 && reply.statusCode / 100 != 2) {
+        return QStringLiteral("HTTP status %1").arg(reply.statusCode);
+    }
+    if (!reply.body) {
+        return reply.error.isEmpty() ? QStringLiteral("no reply") : reply.error;
+    }
+    if (!answer) {
+        return QStringLiteral("undecodable reply");
+    }
+    if (!answer->address.ip) {
+        return QStringLiteral("no address in the reply");
+    }
+    return QStringLiteral("an address of the other family");
 }
 
 }  // namespace
@@ -161,5 +180,7 @@ void ExternalAddressLookup::handleReply(quint64 token, const LookupService& serv
         emit finished(answer);
         return;
     }
+    qCInfo(lcLookup, "%s: no address: %s", qUtf8Printable(service.name),
+           qUtf8Printable(failureReason(reply, answer)));
     askNext(token);
 }

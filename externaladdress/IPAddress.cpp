@@ -22,19 +22,6 @@ QString stringValue(CodingKeys key) {
     return {};
 }
 
-std::optional<CodingKeys> codingKeyFromString(const QString& text) {
-    for (CodingKeys key : kAllCodingKeys) {
-        if (stringValue(key) == text) {
-            return key;
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<CodingKeys> codingKeyFromInt(int /*value*/) {
-    return std::nullopt;
-}
-
 namespace {
 
 std::optional<QString>& field(IPAddress& record, CodingKeys key) {

@@ -22,9 +22,6 @@ inline constexpr CodingKeys kAllCodingKeys[] = {CodingKeys::ip, CodingKeys::city
                                                 CodingKeys::country, CodingKeys::organisation};
 
 QString stringValue(CodingKeys key);
-std::optional<CodingKeys> codingKeyFromString(const QString& text);
-// The keys have no integer form.
-std::optional<CodingKeys> codingKeyFromInt(int value);
 
 // Where a service's reply holds each field: a dotted path through nested objects
 // ("connection.org"). A field without a path is one the service does not give.

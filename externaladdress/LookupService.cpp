@@ -22,6 +22,16 @@ std::optional<LookupAnswer> decodeServiceReply(const LookupService& service,
 
 namespace {
 
+// Matched exactly: a list names the fields as the reply format does.
+std::optional<CodingKeys> fieldFromName(const QString& name) {
+    for (CodingKeys key : kAllCodingKeys) {
+        if (stringValue(key) == name) {
+            return key;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<ServiceFamily> familyFromString(const QString& text) {
     if (text == QLatin1String("any")) {
         return ServiceFamily::any;
@@ -63,7 +73,7 @@ std::optional<LookupService> parseEntry(const QJsonValue& entry, QString* why) {
     }
     const QJsonObject paths = fields.toObject();
     for (auto it = paths.begin(); it != paths.end(); ++it) {
-        const std::optional<CodingKeys> key = codingKeyFromString(it.key());
+        const std::optional<CodingKeys> key = fieldFromName(it.key());
         if (!key) {
             *why = QStringLiteral("unknown field \"%1\" (ip, organisation, city, country)")
                        .arg(it.key());

@@ -1,8 +1,8 @@
 #include "BuildConfig.h"
 #include "launcher/AppDelegate.h"
-#include "platform/linux/desktop/BusWorkspace.h"
-#include "platform/linux/desktop/ReplaceableBusName.h"
-#include "platform/linux/desktop/TerminationSignals.h"
+#include "platform/linux/session/BusWorkspace.h"
+#include "platform/linux/session/ReplaceableBusName.h"
+#include "platform/linux/session/TerminationSignals.h"
 #include "platform/linux/system/InfoPlistBundle.h"
 #include "platform/linux/system/XdgEnvironment.h"
 
@@ -30,7 +30,7 @@ int main(int argc, char* argv[]) {
     InfoPlistBundle ownBundle(
         InfoPlistBundle::bundlePathOfExecutable(QCoreApplication::applicationFilePath()));
     tarnwicklauncher::AppDelegate delegate(workspace, ownBundle);
-    QTimer::singleShot(0, &delegate, &tarnwicklauncher::AppDelegate::applicationDidFinishLaunching);
+    QTimer::singleShot(0, &delegate, &tarnwicklauncher::AppDelegate::start);
 
     return QCoreApplication::exec();
 }

@@ -10,7 +10,8 @@ struct NotificationContent {
 
 class NotificationCenter {
 public:
-    enum AuthorizationOption { Badge = 1 << 0, Sound = 1 << 1, Alert = 1 << 2 };
+    // Desktop notifications have alerts only: no badges, no sounds of their own.
+    enum AuthorizationOption { Alert = 1 };
     using AuthorizationCompletion = std::function<void(bool granted, const QString& error)>;
 
     virtual ~NotificationCenter() = default;

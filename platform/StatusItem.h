@@ -15,8 +15,6 @@ public:
     using QObject::QObject;
     ~StatusItem() override = default;
 
-    // False where the item has nothing to click, show or label; callers then skip the step.
-    virtual bool hasButton() const = 0;
     virtual void setTitle(const QString& title) = 0;
     // A null icon removes the image.
     virtual void setImage(const BundleImage& image) = 0;
@@ -30,6 +28,6 @@ public:
 class StatusBar {
 public:
     virtual ~StatusBar() = default;
-    static constexpr double kVariableLength = -1;
-    virtual std::unique_ptr<StatusItem> statusItemWithLength(double length) = 0;
+    // The item is sized by the panel to what it shows.
+    virtual std::unique_ptr<StatusItem> createStatusItem() = 0;
 };

@@ -88,7 +88,7 @@ const QString& StatusItemManager::answeringService() const {
 }
 
 void StatusItemManager::start() {
-    statusItem_ = platform_.statusBar->statusItemWithLength(StatusBar::kVariableLength);
+    statusItem_ = platform_.statusBar->createStatusItem();
     displayIcon();
     statusItem_->setMenu(menu_);
     updateLocalAddresses();
@@ -129,7 +129,7 @@ void StatusItemManager::handleLookupAnswer(const std::optional<LookupAnswer>& an
 void StatusItemManager::refresh() {
     // A lookup made before this moment may have gone out over a network that is gone.
     externalSection_->invalidate();
-    if (statusItem_ && statusItem_->hasButton()) {
+    if (statusItem_) {
         statusItem_->performClick();
     }
     updateLocalAddresses();
@@ -242,7 +242,7 @@ void StatusItemManager::displayIpAddress() {
     if (!address) {
         return;
     }
-    if (statusItem_ && statusItem_->hasButton()) {
+    if (statusItem_) {
         statusItem_->setImage(BundleImage());
         statusItem_->setTitle(*address);
     }
@@ -252,7 +252,7 @@ void StatusItemManager::displayIcon() {
     BundleImage image = platform_.mainBundle->imageNamed(QStringLiteral("Icon"));
     // Drawn in the panel's own colours.
     image.setTemplate(true);
-    if (statusItem_ && statusItem_->hasButton()) {
+    if (statusItem_) {
         statusItem_->setTitle(QString());
         statusItem_->setImage(image);
     }
@@ -271,7 +271,7 @@ void StatusItemManager::setToolTipItems(const QStringList& lines) {
     }
     toolTipItems_ = lines;
     toolTipSet_ = true;
-    if (statusItem_ && statusItem_->hasButton()) {
+    if (statusItem_) {
         statusItem_->setToolTip(toolTipItems_.join(QLatin1Char('\n')));
     }
 }

@@ -22,7 +22,7 @@ namespace bench {
 // alive at once, where the program has one.
 class SniStatusBar final : public StatusBar {
 public:
-    std::unique_ptr<StatusItem> statusItemWithLength(double) override {
+    std::unique_ptr<StatusItem> createStatusItem() override {
         // Named across every status bar of the process: a name in use gives its connection.
         static int items = 0;
         const QDBusConnection connection = QDBusConnection::connectToBus(

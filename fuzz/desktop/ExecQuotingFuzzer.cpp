@@ -7,8 +7,8 @@
 // QFile::decodeName), an argument list (split at NUL bytes) and an Exec value as found in a
 // file.
 #include "fuzz/FuzzInput.h"
-#include "platform/linux/desktop/DesktopEntryExec.h"
-#include "platform/linux/desktop/XdgAutostartLoginItems.h"
+#include "platform/linux/autostart/DesktopEntryExec.h"
+#include "platform/linux/autostart/XdgAutostartLoginItems.h"
 
 #include <QFile>
 

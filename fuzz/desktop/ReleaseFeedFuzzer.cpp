@@ -6,7 +6,7 @@
 // once as they stand and once with each byte made a digit or a dot, so that most of them are
 // version numbers.
 #include "fuzz/FuzzInput.h"
-#include "platform/linux/desktop/ReleaseFeed.h"
+#include "platform/linux/updater/ReleaseFeed.h"
 
 #include <QList>
 #include <QStringList>

@@ -114,6 +114,34 @@ TEST_F(ProgramTest, AltRevealsTheDetailsClosingHidesThemAndAClickCopies) {
     EXPECT_EQ(program->state(), QProcess::Running);
 }
 
+// What the window manager shows: Qt appends the application's display name to a window's
+// title, so the name must not be in the title already.
+TEST_F(ProgramTest, ThePreferencesWindowNamesTheProgramOnce) {
+    QString why;
+    ASSERT_TRUE(harness_.startDisplay(&why)) << why.toStdString();
+    snitest::Watcher watcher;
+    ASSERT_TRUE(watcher.start(*host_, &why)) << why.toStdString();
+    QProcess* program = harness_.startTarnwick();
+    const QString item = e2e::waitForRegisteredItem(*host_, *program);
+    ASSERT_FALSE(item.isEmpty()) << harness_.log("tarnwick").toStdString();
+
+    const e2e::MenuLine preferences =
+        e2e::findLine(host_->layout(item), QStringLiteral("Preferences…"));
+    ASSERT_TRUE(preferences.found);
+    event(item, preferences.id, "clicked");
+    QString window;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        const testsupport::CommandResult search = testsupport::runCommand(
+            QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "Preferences"});
+        window = QString::fromUtf8(search.output).section(QLatin1Char('\n'), 0, 0).trimmed();
+        return search.exitCode == 0 && !window.isEmpty();
+    })) << harness_.log("tarnwick").toStdString();
+    const testsupport::CommandResult name =
+        testsupport::runCommand(QStringLiteral("xdotool"), {"getwindowname", window});
+    EXPECT_EQ(name.exitCode, 0);
+    EXPECT_EQ(QString::fromUtf8(name.output).trimmed(), QStringLiteral("Preferences — Tarnwick"));
+}
+
 TEST_F(ProgramTest, SecondInstanceExitsAndLeavesTheFirstAlone) {
     // No display is needed for this: both run offscreen.
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -35,7 +35,6 @@
 class FakeStatusItem final : public StatusItem {
     Q_OBJECT
 public:
-    bool button = true;
     QString title;
     BundleImage image;
     bool hasImage = false;
@@ -46,7 +45,6 @@ public:
     // What a click does besides counting, e.g. open the menu.
     std::function<void()> onClick;
 
-    bool hasButton() const override { return button; }
     void setTitle(const QString& t) override { title = t; }
     void setImage(const BundleImage& i) override {
         image = i;
@@ -67,11 +65,9 @@ public:
 
 class FakeStatusBar final : public StatusBar {
 public:
-    bool button = true;
     FakeStatusItem* lastItem = nullptr;
-    std::unique_ptr<StatusItem> statusItemWithLength(double) override {
+    std::unique_ptr<StatusItem> createStatusItem() override {
         auto item = std::make_unique<FakeStatusItem>();
-        item->button = button;
         lastItem = item.get();
         return item;
     }

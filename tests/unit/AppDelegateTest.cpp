@@ -31,7 +31,8 @@ TEST(AppDelegateTest, LaunchingRegistersBothDefaultsAsFalseAndAsksForAlertsOnly)
     EXPECT_EQ(fakes.userDefaults.registered.value("showIpAddress").typeId(), QMetaType::Bool);
     // Registering stores nothing.
     EXPECT_TRUE(fakes.userDefaults.writes.isEmpty());
-    EXPECT_EQ(fakes.notificationCenter.authorizationRequests, QList<int>{4});
+    EXPECT_EQ(fakes.notificationCenter.authorizationRequests,
+              QList<int>{NotificationCenter::Alert});
 }
 
 TEST(AppDelegateTest, OpeningTwiceCreatesOneWindowAndCentresItEveryTime) {

@@ -110,24 +110,6 @@ TEST_F(StatusItemManagerTest, RefreshClicksTheButtonThenRebuildsLocalThenExterna
     EXPECT_EQ(fakes.httpClient.requested.size(), 1);
 }
 
-TEST_F(StatusItemManagerTest, WithoutAButtonEveryButtonStepIsPassedOver) {
-    fakes.statusBar.button = false;
-    fakes.interfaceLister.records = {ipv4("eth0", "192.0.2.10")};
-    awake();
-    manager->refresh();
-    // No click, so no opening: the refresh's own lookup is the only one.
-    ASSERT_EQ(fakes.httpClient.pending.size(), 1u);
-    fakes.httpClient.replyBody(R"({"ip":"203.0.113.7"})");
-    manager->displayIpAddress();
-    EXPECT_EQ(item->clicks, 0);
-    EXPECT_EQ(item->toolTipSets, 0);
-    EXPECT_EQ(item->title, QString());
-    EXPECT_FALSE(item->hasImage);
-    // The lists are kept all the same.
-    EXPECT_EQ(manager->externalAddressItems().size(), 1);
-    EXPECT_EQ(manager->toolTipItems(), QStringList{"203.0.113.7"});
-}
-
 TEST_F(StatusItemManagerTest, CopyAddressReplacesTheClipboardWithTheBareAddress) {
     fakes.interfaceLister.records = {ipv4("wlan0", "198.51.100.4", InterfaceKind::Wireless)};
     awake();

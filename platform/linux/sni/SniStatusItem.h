@@ -34,7 +34,6 @@ public:
     ~SniStatusItem() override;
 
     // StatusItem.
-    bool hasButton() const override { return true; }
     void setTitle(const QString& title) override;
     void setImage(const BundleImage& image) override;
     void setToolTip(const QString& toolTip) override;

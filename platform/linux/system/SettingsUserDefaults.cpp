@@ -7,13 +7,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QLoggingCategory>
 #include <QStandardPaths>
 
 #include <QStringDecoder>
 
-#include <cstdio>
-
 namespace {
+
+Q_LOGGING_CATEGORY(lcSettings, "tarnwick.settings")
 
 // QSettings reads some broken files as empty, and would then overwrite them on the next write:
 // the file must be UTF-8 text whose every line is a comment, a [section] or a key=value.
@@ -81,15 +82,15 @@ SettingsUserDefaults::SettingsUserDefaults(const QString& path)
         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddThhmmss"));
     if (QFile::rename(path, aside)) {
         setAsidePath_ = aside;
-        std::fprintf(stderr,
-                     "tarnwick: the settings file %s could not be read; it was kept as %s and the "
-                     "defaults apply\n",
-                     qUtf8Printable(path), qUtf8Printable(aside));
+        qCWarning(lcSettings,
+                  "the settings file %s could not be read; it was kept as %s and the defaults "
+                  "apply",
+                  qUtf8Printable(path), qUtf8Printable(aside));
     } else {
-        std::fprintf(stderr,
-                     "tarnwick: the settings file %s could not be read; the defaults apply and "
-                     "changes are not stored\n",
-                     qUtf8Printable(path));
+        qCWarning(lcSettings,
+                  "the settings file %s could not be read; the defaults apply and changes are "
+                  "not stored",
+                  qUtf8Printable(path));
         return;
     }
     settings_ = std::make_unique<QSettings>(path, QSettings::IniFormat);

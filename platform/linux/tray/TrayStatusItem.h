@@ -16,7 +16,6 @@ public:
     explicit TrayStatusItem(QObject* parent = nullptr);
     ~TrayStatusItem() override;
 
-    bool hasButton() const override { return true; }
     void setTitle(const QString& title) override;
     void setImage(const BundleImage& image) override;
     void setToolTip(const QString& toolTip) override;

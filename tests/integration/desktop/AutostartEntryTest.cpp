@@ -1,7 +1,7 @@
 // The autostart entry for bundles at hostile paths: written whole, valid, and run by a desktop
 // session as exactly the launcher's executable.
-#include "platform/linux/desktop/DesktopEntryExec.h"
-#include "platform/linux/desktop/XdgAutostartLoginItems.h"
+#include "platform/linux/autostart/DesktopEntryExec.h"
+#include "platform/linux/autostart/XdgAutostartLoginItems.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/support/Commands.h"
 #include "tests/support/Wait.h"

@@ -1,5 +1,5 @@
 // Quoting an Exec line and reading it back.
-#include "platform/linux/desktop/DesktopEntryExec.h"
+#include "platform/linux/autostart/DesktopEntryExec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The updater fetching a real release feed over HTTPS from a local server, through the real
 // HTTP client.
-#include "platform/linux/desktop/FeedUpdater.h"
-#include "platform/linux/desktop/UpdateDialogs.h"
 #include "platform/linux/http/FetchProcessHttpClient.h"
+#include "platform/linux/updater/FeedUpdater.h"
+#include "platform/linux/updater/UpdateDialogs.h"
 #include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>

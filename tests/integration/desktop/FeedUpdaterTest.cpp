@@ -1,6 +1,6 @@
 // The updater's checks, schedule and setting, and its dialogs, on a scripted HTTP client.
-#include "platform/linux/desktop/FeedUpdater.h"
-#include "platform/linux/desktop/UpdateDialogs.h"
+#include "platform/linux/updater/FeedUpdater.h"
+#include "platform/linux/updater/UpdateDialogs.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/support/Wait.h"
 

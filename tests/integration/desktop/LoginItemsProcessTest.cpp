@@ -1,8 +1,8 @@
 // Launch at login with real processes on a private session bus: the preferences' checkbox, the
 // autostart entry, the real launcher, and the real main program (in a network namespace of its
 // own, so that its address lookup goes nowhere).
-#include "platform/linux/desktop/BusWorkspace.h"
-#include "platform/linux/desktop/XdgAutostartLoginItems.h"
+#include "platform/linux/autostart/XdgAutostartLoginItems.h"
+#include "platform/linux/session/BusWorkspace.h"
 #include "preferences/PreferencesViewController.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/support/Commands.h"

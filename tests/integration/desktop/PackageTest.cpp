@@ -34,6 +34,19 @@ QString buildDir() {
     return qEnvironmentVariable("TARNWICK_BUILD_DIR");
 }
 
+// Debian's machine-readable copyright file, naming the project's licence for every file.
+void expectCopyright(const QString& path) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(path);
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    EXPECT_EQ(lines.value(0),
+              "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/");
+    const qsizetype files = lines.indexOf("Files: *");
+    ASSERT_GE(files, 0) << "no stanza for every file";
+    EXPECT_TRUE(lines.mid(files).contains("License: GPL-3.0-or-later"));
+    EXPECT_TRUE(lines.contains(" version 3 can be found in \"/usr/share/common-licenses/GPL-3\"."));
+}
+
 // The installed tree below a prefix holds every piece, and its desktop files validate.
 void expectInstalledTree(const QString& prefix) {
     const auto at = [&prefix](const QString& path) { return prefix + u'/' + path; };
@@ -77,6 +90,11 @@ void expectInstalledTree(const QString& prefix) {
                    {QStringLiteral("validate"), QStringLiteral("--no-net"),
                     at(QStringLiteral("share/metainfo/org.tarnwick.Tarnwick.metainfo.xml"))});
     EXPECT_EQ(metainfo.exitCode, 0) << metainfo.output.constData();
+    QFile metainfoFile(at(QStringLiteral("share/metainfo/org.tarnwick.Tarnwick.metainfo.xml")));
+    ASSERT_TRUE(metainfoFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(
+        metainfoFile.readAll().contains("<project_license>GPL-3.0-or-later</project_license>"));
+    expectCopyright(at(QStringLiteral("share/doc/tarnwick/copyright")));
 }
 
 TEST(Install, PutsTheBundleTheLinkAndTheDesktopFilesInTheirPlaces) {

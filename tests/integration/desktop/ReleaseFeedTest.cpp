@@ -1,5 +1,5 @@
 // Reading the release feed and comparing versions.
-#include "platform/linux/desktop/ReleaseFeed.h"
+#include "platform/linux/updater/ReleaseFeed.h"
 
 #include <gtest/gtest.h>
 

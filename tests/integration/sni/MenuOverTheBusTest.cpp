@@ -2,8 +2,8 @@
 // status item: answers to the lookup that an opening starts change only what changed, so the
 // host's open menu keeps its items and the ids it clicks by.
 #include "app/MainInterface.h"
-#include "platform/linux/sni/DesktopStatusItem.h"
 #include "platform/linux/sni/SniStatusItem.h"
+#include "platform/linux/statusitem/DesktopStatusItem.h"
 #include "statusitem/StatusItemManager.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/integration/sni/SniTestSupport.h"

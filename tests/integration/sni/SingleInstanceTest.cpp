@@ -1,8 +1,8 @@
 // The single-instance claim on a private session bus, answered without blocking, and the status
 // item that shows nothing before the answer and nothing at all in a second instance.
-#include "platform/linux/sni/DesktopStatusItem.h"
-#include "platform/linux/sni/SingleInstance.h"
+#include "platform/linux/session/SingleInstance.h"
 #include "platform/linux/sni/SniStatusItem.h"
+#include "platform/linux/statusitem/DesktopStatusItem.h"
 #include "tests/integration/sni/SniTestSupport.h"
 #include "tests/support/Wait.h"
 

@@ -1,10 +1,10 @@
 // The status item on a private session bus with Debian's StatusNotifierWatcher: registration,
 // properties, the address as panel text, the tooltip, and a watcher that comes and goes.
-#include "settings/SettingsKeys.h"
-#include "platform/linux/sni/DesktopStatusItem.h"
 #include "platform/linux/sni/IconPixmaps.h"
 #include "platform/linux/sni/SniStatusItem.h"
+#include "platform/linux/statusitem/DesktopStatusItem.h"
 #include "platform/linux/system/PlistBundle.h"
+#include "settings/SettingsKeys.h"
 #include "statusitem/StatusItemManager.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/integration/sni/SniTestSupport.h"

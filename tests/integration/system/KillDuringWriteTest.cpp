@@ -1,7 +1,7 @@
 // Files the program writes, with the writer killed (SIGKILL) at random moments: what is left on
 // disk is always the old or the new content, never a torn or empty file, and killed writes
 // leave no temporary files piling up beside it.
-#include "platform/linux/desktop/XdgAutostartLoginItems.h"
+#include "platform/linux/autostart/XdgAutostartLoginItems.h"
 #include "platform/linux/system/PlistBundle.h"
 #include "platform/linux/system/SaveFileLeftovers.h"
 #include "platform/linux/system/SettingsUserDefaults.h"

@@ -3,7 +3,7 @@
 //   tarnwick_write_loop settings FILE
 //   tarnwick_write_loop autostart DIRECTORY BUNDLE_A BUNDLE_B
 #include "tests/integration/system/WriteLoop.h"
-#include "platform/linux/desktop/XdgAutostartLoginItems.h"
+#include "platform/linux/autostart/XdgAutostartLoginItems.h"
 #include "platform/linux/system/PlistBundle.h"
 #include "platform/linux/system/SettingsUserDefaults.h"
 

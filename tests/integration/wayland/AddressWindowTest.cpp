@@ -1,6 +1,6 @@
 // The window that copies an address once it has focus (offscreen platform).
-#include "platform/linux/wayland/AddressWindow.h"
-#include "platform/linux/wayland/AddressWindowPasteboard.h"
+#include "platform/linux/clipboard/AddressWindow.h"
+#include "platform/linux/clipboard/AddressWindowPasteboard.h"
 #include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Which way of copying and which Qt platform a session gets.
+#include "platform/linux/clipboard/PasteboardChoice.h"
 #include "platform/linux/wayland/DataControlClient.h"
-#include "platform/linux/wayland/PasteboardChoice.h"
 #include "platform/linux/wayland/QtPlatformChoice.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QString>
-#include <QStringList>
 
 #include <algorithm>
 #include <ostream>
@@ -127,20 +126,6 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"organisation":"\\","city":"\"\\\""})",
                    IPAddress{none, text("\"\\\""), none, text("\\")}}),
     [](const ::testing::TestParamInfo<DecodeCase>& test) { return std::string(test.param.name); });
-
-TEST(CodingKeysTest, NamesAreExactAndHaveNoIntegerForm) {
-    const QStringList names{QStringLiteral("ip"), QStringLiteral("city"), QStringLiteral("country"),
-                            QStringLiteral("organisation")};
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        const CodingKeys key = kAllCodingKeys[i];
-        EXPECT_EQ(stringValue(key), names[i]);
-        EXPECT_EQ(codingKeyFromString(names[i]), key);
-        EXPECT_EQ(codingKeyFromInt(static_cast<int>(i)), std::nullopt);
-    }
-    for (const char* other : {"IP", "Ip", "organization", "Organisation", "ip ", "", "cit"}) {
-        EXPECT_EQ(codingKeyFromString(QString::fromLatin1(other)), std::nullopt) << other;
-    }
-}
 
 struct ServiceCase {
     const char* name;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
 #include <QTimeZone>
 
 #include <chrono>
@@ -68,6 +69,36 @@ HttpReply refusal(int status, std::optional<QString> retryAfter = std::nullopt) 
 struct FailureCase {
     const char* name;
     HttpReply reply;
+    const char* reason;  // what the log line says went wrong
+};
+
+// The messages of one category while it lives.
+class LogCapture {
+public:
+    explicit LogCapture(const char* category) {
+        category_ = category;
+        lines_ = &lines;
+        previous_ = qInstallMessageHandler(&LogCapture::handle);
+    }
+    ~LogCapture() {
+        qInstallMessageHandler(previous_);
+        lines_ = nullptr;
+    }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    QStringList lines;
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext& context, const QString& message) {
+        if (lines_ && qstrcmp(context.category, category_) == 0) {
+            lines_->append(message);
+        }
+    }
+
+    static inline const char* category_ = nullptr;
+    static inline QStringList* lines_ = nullptr;
+    QtMessageHandler previous_ = nullptr;
 };
 
 // Test names show the case name, not the bytes of the case.
@@ -79,7 +110,17 @@ class FallbackTest : public ExternalAddressLookupTest,
                      public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(FallbackTest, AFailedServiceHandsTheLookupToTheNextOverIPv4) {
+    LogCapture log("tarnwick.lookup");
     lookUp({GetParam().reply, good()});
+
+    // One line for the failed service, with the reason and nothing of the reply's content.
+    ASSERT_EQ(log.lines.size(), 1) << qPrintable(log.lines.join(u'\n'));
+    EXPECT_TRUE(log.lines[0].startsWith(QStringLiteral("first: "))) << qPrintable(log.lines[0]);
+    EXPECT_TRUE(log.lines[0].endsWith(QLatin1String(GetParam().reason)))
+        << qPrintable(log.lines[0]);
+    for (const char* content : {"203.0.113.7", "Leeds", "html", "not.an.address"}) {
+        EXPECT_FALSE(log.lines[0].contains(QLatin1String(content))) << qPrintable(log.lines[0]);
+    }
 
     EXPECT_EQ(client.requested, (QList<QUrl>{urlOf("first"), urlOf("second")}));
     ASSERT_EQ(answers.size(), 1u) << "one answer for the whole lookup";
@@ -93,14 +134,19 @@ INSTANTIATE_TEST_SUITE_P(
     Failures, FallbackTest,
     ::testing::Values(
         FailureCase{"TransportError",
-                    HttpReply{std::nullopt, 0, QStringLiteral("refused"), std::nullopt}},
-        FailureCase{"ServerError", HttpReply{kGood, 500, {}, std::nullopt}},
-        FailureCase{"NotFound", HttpReply{kGood, 404, {}, std::nullopt}},
-        FailureCase{"Undecodable", HttpReply{"<html>moved</html>", 200, {}, std::nullopt}},
-        FailureCase{"NoAddress", HttpReply{R"({"city":"Leeds"})", 200, {}, std::nullopt}},
+                    HttpReply{std::nullopt, 0, QStringLiteral("refused"), std::nullopt}, "refused"},
+        FailureCase{"NoReplyWithoutAReason", HttpReply{std::nullopt, 0, {}, std::nullopt},
+                    "no reply"},
+        FailureCase{"ServerError", HttpReply{kGood, 500, {}, std::nullopt}, "HTTP status 500"},
+        FailureCase{"NotFound", HttpReply{kGood, 404, {}, std::nullopt}, "HTTP status 404"},
+        FailureCase{"Undecodable", HttpReply{"<html>moved</html>", 200, {}, std::nullopt},
+                    "undecodable reply"},
+        FailureCase{"NoAddress", HttpReply{R"({"city":"Leeds"})", 200, {}, std::nullopt},
+                    "no address in the reply"},
         FailureCase{"InvalidAddress",
-                    HttpReply{R"({"ip":"not.an.address"})", 200, {}, std::nullopt}},
-        FailureCase{"TooManyRequests", HttpReply{kGood, 429, {}, std::nullopt}}),
+                    HttpReply{R"({"ip":"not.an.address"})", 200, {}, std::nullopt},
+                    "undecodable reply"},
+        FailureCase{"TooManyRequests", HttpReply{kGood, 429, {}, std::nullopt}, "HTTP status 429"}),
     [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(ExternalAddressLookupTest, EveryServiceFailingEndsInOneEmptyAnswer) {
@@ -258,21 +304,23 @@ namespace {
 // The IPv6 lookup asks only the IPv6 services, over IPv6, and takes only an IPv6 address.
 TEST(IPv6LookupTest, AsksOnlyTheIPv6ServicesAndTakesOnlyAnIPv6Address) {
     FakeHttpClient client;
-    ExternalAddressLookup lookup(client,
-                                 {service("first"), service("sixth", ServiceFamily::ipv6),
-                                  service("fourth", ServiceFamily::ipv4),
-                                  service("seventh", ServiceFamily::ipv6)},
-                                 IpFamily::IPv6);
+    ExternalAddressLookup lookup(
+        client,
+        {service("first"), service("sixth", ServiceFamily::ipv6),
+         service("fourth", ServiceFamily::ipv4), service("seventh", ServiceFamily::ipv6)},
+        IpFamily::IPv6);
     std::vector<std::optional<LookupAnswer>> answers;
     QObject::connect(&lookup, &ExternalAddressLookup::finished,
                      [&](const std::optional<LookupAnswer>& a) { answers.push_back(a); });
     EXPECT_EQ(lookup.serviceNames(), (QStringList{"sixth", "seventh"}));
 
+    LogCapture log("tarnwick.lookup");
     lookup.request();
     ASSERT_EQ(client.pending.size(), 1u);
     EXPECT_EQ(client.pending.front().family, IpFamily::IPv6);
     // An endpoint reached over IPv4 after all (a proxy in the way) gives an IPv4 address.
     client.replyBody(kGood);
+    EXPECT_EQ(log.lines, QStringList{"sixth: no address: an address of the other family"});
     ASSERT_EQ(client.pending.size(), 1u);
     EXPECT_EQ(client.pending.front().family, IpFamily::IPv6);
     client.replyBody(R"({"ip":"2001:db8::7"})");

@@ -51,8 +51,8 @@ TEST_F(LookupServiceSetupTest, AnInvalidEntryIsReportedAndTheRestComeFirst) {
     const auto [names, err] = read();
     EXPECT_EQ(names, QStringList({"Mine", "Also mine"}) + builtIns);
     ASSERT_EQ(err.size(), 2) << qPrintable(err.join('\n'));
-    EXPECT_TRUE(
-        err[0].startsWith(QStringLiteral("tarnwick: ") + path + QStringLiteral(": entry 2: ")))
+    EXPECT_TRUE(err[0].startsWith(QStringLiteral("tarnwick.lookup: ") + path +
+                                  QStringLiteral(": entry 2: ")))
         << qPrintable(err[0]);
     EXPECT_TRUE(err[0].contains(QLatin1String("https"))) << qPrintable(err[0]);
     EXPECT_TRUE(err[1].contains(QLatin1String("\"ifconfig.co\": the name is already taken")))
@@ -70,7 +70,8 @@ TEST_F(LookupServiceSetupTest, AFileThatDoesNotReadIsReportedOnceAndIgnored) {
         const auto [names, err] = read();
         EXPECT_EQ(names, builtIns) << content.constData();
         ASSERT_EQ(err.size(), 1) << content.constData();
-        EXPECT_TRUE(err[0].startsWith(QStringLiteral("tarnwick: ") + path + QStringLiteral(": ")))
+        EXPECT_TRUE(
+            err[0].startsWith(QStringLiteral("tarnwick.lookup: ") + path + QStringLiteral(": ")))
             << qPrintable(err[0]);
         EXPECT_TRUE(err[0].endsWith(QStringLiteral("; ignored"))) << qPrintable(err[0]);
     }

@@ -1,7 +1,7 @@
-#include "platform/linux/desktop/XdgAutostartLoginItems.h"
+#include "platform/linux/autostart/XdgAutostartLoginItems.h"
 
-#include "platform/linux/desktop/BusWorkspace.h"
-#include "platform/linux/desktop/DesktopEntryExec.h"
+#include "platform/linux/autostart/DesktopEntryExec.h"
+#include "platform/linux/session/BusWorkspace.h"
 #include "platform/linux/system/InfoPlistBundle.h"
 #include "platform/linux/system/SaveFileLeftovers.h"
 

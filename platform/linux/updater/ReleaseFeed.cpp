@@ -1,4 +1,4 @@
-#include "platform/linux/desktop/ReleaseFeed.h"
+#include "platform/linux/updater/ReleaseFeed.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,4 +1,4 @@
-#include "platform/linux/desktop/ReplaceableBusName.h"
+#include "platform/linux/session/ReplaceableBusName.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusReply>

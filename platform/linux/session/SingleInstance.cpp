@@ -1,4 +1,4 @@
-#include "platform/linux/sni/SingleInstance.h"
+#include "platform/linux/session/SingleInstance.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>

@@ -1,4 +1,4 @@
-#include "platform/linux/desktop/UpdateDialogs.h"
+#include "platform/linux/updater/UpdateDialogs.h"
 
 #include <QDesktopServices>
 #include <QDialogButtonBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/linux/desktop/FeedUpdater.h"
+#include "platform/linux/updater/FeedUpdater.h"
 
 #include <QDialog>
 #include <QObject>

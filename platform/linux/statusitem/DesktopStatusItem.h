@@ -13,8 +13,8 @@ class TrayStatusItem;
 
 // The status item on a Linux desktop: a StatusNotifierItem while a StatusNotifierWatcher is on
 // the session bus, else Qt's tray icon where an XEmbed tray exists. It switches to the
-// StatusNotifierItem whenever a watcher appears (and back when it goes). With neither, it says
-// so once on stderr and waits for one. Given the program's single-instance claim, it shows
+// StatusNotifierItem whenever a watcher appears (and back when it goes). With neither, it warns
+// once (tarnwick.statusitem) and waits for one. Given the program's single-instance claim, it shows
 // nothing (not even on the bus) until the claim is answered, and nothing at all in a second
 // instance.
 class DesktopStatusItem final : public StatusItem {
@@ -26,7 +26,6 @@ public:
                                QObject* parent = nullptr);
     ~DesktopStatusItem() override;
 
-    bool hasButton() const override { return true; }
     void setTitle(const QString& title) override;
     void setImage(const BundleImage& image) override;
     void setToolTip(const QString& toolTip) override;
@@ -64,7 +63,7 @@ public:
     // outlive them.
     explicit DesktopStatusBar(QString itemId, const SingleInstance* instance = nullptr)
         : itemId_(std::move(itemId)), instance_(instance) {}
-    std::unique_ptr<StatusItem> statusItemWithLength(double length) override;
+    std::unique_ptr<StatusItem> createStatusItem() override;
 
 private:
     QString itemId_;

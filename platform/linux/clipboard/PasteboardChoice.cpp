@@ -1,9 +1,9 @@
-#include "platform/linux/wayland/PasteboardChoice.h"
+#include "platform/linux/clipboard/PasteboardChoice.h"
 
-#include "platform/linux/system/ClipboardPasteboard.h"
-#include "platform/linux/wayland/AddressWindowPasteboard.h"
+#include "platform/linux/clipboard/AddressWindowPasteboard.h"
+#include "platform/linux/clipboard/ClipboardPasteboard.h"
+#include "platform/linux/clipboard/DataControlPasteboard.h"
 #include "platform/linux/wayland/DataControlClient.h"
-#include "platform/linux/wayland/DataControlPasteboard.h"
 
 #include <QGuiApplication>
 

@@ -1,4 +1,4 @@
-#include "platform/linux/desktop/BusWorkspace.h"
+#include "platform/linux/session/BusWorkspace.h"
 
 #include "platform/linux/system/InfoPlistBundle.h"
 

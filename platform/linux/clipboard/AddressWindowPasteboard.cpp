@@ -1,6 +1,6 @@
-#include "platform/linux/wayland/AddressWindowPasteboard.h"
+#include "platform/linux/clipboard/AddressWindowPasteboard.h"
 
-#include "platform/linux/wayland/AddressWindow.h"
+#include "platform/linux/clipboard/AddressWindow.h"
 
 AddressWindowPasteboard::AddressWindowPasteboard() = default;
 

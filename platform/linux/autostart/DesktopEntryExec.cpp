@@ -1,4 +1,4 @@
-#include "platform/linux/desktop/DesktopEntryExec.h"
+#include "platform/linux/autostart/DesktopEntryExec.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/linux/wayland/AddressWindow.h"
+#include "platform/linux/clipboard/AddressWindow.h"
 
 #include <QClipboard>
 #include <QEvent>

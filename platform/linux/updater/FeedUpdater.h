@@ -2,7 +2,7 @@
 
 #include "platform/HttpClient.h"
 #include "platform/Updater.h"
-#include "platform/linux/desktop/ReleaseFeed.h"
+#include "platform/linux/updater/ReleaseFeed.h"
 
 #include <QObject>
 #include <QSettings>

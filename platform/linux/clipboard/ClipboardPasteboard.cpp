@@ -1,4 +1,4 @@
-#include "platform/linux/system/ClipboardPasteboard.h"
+#include "platform/linux/clipboard/ClipboardPasteboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

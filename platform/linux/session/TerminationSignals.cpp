@@ -1,4 +1,4 @@
-#include "platform/linux/desktop/TerminationSignals.h"
+#include "platform/linux/session/TerminationSignals.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

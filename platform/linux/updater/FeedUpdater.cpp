@@ -1,4 +1,4 @@
-#include "platform/linux/desktop/FeedUpdater.h"
+#include "platform/linux/updater/FeedUpdater.h"
 
 #include <QPointer>
 #include <QStandardPaths>

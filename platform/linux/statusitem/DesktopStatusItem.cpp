@@ -1,12 +1,17 @@
-#include "platform/linux/sni/DesktopStatusItem.h"
+#include "platform/linux/statusitem/DesktopStatusItem.h"
 
-#include "platform/linux/sni/SingleInstance.h"
+#include "platform/linux/session/SingleInstance.h"
 #include "platform/linux/sni/SniStatusItem.h"
 #include "platform/linux/tray/TrayStatusItem.h"
 
+#include <QLoggingCategory>
 #include <QSystemTrayIcon>
 
-#include <cstdio>
+namespace {
+
+Q_LOGGING_CATEGORY(lcStatusItem, "tarnwick.statusitem")
+
+}  // namespace
 
 DesktopStatusItem::DesktopStatusItem(QString itemId, const SingleInstance* instance,
                                      QObject* parent)
@@ -66,10 +71,9 @@ void DesktopStatusItem::useTray() {
     backend_ = available ? Backend::Tray : Backend::None;
     if (!available && !noAreaReported_) {
         noAreaReported_ = true;
-        std::fprintf(stderr,
-                     "tarnwick: no status area found (no StatusNotifierWatcher on the session bus, "
-                     "no system tray); waiting for one to appear\n");
-        std::fflush(stderr);
+        qCWarning(lcStatusItem,
+                  "no status area found (no StatusNotifierWatcher on the session bus, no system "
+                  "tray); waiting for one to appear");
     }
     emit backendChanged(backend_);
 }
@@ -123,6 +127,6 @@ void DesktopStatusItem::setMenu(QMenu* menu) {
     }
 }
 
-std::unique_ptr<StatusItem> DesktopStatusBar::statusItemWithLength(double /*length*/) {
+std::unique_ptr<StatusItem> DesktopStatusBar::createStatusItem() {
     return std::make_unique<DesktopStatusItem>(itemId_, instance_);
 }

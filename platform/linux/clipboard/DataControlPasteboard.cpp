@@ -1,4 +1,4 @@
-#include "platform/linux/wayland/DataControlPasteboard.h"
+#include "platform/linux/clipboard/DataControlPasteboard.h"
 
 #include "platform/linux/wayland/DataControlClient.h"
 

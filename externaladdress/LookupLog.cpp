@@ -1,0 +1,3 @@
+#include "externaladdress/LookupLog.h"
+
+Q_LOGGING_CATEGORY(lcLookup, "tarnwick.lookup")

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// Looking up the external address: the services' replies and the user's services file.
+Q_DECLARE_LOGGING_CATEGORY(lcLookup)
