@@ -2,6 +2,7 @@
 #include "app/AppDelegate.h"
 #include "app/LookupServiceSetup.h"
 #include "app/MainInterface.h"
+#include "app/Translations.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/session/SingleInstance.h"
 #include "platform/linux/session/TerminationSignals.h"
@@ -37,6 +38,8 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationVersion(QString::fromLatin1(buildconfig::kShortVersion));
     // A status-area program: closing its preferences window must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Before any text is made: the menu's fixed items take theirs once.
+    installTranslations(application);
 
     // One instance per session; without a session bus there is no telling, so it runs. The
     // answer is not waited for: start-up goes on, and the status item shows only once it is in.

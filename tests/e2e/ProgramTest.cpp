@@ -142,6 +142,43 @@ TEST_F(ProgramTest, ThePreferencesWindowNamesTheProgramOnce) {
     EXPECT_EQ(QString::fromUtf8(name.output).trimmed(), QStringLiteral("Preferences — Tarnwick"));
 }
 
+// The session's language decides the menu's: a German and a French session read their own
+// titles over the bus, and a session in a language without a translation reads English.
+TEST_F(ProgramTest, TheMenuSpeaksTheSessionsLanguage) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    snitest::Watcher watcher;
+    QString why;
+    ASSERT_TRUE(watcher.start(*host_, &why)) << why.toStdString();
+    const struct {
+        const char* locale;
+        QStringList titles;
+    } cases[] = {
+        {"de_DE.UTF-8",
+         {"Lokale IP-Adressen", "Aktualisieren", "Einstellungen…", "Tarnwick beenden"}},
+        {"fr_FR.UTF-8", {"Adresses IP locales", "Actualiser", "Préférences…", "Quitter Tarnwick"}},
+        {"fi_FI.UTF-8", {"Local IP Addresses", "Refresh", "Preferences…", "Quit Tarnwick"}},
+    };
+    const QByteArray lcAll = qgetenv("LC_ALL");
+    const QByteArray language = qgetenv("LANGUAGE");
+    for (const auto& c : cases) {
+        // The locale's name alone tells Qt the language; it need not be installed.
+        qputenv("LC_ALL", c.locale);
+        qunsetenv("LANGUAGE");
+        QProcess* program = harness_.startTarnwick(QString::fromLatin1(c.locale));
+        const QString item = e2e::waitForRegisteredItem(*host_, *program);
+        ASSERT_FALSE(item.isEmpty()) << harness_.log(QString::fromLatin1(c.locale)).toStdString();
+        const DBusMenuLayoutItem layout = host_->layout(item);
+        for (const QString& title : c.titles) {
+            EXPECT_TRUE(e2e::findLine(layout, title).found)
+                << c.locale << ": " << title.toStdString();
+        }
+        harness_.stop(program);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return host_->registeredItems().isEmpty(); }));
+    }
+    lcAll.isNull() ? qunsetenv("LC_ALL") : qputenv("LC_ALL", lcAll);
+    language.isNull() ? qunsetenv("LANGUAGE") : qputenv("LANGUAGE", language);
+}
+
 TEST_F(ProgramTest, SecondInstanceExitsAndLeavesTheFirstAlone) {
     // No display is needed for this: both run offscreen.
     qputenv("QT_QPA_PLATFORM", "offscreen");

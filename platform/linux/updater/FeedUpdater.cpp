@@ -102,27 +102,27 @@ UpdateCheckResult FeedUpdater::evaluate(const HttpReply& reply) const {
     if (!reply.body) {
         result.failure =
             reply.statusCode == 0
-                ? QStringLiteral("The update server could not be reached: %1.")
-                      .arg(reply.error.isEmpty() ? QStringLiteral("no answer") : reply.error)
-                : QStringLiteral("The update server's answer could not be read: %1.")
+                ? tr("The update server could not be reached: %1.")
+                      .arg(reply.error.isEmpty() ? tr("no answer") : reply.error)
+                : tr("The update server's answer could not be read: %1.")
                       .arg(reply.error);
         return result;
     }
     if (reply.statusCode < 200 || reply.statusCode > 299) {
         result.failure =
-            QStringLiteral("The update server answered with HTTP status %1.").arg(reply.statusCode);
+            tr("The update server answered with HTTP status %1.").arg(reply.statusCode);
         return result;
     }
     const ReleaseFeedReading reading = readReleaseFeed(*reply.body);
     if (!reading.release) {
         result.failure =
-            QStringLiteral("The update information could not be used: %1.").arg(reading.problem);
+            tr("The update information could not be used: %1.").arg(reading.problem);
         return result;
     }
     const std::optional<int> order =
         compareVersionNumbers(reading.release->version, currentVersion_);
     if (!order) {
-        result.failure = QStringLiteral("This copy's version (%1) is not a version number.")
+        result.failure = tr("This copy's version (%1) is not a version number.")
                              .arg(currentVersion_);
         return result;
     }

@@ -46,7 +46,7 @@ QLabel* plainLabel(const QString& text, const QString& objectName, QWidget* pare
 QDialog* UpdateDialogs::makeDialog(const UpdateCheckResult& result) {
     auto* dialog = new QDialog;
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QStringLiteral("Software Update"));
+    dialog->setWindowTitle(tr("Software Update"));
     auto* layout = new QVBoxLayout(dialog);
     auto* buttons = new QDialogButtonBox(dialog);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
@@ -56,20 +56,20 @@ QDialog* UpdateDialogs::makeDialog(const UpdateCheckResult& result) {
     QString message;
     switch (result.outcome) {
         case UpdateCheckResult::Outcome::UpToDate:
-            headline = QStringLiteral("You’re up to date!");
-            message = QStringLiteral("Tarnwick %1 is currently the newest version available.")
+            headline = tr("You’re up to date!");
+            message = tr("Tarnwick %1 is currently the newest version available.")
                           .arg(result.currentVersion);
             buttons->addButton(QDialogButtonBox::Ok);
             break;
         case UpdateCheckResult::Outcome::UpdateAvailable: {
-            headline = QStringLiteral("A new version of Tarnwick is available!");
-            message = QStringLiteral("Tarnwick %1 is now available — you have %2.")
+            headline = tr("A new version of Tarnwick is available!");
+            message = tr("Tarnwick %1 is now available — you have %2.")
                           .arg(result.latest.version, result.currentVersion);
-            QPushButton* download = buttons->addButton(QStringLiteral("Open Download Page"),
+            QPushButton* download = buttons->addButton(tr("Open Download Page"),
                                                        QDialogButtonBox::AcceptRole);
             download->setObjectName(QStringLiteral("download"));
             download->setDefault(true);
-            buttons->addButton(QStringLiteral("Later"), QDialogButtonBox::RejectRole);
+            buttons->addButton(tr("Later"), QDialogButtonBox::RejectRole);
             const QUrl page = result.latest.downloadPage;
             const UrlOpener open = openUrl_;
             QObject::connect(download, &QPushButton::clicked, dialog, [page, open] {
@@ -81,7 +81,7 @@ QDialog* UpdateDialogs::makeDialog(const UpdateCheckResult& result) {
             break;
         }
         case UpdateCheckResult::Outcome::Failed:
-            headline = QStringLiteral("Update check failed");
+            headline = tr("Update check failed");
             message = result.failure;
             buttons->addButton(QDialogButtonBox::Ok);
             break;
@@ -96,7 +96,7 @@ QDialog* UpdateDialogs::makeDialog(const UpdateCheckResult& result) {
     if (result.outcome == UpdateCheckResult::Outcome::UpdateAvailable &&
         !result.latest.notes.trimmed().isEmpty()) {
         layout->addWidget(
-            plainLabel(QStringLiteral("Release notes:"), QStringLiteral("notesTitle"), dialog));
+            plainLabel(tr("Release notes:"), QStringLiteral("notesTitle"), dialog));
         auto* notes = new QPlainTextEdit(dialog);
         notes->setObjectName(QStringLiteral("notes"));
         notes->setReadOnly(true);

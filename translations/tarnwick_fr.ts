@@ -1,0 +1,216 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="fr_FR">
+<context>
+    <name>ExternalAddressSection</name>
+    <message>
+        <source>Your external IP address has changed</source>
+        <translation>Votre adresse IP externe a changé</translation>
+    </message>
+    <message>
+        <source>Your IP address is now %1. It was previously %2.</source>
+        <translation>Votre adresse IP est maintenant %1. Auparavant, c’était %2.</translation>
+    </message>
+    <message>
+        <source>Not Connected</source>
+        <translation>Non connecté</translation>
+    </message>
+    <message>
+        <source>Organisation: %1</source>
+        <translation>Organisation : %1</translation>
+    </message>
+    <message>
+        <source>Location: %1</source>
+        <translation>Emplacement : %1</translation>
+    </message>
+</context>
+<context>
+    <name>FeedUpdater</name>
+    <message>
+        <source>The update server could not be reached: %1.</source>
+        <translation>Le serveur de mises à jour n’a pas pu être joint : %1.</translation>
+    </message>
+    <message>
+        <source>no answer</source>
+        <translation>aucune réponse</translation>
+    </message>
+    <message>
+        <source>The update server&apos;s answer could not be read: %1.</source>
+        <translation>La réponse du serveur de mises à jour n’a pas pu être lue : %1.</translation>
+    </message>
+    <message>
+        <source>The update server answered with HTTP status %1.</source>
+        <translation>Le serveur de mises à jour a répondu avec le statut HTTP %1.</translation>
+    </message>
+    <message>
+        <source>The update information could not be used: %1.</source>
+        <translation>Les informations de mise à jour n’ont pas pu être utilisées : %1.</translation>
+    </message>
+    <message>
+        <source>This copy&apos;s version (%1) is not a version number.</source>
+        <translation>La version de cette copie (%1) n’est pas un numéro de version.</translation>
+    </message>
+</context>
+<context>
+    <name>LocalAddressSection</name>
+    <message>
+        <source>Interface Name: %1</source>
+        <translation>Interface : %1</translation>
+    </message>
+    <message>
+        <source>Not Connected</source>
+        <translation>Non connecté</translation>
+    </message>
+</context>
+<context>
+    <name>MainInterface</name>
+    <message>
+        <source>Local IP Addresses</source>
+        <translation>Adresses IP locales</translation>
+    </message>
+    <message>
+        <source>External IP Address</source>
+        <translation>Adresse IP externe</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Actualiser</translation>
+    </message>
+    <message>
+        <source>Check for Updates…</source>
+        <translation>Rechercher des mises à jour…</translation>
+    </message>
+    <message>
+        <source>Preferences…</source>
+        <translation>Préférences…</translation>
+    </message>
+    <message>
+        <source>Quit Tarnwick</source>
+        <translation>Quitter Tarnwick</translation>
+    </message>
+</context>
+<context>
+    <name>PreferencesView</name>
+    <message>
+        <source>Preferences</source>
+        <translation>Préférences</translation>
+    </message>
+    <message>
+        <source>General</source>
+        <translation>Général</translation>
+    </message>
+    <message>
+        <source>Launch at login</source>
+        <translation>Lancer à la connexion</translation>
+    </message>
+    <message>
+        <source>Show the external address in the status bar</source>
+        <translation>Afficher l’adresse externe dans la barre d’état</translation>
+    </message>
+    <message>
+        <source>Notify me when the external address changes</source>
+        <translation>M’avertir quand l’adresse externe change</translation>
+    </message>
+    <message>
+        <source>Always show details</source>
+        <translation>Toujours afficher les détails</translation>
+    </message>
+    <message>
+        <source>Show interface names, organisation and location without holding Alt, for desktops where Tarnwick cannot read the keyboard</source>
+        <translation>Afficher les noms d’interface, l’organisation et l’emplacement sans maintenir Alt, pour les bureaux où Tarnwick ne peut pas lire le clavier</translation>
+    </message>
+    <message>
+        <source>Show IPv6 addresses</source>
+        <translation>Afficher les adresses IPv6</translation>
+    </message>
+    <message>
+        <source>List the global IPv6 addresses of the interfaces and look up the public IPv6 address as well</source>
+        <translation>Lister les adresses IPv6 globales des interfaces et rechercher aussi l’adresse IPv6 publique</translation>
+    </message>
+    <message>
+        <source>Lookup service:</source>
+        <translation>Service de recherche :</translation>
+    </message>
+    <message>
+        <source>Automatic asks the services in order until one answers; a named service is the only one asked</source>
+        <translation>Automatique interroge les services dans l’ordre jusqu’à ce que l’un réponde ; un service nommé est le seul interrogé</translation>
+    </message>
+    <message>
+        <source>Updates</source>
+        <translation>Mises à jour</translation>
+    </message>
+    <message>
+        <source>Automatically check for updates</source>
+        <translation>Rechercher automatiquement les mises à jour</translation>
+    </message>
+    <message>
+        <source>Updates come with the system&apos;s packages.</source>
+        <translation>Les mises à jour arrivent avec les paquets du système.</translation>
+    </message>
+    <message>
+        <source>Tarnwick</source>
+        <translation>Tarnwick</translation>
+    </message>
+    <message>
+        <source>Check for Updates…</source>
+        <translation>Rechercher des mises à jour…</translation>
+    </message>
+</context>
+<context>
+    <name>PreferencesViewController</name>
+    <message>
+        <source>Tarnwick v%1</source>
+        <translation>Tarnwick v%1</translation>
+    </message>
+    <message>
+        <source>Automatic</source>
+        <translation>Automatique</translation>
+    </message>
+</context>
+<context>
+    <name>StatusItemManager</name>
+    <message>
+        <source>Not Connected</source>
+        <translation>Non connecté</translation>
+    </message>
+</context>
+<context>
+    <name>UpdateDialogs</name>
+    <message>
+        <source>Software Update</source>
+        <translation>Mise à jour du logiciel</translation>
+    </message>
+    <message>
+        <source>You’re up to date!</source>
+        <translation>Vous êtes à jour !</translation>
+    </message>
+    <message>
+        <source>Tarnwick %1 is currently the newest version available.</source>
+        <translation>Tarnwick %1 est actuellement la version la plus récente.</translation>
+    </message>
+    <message>
+        <source>A new version of Tarnwick is available!</source>
+        <translation>Une nouvelle version de Tarnwick est disponible !</translation>
+    </message>
+    <message>
+        <source>Tarnwick %1 is now available — you have %2.</source>
+        <translation>Tarnwick %1 est maintenant disponible — vous avez la %2.</translation>
+    </message>
+    <message>
+        <source>Open Download Page</source>
+        <translation>Ouvrir la page de téléchargement</translation>
+    </message>
+    <message>
+        <source>Later</source>
+        <translation>Plus tard</translation>
+    </message>
+    <message>
+        <source>Update check failed</source>
+        <translation>La recherche de mises à jour a échoué</translation>
+    </message>
+    <message>
+        <source>Release notes:</source>
+        <translation>Notes de version :</translation>
+    </message>
+</context>
+</TS>
