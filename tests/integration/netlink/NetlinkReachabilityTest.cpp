@@ -34,6 +34,18 @@ NetworkState freshState() {
     return socket ? netlink::readNetwork(*socket).state : NetworkState{};
 }
 
+// The state of a namespace whose IPv6 has no route and no global address.
+NetworkState ipv4State(ReachabilityFlags flags, const QString& routeInterface,
+                       const QString& gateway, const Pairs& addresses) {
+    NetworkState state;
+    state.flags = flags;
+    state.routeInterface = routeInterface;
+    state.gateway = gateway;
+    state.addresses = addresses;
+    state.ipv6Flags = ReachabilityFlags();
+    return state;
+}
+
 QList<InterfaceAddress> ofFamily(const QList<InterfaceAddress>& records, AddressFamily family) {
     QList<InterfaceAddress> chosen;
     for (const InterfaceAddress& record : records) {
@@ -117,15 +129,13 @@ TEST_F(NetlinkReachabilityTest, MonitorFollowsRouteAndCarrierWithOneNotification
     NotificationRecorder recorder(*monitor);
     ASSERT_TRUE(monitor->start());
     ASSERT_TRUE(notificationsSettleAt(recorder, 1));
-    EXPECT_EQ(monitor->lastPostedState(),
-              (NetworkState{ReachabilityFlags(), {}, {}, {}, ReachabilityFlags()}));
+    EXPECT_EQ(monitor->lastPostedState(), ipv4State(ReachabilityFlags(), {}, {}, {}));
 
     ipBatch({"addr add 10.1.0.2/24 dev v0", "route add default via 10.1.0.1"});
     ASSERT_TRUE(notificationsSettleAt(recorder, 2));
     EXPECT_EQ(bits(probe.readFlags()), bits(Flag::Reachable));
     EXPECT_EQ(monitor->lastPostedState(),
-              (NetworkState{Flag::Reachable, "v0", "10.1.0.1", Pairs{{"v0", "10.1.0.2"}},
-                            ReachabilityFlags()}));
+              ipv4State(Flag::Reachable, "v0", "10.1.0.1", {{"v0", "10.1.0.2"}}));
 
     // The peer going down takes the carrier away: the route stays but needs a connection.
     ip({"link", "set", "v0peer", "down"});
@@ -143,8 +153,7 @@ TEST_F(NetlinkReachabilityTest, MonitorFollowsRouteAndCarrierWithOneNotification
     ASSERT_TRUE(notificationsSettleAt(recorder, 5));
     EXPECT_EQ(bits(probe.readFlags()), bits(ReachabilityFlags()));
     EXPECT_EQ(monitor->lastPostedState(),
-              (NetworkState{
-                  ReachabilityFlags(), {}, {}, Pairs{{"v0", "10.1.0.2"}}, ReachabilityFlags()}));
+              ipv4State(ReachabilityFlags(), {}, {}, {{"v0", "10.1.0.2"}}));
 }
 
 TEST_F(NetlinkReachabilityTest, SnapshotHoldsWhatTheListerGivesAndFollowsChanges) {
@@ -222,9 +231,8 @@ TEST_F(NetlinkReachabilityTest, NewAddressNotifiesAndAQuietNetworkDoesNot) {
     // The flags stay the same; the addresses the user sees do not.
     ip({"addr", "add", "10.4.0.3/24", "dev", "v0"});
     ASSERT_TRUE(notificationsSettleAt(recorder, 2));
-    EXPECT_EQ(monitor->lastPostedState(),
-              (NetworkState{Flag::Reachable, "v0", "10.4.0.1",
-                            Pairs{{"v0", "10.4.0.2"}, {"v0", "10.4.0.3"}}, ReachabilityFlags()}));
+    EXPECT_EQ(monitor->lastPostedState(), ipv4State(Flag::Reachable, "v0", "10.4.0.1",
+                                                    {{"v0", "10.4.0.2"}, {"v0", "10.4.0.3"}}));
 
     // Addresses on loopback are not the user's concern.
     ip({"addr", "add", "127.0.0.2/8", "dev", "lo"});
