@@ -380,8 +380,11 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"CertificateOfAnUnknownCa", [](auto& s, auto&) { return path(s, "/lookup"); },
                 false, kNoBody},
         EndCase{"CertificateForAnotherName",
+                // libcurl takes any name under localhost for loopback; the certificate names
+                // 127.0.0.1 and localhost alone.
                 [](const LookupServer& s, auto&) {
-                    return QUrl(QStringLiteral("https://localhost:%1/lookup").arg(s.port()));
+                    return QUrl(
+                        QStringLiteral("https://another.localhost:%1/lookup").arg(s.port()));
                 },
                 true, kNoBody},
         EndCase{"RedirectToHttp", [](auto& s, auto&) { return path(s, "/redirect-http"); }, true,
