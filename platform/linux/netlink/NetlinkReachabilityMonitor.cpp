@@ -189,8 +189,8 @@ bool NetlinkReachabilityMonitor::settle() {
 
 void NetlinkReachabilityMonitor::post(netlink::NetworkReading reading) {
     // Sysfs is read here, so that the main thread has nothing left to ask the system.
-    NetworkSnapshot snapshot{reading.state.flags, reading.state.ipv6Flags,
-                             std::move(reading.addresses)};
+    NetworkSnapshot snapshot{reading.state.flags, std::move(reading.addresses),
+                             reading.state.ipv6Flags};
     readInterfaceKinds(snapshot.addresses, sysfsNetRoot_);
     // Queued to the main thread; dropped there if this object is gone by then.
     QMetaObject::invokeMethod(

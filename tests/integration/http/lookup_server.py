@@ -40,6 +40,7 @@ The path of a request chooses the answer (the same on TLS and PLAIN):
                    "sent": the "ip" of every /burst reply, in the order they went out}
   /connections     200, the number of TCP connections accepted so far
   /client-address  200, the client's address as the server saw it (127.0.0.1 or ::1)
+  /client-address.json  the same as a lookup reply: {"ip": "<the client's address>"}
 """
 
 import collections
@@ -210,6 +211,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send(200, str(self.server.connections).encode())
         elif path == "/client-address":
             self.send(200, self.client_address[0].encode())
+        elif path == "/client-address.json":
+            self.send(200, json.dumps({"ip": self.client_address[0]}).encode(), json_type)
         else:
             self.send(404, b"not here")
 
