@@ -15,6 +15,19 @@ bool parseNumber(std::string_view text, std::int64_t min, std::int64_t max, std:
     return true;
 }
 
+bool parseFamily(std::string_view text, FetchRequest::Family* out) {
+    if (text == "any") {
+        *out = FetchRequest::Family::Any;
+    } else if (text == "ipv4") {
+        *out = FetchRequest::Family::IPv4;
+    } else if (text == "ipv6") {
+        *out = FetchRequest::Family::IPv6;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<FetchRequest> parseFetchRequest(std::string_view text, std::string* why) {
@@ -44,6 +57,7 @@ std::optional<FetchRequest> parseFetchRequest(std::string_view text, std::string
         std::int64_t number = 0;
         if (key == "url") {
             request.url = value;
+        } else if (key == "ip-family" && parseFamily(value, &request.family)) {
         } else if (key == "accept-encoding") {
             request.acceptEncoding = value;
         } else if (key == "accept-language") {

@@ -9,7 +9,11 @@
 // most once, nothing else. Header values are sent as they stand; an empty Accept-Encoding or
 // Accept-Language sends no such header.
 struct FetchRequest {
+    enum class Family { Any, IPv4, IPv6 };
+
     std::string url;
+    // The address family to connect over ("ip-family any|ipv4|ipv6").
+    Family family = Family::Any;
     std::string acceptEncoding;
     std::string acceptLanguage;
     std::string userAgent;

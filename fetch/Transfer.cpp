@@ -65,6 +65,10 @@ Answer performTransfer(const FetchRequest& request) {
 
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    const long resolve = request.family == FetchRequest::Family::IPv4   ? CURL_IPRESOLVE_V4
+                         : request.family == FetchRequest::Family::IPv6 ? CURL_IPRESOLVE_V6
+                                                                        : CURL_IPRESOLVE_WHATEVER;
+    curl_easy_setopt(easy, CURLOPT_IPRESOLVE, resolve);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");

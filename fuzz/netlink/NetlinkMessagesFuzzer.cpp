@@ -4,8 +4,9 @@
 //
 // Input: datagrams, each as [control byte][u16 length, little endian][bytes]; control bit 0
 // marks a sender other than the kernel. They answer, in turn, the requests the state reader
-// makes: a route lookup (sequence 1), one link (2), the link dump (3), the address dump (4), all
-// from port kPort. A request takes datagrams until its reply is complete or failed.
+// makes: a route lookup (sequence 1), one link (2), the link dump (3), the address dump of both
+// families (4), the IPv6 route lookup (5) and its link (6), all from port kPort. A request takes
+// datagrams until its reply is complete or failed.
 #include "fuzz/FuzzInput.h"
 #include "platform/linux/netlink/NetlinkMessages.h"
 #include "platform/linux/netlink/NetworkState.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -67,8 +69,8 @@ void checkPayload(ByteView payload) {
     if (const auto address = netlink::parseAddress(payload)) {
         FUZZ_CHECK(!address->label.contains(QChar(0)));
         if (address->address) {
-            FUZZ_CHECK(address->family == AF_INET);
-            FUZZ_CHECK(isNumericAddress(AF_INET, *address->address));
+            FUZZ_CHECK(address->family == AF_INET || address->family == AF_INET6);
+            FUZZ_CHECK(isNumericAddress(address->family, *address->address));
         }
     }
     if (const auto error = netlink::parseError(payload)) {
@@ -162,11 +164,51 @@ void checkFlags(ReachabilityFlags flags, const std::optional<netlink::Route>& ro
     FUZZ_CHECK((flags & ~known) == ReachabilityFlags());
 }
 
-void checkState(const std::optional<netlink::Route>& route, const QList<netlink::Link>& links,
-                const QList<netlink::Address>& addresses) {
-    const NetworkState state = makeNetworkState(route, links, addresses);
+// An IPv6 record's text: the address, and for a link-local one "%" and its link.
+bool isIPv6RecordText(const QString& text) {
+    return isNumericAddress(AF_INET6, text.section(QLatin1Char('%'), 0, 0));
+}
+
+void checkRecords(const QList<netlink::Link>& links, const QList<netlink::Address>& addresses) {
+    const QList<InterfaceAddress> records = interfaceAddresses(links, addresses);
+    FUZZ_CHECK(records.size() <= addresses.size());
+    for (const InterfaceAddress& record : records) {
+        FUZZ_CHECK(record.address.has_value());
+        if (record.family == AddressFamily::IPv4) {
+            FUZZ_CHECK(isNumericAddress(AF_INET, *record.address));
+            // The IPv6 facts stay as they are on IPv4 records.
+            FUZZ_CHECK(!record.globalScope && !record.temporary && !record.deprecated &&
+                       !record.tentative);
+        } else {
+            FUZZ_CHECK(record.family == AddressFamily::IPv6);
+            FUZZ_CHECK(isIPv6RecordText(*record.address));
+        }
+    }
+}
+
+void checkState(const std::optional<netlink::Route>& route, const netlink::RouteLookup& ipv6,
+                const QList<netlink::Link>& links, const QList<netlink::Address>& addresses) {
+    const NetworkState state = makeNetworkState(route, ipv6, links, addresses);
     FUZZ_CHECK(state.flags.has_value());
     checkFlags(*state.flags, route);
+    FUZZ_CHECK(state.ipv6Flags.has_value() == ipv6.readable);
+    if (state.ipv6Flags) {
+        checkFlags(*state.ipv6Flags, ipv6.route);
+    }
+    FUZZ_CHECK(ipv6.route || (state.ipv6RouteInterface.isEmpty() && state.ipv6Gateway.isEmpty()));
+    const auto key = [](const IPv6StateAddress& a) {
+        return std::tie(a.name, a.address, a.temporary, a.deprecated, a.tentative);
+    };
+    FUZZ_CHECK(std::is_sorted(
+        state.ipv6Addresses.begin(), state.ipv6Addresses.end(),
+        [&key](const IPv6StateAddress& a, const IPv6StateAddress& b) { return key(a) < key(b); }));
+    FUZZ_CHECK(std::adjacent_find(state.ipv6Addresses.begin(), state.ipv6Addresses.end()) ==
+               state.ipv6Addresses.end());
+    FUZZ_CHECK(state.addresses.size() + state.ipv6Addresses.size() <= addresses.size());
+    for (const IPv6StateAddress& entry : state.ipv6Addresses) {
+        FUZZ_CHECK(isIPv6RecordText(entry.address));
+    }
+    checkRecords(links, addresses);
     FUZZ_CHECK(route || (state.routeInterface.isEmpty() && state.gateway.isEmpty()));
     if (route) {
         FUZZ_CHECK(state.gateway == route->gateway.value_or(QString()));
@@ -197,8 +239,8 @@ void checkState(const std::optional<netlink::Route>& route, const QList<netlink:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzInput input(data, size);
-    std::array<Exchange, 4> exchanges{Exchange(1, false), Exchange(2, false), Exchange(3, true),
-                                      Exchange(4, true)};
+    std::array<Exchange, 6> exchanges{Exchange(1, false), Exchange(2, false), Exchange(3, true),
+                                      Exchange(4, true),  Exchange(5, false), Exchange(6, false)};
     std::size_t current = 0;
     while (!input.atEnd()) {
         const std::uint8_t control = input.u8();
@@ -215,7 +257,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    std::array<std::vector<netlink::OwnedMessage>, 4> replies;
+    std::array<std::vector<netlink::OwnedMessage>, 6> replies;
     for (std::size_t i = 0; i < exchanges.size(); ++i) {
         replies[i] = exchanges[i].finish();
         for (const netlink::OwnedMessage& message : replies[i]) {
@@ -251,6 +293,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             addresses.append(std::move(*address));
         }
     }
-    checkState(route, links, addresses);
+    // As the IPv6 lookup reads it: any answer of the kernel's is a reading, a malformed one none.
+    netlink::RouteLookup ipv6;
+    const ReplyCollector& ipv6Collector = exchanges[4].collector;
+    if (ipv6Collector.status() == Status::Failed) {
+        ipv6.readable = ipv6Collector.kernelError();
+    }
+    for (const netlink::OwnedMessage& message : replies[4]) {
+        if (message.type == RTM_NEWROUTE) {
+            ipv6.route = netlink::parseRoute(message.payload);
+            ipv6.readable = ipv6.route.has_value();
+            break;
+        }
+    }
+    if (ipv6.route && !replies[5].empty()) {
+        if (const auto link = netlink::parseLink(replies[5].front().payload)) {
+            checkFlags(reachabilityFlags(*ipv6.route, &*link), ipv6.route);
+        }
+    }
+    checkState(route, ipv6, links, addresses);
     return 0;
 }

@@ -4,8 +4,9 @@
 Run once, as root, in a network namespace of its own:
     unshare -n fuzz/netlink/make_seeds.py fuzz/corpus/netlink_messages
 It sets up documentation addresses on veth links, asks the kernel what the state reader asks
-(route to 8.8.8.8, that route's link, the link dump, the IPv4 address dump) from port 4242 with
-sequences 1 to 4, and writes the datagrams in the fuzzer's framing:
+(route to 8.8.8.8, that route's link, the link dump, the address dump of both families, the
+route to 2001:4860:4860::8888 and its link) from port 4242 with sequences 1 to 6, and writes the
+datagrams in the fuzzer's framing:
 [control byte][u16 length, little endian][datagram]; control bit 0 marks a stranger's datagram.
 A few seeds are the same replies altered by hand where the kernel cannot be made to send them.
 """
@@ -40,10 +41,13 @@ def message(kind, flags, sequence, payload, port=0):
     return struct.pack("=IHHII", 16 + len(payload), kind, flags, sequence, port) + payload
 
 
-def route_request(sequence):
-    rtmsg = struct.pack("=BBBBBBBBI", socket.AF_INET, 32, 0, 0, 0, 0, 0, 0, 0)
-    return message(RTM_GETROUTE, NLM_F_REQUEST, sequence,
-                   rtmsg + attribute(RTA_DST, socket.inet_aton("8.8.8.8")))
+def route_request(sequence, family=socket.AF_INET):
+    if family == socket.AF_INET:
+        length, destination = 32, socket.inet_aton("8.8.8.8")
+    else:
+        length, destination = 128, socket.inet_pton(family, "2001:4860:4860::8888")
+    rtmsg = struct.pack("=BBBBBBBBI", family, length, 0, 0, 0, 0, 0, 0, 0)
+    return message(RTM_GETROUTE, NLM_F_REQUEST, sequence, rtmsg + attribute(RTA_DST, destination))
 
 
 def link_request(sequence, index, dump):
@@ -54,7 +58,7 @@ def link_request(sequence, index, dump):
 
 
 def address_request(sequence):
-    ifaddrmsg = struct.pack("=BBBBI", socket.AF_INET, 0, 0, 0, 0)
+    ifaddrmsg = struct.pack("=BBBBI", socket.AF_UNSPEC, 0, 0, 0, 0)
     return message(RTM_GETADDR, NLM_F_REQUEST | NLM_F_DUMP, sequence, ifaddrmsg)
 
 
@@ -77,11 +81,9 @@ def exchange(sock, request, dump):
             offset += (length + 3) & ~3
 
 
-def read_state():
-    sock = socket.socket(socket.AF_NETLINK, socket.SOCK_RAW, socket.NETLINK_ROUTE)
-    sock.bind((PORT, 0))
-    replies = [exchange(sock, route_request(1), False)]
-    first = replies[0][0]
+def output_link(reply):
+    """The RTA_OIF of a route reply; 0 for an error."""
+    first = reply[0]
     index = 0
     if struct.unpack_from("=H", first, 4)[0] != NLMSG_ERROR:
         offset = 16 + 12
@@ -90,9 +92,18 @@ def read_state():
             if kind == RTA_OIF:
                 index = struct.unpack_from("=I", first, offset + 4)[0]
             offset += (length + 3) & ~3
-    replies.append(exchange(sock, link_request(2, index, False), False))
+    return index
+
+
+def read_state():
+    sock = socket.socket(socket.AF_NETLINK, socket.SOCK_RAW, socket.NETLINK_ROUTE)
+    sock.bind((PORT, 0))
+    replies = [exchange(sock, route_request(1), False)]
+    replies.append(exchange(sock, link_request(2, output_link(replies[0]), False), False))
     replies.append(exchange(sock, link_request(3, 0, True), True))
     replies.append(exchange(sock, address_request(4), True))
+    replies.append(exchange(sock, route_request(5, socket.AF_INET6), False))
+    replies.append(exchange(sock, link_request(6, output_link(replies[4]), False), False))
     sock.close()
     return replies
 
@@ -134,6 +145,9 @@ def main():
     ip("link", "add", "br_lan", "type", "veth", "peer", "name", "peer1")
     ip("addr", "add", "198.51.100.1", "peer", "198.51.100.2", "dev", "br_lan")
     ip("addr", "add", "2001:db8::1/64", "dev", "br_lan")
+    ip("addr", "add", "2001:db8:1::10/64", "dev", "eth0", "nodad")
+    ip("addr", "add", "2001:db8:1::20/64", "dev", "eth0", "nodad", "preferred_lft", "0")
+    ip("addr", "add", "fe80::10/64", "dev", "eth0", "nodad")
 
     # No default route: the lookup fails with ENETUNREACH.
     write(directory, "no_route", flatten(read_state()))
@@ -141,6 +155,11 @@ def main():
     ip("route", "add", "default", "via", "192.0.2.1", "dev", "eth0")
     replies = read_state()
     write(directory, "default_route", flatten(replies))
+
+    # Both families routed; the IPv6 route through a link-local gateway.
+    ip("-6", "route", "add", "default", "via", "fe80::1", "dev", "eth0")
+    write(directory, "ipv6_default_route", flatten(read_state()))
+    ip("-6", "route", "del", "default")
 
     # A stranger's copy of the route reply comes first, and is to be ignored.
     write(directory, "stranger_first", [(replies[0][0], True)] + flatten(replies))

@@ -51,6 +51,16 @@ QByteArray fetchRequestText(const FetchRequestValues& values) {
         text += '\n';
     };
     add("url", values.url);
+    switch (values.family) {
+        case IpFamily::Any:
+            break;
+        case IpFamily::IPv4:
+            add("ip-family", "ipv4");
+            break;
+        case IpFamily::IPv6:
+            add("ip-family", "ipv6");
+            break;
+    }
     add("accept-encoding", values.acceptEncoding);
     add("accept-language", values.acceptLanguage);
     add("user-agent", values.userAgent);

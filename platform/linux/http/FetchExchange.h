@@ -12,6 +12,7 @@
 
 struct FetchRequestValues {
     QByteArray url;
+    IpFamily family = IpFamily::Any;
     QByteArray acceptEncoding;
     QByteArray acceptLanguage;
     QByteArray userAgent;

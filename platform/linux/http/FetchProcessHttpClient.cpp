@@ -59,7 +59,7 @@ HttpClient::RequestId FetchProcessHttpClient::get(const HttpRequest& request,
     Q_ASSERT(QThread::currentThread() == thread());
     const quint64 id = nextId_++;
     completions_.emplace(id, std::move(completion));
-    waiting_.emplace_back(id, request.url.toEncoded());
+    waiting_.push_back({id, request.url.toEncoded(), request.family});
     startWaiting();
     return id;
 }
@@ -75,7 +75,7 @@ void FetchProcessHttpClient::cancel(RequestId id) {
         found->second->process->deleteLater();
         running_.erase(found);
     }
-    std::erase_if(waiting_, [id](const auto& request) { return request.first == id; });
+    std::erase_if(waiting_, [id](const Waiting& request) { return request.id == id; });
     startWaiting();
 }
 
@@ -86,14 +86,14 @@ void FetchProcessHttpClient::startWaiting() {
     }
     startingWaiting_ = true;
     while (!waiting_.empty() && running_.size() < std::size_t(std::max(1, options_.maxProcesses))) {
-        auto [id, url] = std::move(waiting_.front());
+        Waiting next = std::move(waiting_.front());
         waiting_.pop_front();
-        start(id, url);
+        start(next.id, next.url, next.family);
     }
     startingWaiting_ = false;
 }
 
-void FetchProcessHttpClient::start(RequestId id, const QByteArray& url) {
+void FetchProcessHttpClient::start(RequestId id, const QByteArray& url, IpFamily family) {
     auto fetch = std::make_unique<Fetch>();
     fetch->url = url;
     auto* process = new QProcess(this);
@@ -130,6 +130,7 @@ void FetchProcessHttpClient::start(RequestId id, const QByteArray& url) {
     found->second->deadline.start();
     FetchRequestValues values;
     values.url = url;
+    values.family = family;
     values.acceptEncoding = options_.acceptEncoding;
     values.acceptLanguage = options_.acceptLanguage;
     values.userAgent = options_.userAgent;

@@ -63,7 +63,7 @@ private:
     struct Fetch;
 
     void startWaiting();
-    void start(RequestId id, const QByteArray& url);
+    void start(RequestId id, const QByteArray& url, IpFamily family);
     void onOutput(RequestId id);
     void onFinished(RequestId id);
     void onStartFailed(RequestId id);
@@ -79,6 +79,11 @@ private:
     quint64 nextId_ = 1;
     std::unordered_map<quint64, Completion> completions_;
     std::unordered_map<quint64, std::unique_ptr<Fetch>> running_;
-    std::deque<std::pair<quint64, QByteArray>> waiting_;  // id and URL, in order
+    struct Waiting {
+        quint64 id;
+        QByteArray url;
+        IpFamily family;
+    };
+    std::deque<Waiting> waiting_;  // in order
     bool startingWaiting_ = false;
 };

@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <linux/rtnetlink.h>
 
+#include <array>
 #include <cerrno>
 
 namespace netlink {
@@ -14,13 +15,21 @@ namespace {
 // A public address stands for the internet in general: the kernel's route to it is the one
 // traffic to the internet would take, whatever split or policy routes a VPN adds.
 constexpr std::uint32_t kInternetHost = 0x08080808;  // 8.8.8.8, host byte order
+// 2001:4860:4860::8888, the IPv6 counterpart.
+constexpr std::array<unsigned char, 16> kIPv6InternetHost = {
+    0x20, 0x01, 0x48, 0x60, 0x48, 0x60, 0, 0, 0, 0, 0, 0, 0, 0, 0x88, 0x88};
 // A dump that changes while it runs is read again, a few times at most.
 constexpr int kDumpAttempts = 3;
 
-struct RouteLookup {
-    bool readable = false;
-    std::optional<Route> route;  // none: no route to the internet
-};
+RouteLookup routeFromReply(const NetlinkSocket::Reply& reply) {
+    for (const OwnedMessage& message : reply.messages) {
+        if (message.type == RTM_NEWROUTE) {
+            std::optional<Route> route = parseRoute(message.payload);
+            return route ? RouteLookup{true, std::move(route)} : RouteLookup{};
+        }
+    }
+    return {};
+}
 
 RouteLookup lookupInternetRoute(NetlinkSocket& socket) {
     const std::uint32_t sequence = socket.nextSequence();
@@ -38,13 +47,44 @@ RouteLookup lookupInternetRoute(NetlinkSocket& socket) {
         default:
             return {};
     }
-    for (const OwnedMessage& message : reply.messages) {
-        if (message.type == RTM_NEWROUTE) {
-            std::optional<Route> route = parseRoute(message.payload);
-            return route ? RouteLookup{true, std::move(route)} : RouteLookup{};
-        }
+    return routeFromReply(reply);
+}
+
+// Many machines have no IPv6 route, or IPv6 switched off (EAFNOSUPPORT), or a kernel that
+// answers otherwise: none of that is a failure to read, only a reply that does not parse is.
+RouteLookup lookupIPv6InternetRoute(NetlinkSocket& socket) {
+    const std::uint32_t sequence = socket.nextSequence();
+    const NetlinkSocket::Reply reply =
+        socket.exchange(ipv6RouteLookupRequest(sequence, kIPv6InternetHost), sequence, false);
+    if (reply.error != 0) {
+        return {reply.kernelError, std::nullopt};
     }
-    return {};
+    const RouteLookup lookup = routeFromReply(reply);
+    // Only an IPv6 route answers this question.
+    if (lookup.route && lookup.route->family != AF_INET6) {
+        return {};
+    }
+    return lookup;
+}
+
+std::optional<ReachabilityFlags> flagsOf(NetlinkSocket& socket, const RouteLookup& lookup) {
+    if (!lookup.readable) {
+        return std::nullopt;
+    }
+    if (!lookup.route || lookup.route->type != RTN_UNICAST || !lookup.route->outputInterface) {
+        return ReachabilityFlags();
+    }
+    const std::uint32_t sequence = socket.nextSequence();
+    const NetlinkSocket::Reply reply =
+        socket.exchange(linkRequest(sequence, *lookup.route->outputInterface), sequence, false);
+    if (reply.error != 0 || reply.messages.empty() || reply.messages.front().type != RTM_NEWLINK) {
+        return std::nullopt;
+    }
+    const std::optional<Link> link = parseLink(reply.messages.front().payload);
+    if (!link) {
+        return std::nullopt;
+    }
+    return reachabilityFlags(*lookup.route, &*link);
 }
 
 std::optional<std::vector<OwnedMessage>> dump(NetlinkSocket& socket,
@@ -81,7 +121,7 @@ std::optional<QList<Link>> readLinks(NetlinkSocket& socket) {
 }
 
 std::optional<QList<Address>> readAddresses(NetlinkSocket& socket) {
-    const auto messages = dump(socket, ipv4AddressDumpRequest);
+    const auto messages = dump(socket, addressDumpRequest);
     if (!messages) {
         return std::nullopt;
     }
@@ -102,24 +142,11 @@ std::optional<QList<Address>> readAddresses(NetlinkSocket& socket) {
 }  // namespace
 
 std::optional<ReachabilityFlags> readReachabilityFlags(NetlinkSocket& socket) {
-    const RouteLookup lookup = lookupInternetRoute(socket);
-    if (!lookup.readable) {
-        return std::nullopt;
-    }
-    if (!lookup.route || lookup.route->type != RTN_UNICAST || !lookup.route->outputInterface) {
-        return ReachabilityFlags();
-    }
-    const std::uint32_t sequence = socket.nextSequence();
-    const NetlinkSocket::Reply reply =
-        socket.exchange(linkRequest(sequence, *lookup.route->outputInterface), sequence, false);
-    if (reply.error != 0 || reply.messages.empty() || reply.messages.front().type != RTM_NEWLINK) {
-        return std::nullopt;
-    }
-    const std::optional<Link> link = parseLink(reply.messages.front().payload);
-    if (!link) {
-        return std::nullopt;
-    }
-    return reachabilityFlags(*lookup.route, &*link);
+    return flagsOf(socket, lookupInternetRoute(socket));
+}
+
+std::optional<ReachabilityFlags> readIPv6ReachabilityFlags(NetlinkSocket& socket) {
+    return flagsOf(socket, lookupIPv6InternetRoute(socket));
 }
 
 NetworkReading readNetwork(NetlinkSocket& socket) {
@@ -127,13 +154,14 @@ NetworkReading readNetwork(NetlinkSocket& socket) {
     if (!lookup.readable) {
         return {};
     }
+    const RouteLookup ipv6Lookup = lookupIPv6InternetRoute(socket);
     const std::optional<QList<Link>> links = readLinks(socket);
     const std::optional<QList<Address>> addresses = links ? readAddresses(socket) : std::nullopt;
     if (!addresses) {
         return {};
     }
-    return {makeNetworkState(lookup.route, *links, *addresses),
-            ipv4InterfaceAddresses(*links, *addresses)};
+    return {makeNetworkState(lookup.route, ipv6Lookup, *links, *addresses),
+            interfaceAddresses(*links, *addresses)};
 }
 
 }  // namespace netlink

@@ -165,6 +165,16 @@ Bytes routeLookupRequest(std::uint32_t sequence, std::uint32_t destination) {
     return finishRequest(std::move(out), RTM_GETROUTE, NLM_F_REQUEST, sequence);
 }
 
+Bytes ipv6RouteLookupRequest(std::uint32_t sequence,
+                             const std::array<unsigned char, 16>& destination) {
+    rtmsg route{};
+    route.rtm_family = AF_INET6;
+    route.rtm_dst_len = 128;
+    Bytes out = startRequest(route);
+    appendAttribute(out, RTA_DST, destination.data(), destination.size());
+    return finishRequest(std::move(out), RTM_GETROUTE, NLM_F_REQUEST, sequence);
+}
+
 Bytes linkRequest(std::uint32_t sequence, int interfaceIndex) {
     ifinfomsg link{};
     link.ifi_family = AF_UNSPEC;
@@ -182,15 +192,15 @@ Bytes linkDumpRequest(std::uint32_t sequence) {
     return finishRequest(std::move(out), RTM_GETLINK, NLM_F_REQUEST | NLM_F_DUMP, sequence);
 }
 
-Bytes ipv4AddressDumpRequest(std::uint32_t sequence) {
+Bytes addressDumpRequest(std::uint32_t sequence) {
     ifaddrmsg address{};
-    address.ifa_family = AF_INET;
+    address.ifa_family = AF_UNSPEC;
     return finishRequest(startRequest(address), RTM_GETADDR, NLM_F_REQUEST | NLM_F_DUMP, sequence);
 }
 
 std::optional<Route> parseRoute(ByteView payload) {
     const std::optional<rtmsg> header = readStruct<rtmsg>(payload);
-    if (!header || header->rtm_family != AF_INET) {
+    if (!header || (header->rtm_family != AF_INET && header->rtm_family != AF_INET6)) {
         return std::nullopt;
     }
     const auto attributes = attributesAfter<rtmsg>(payload);
@@ -198,6 +208,7 @@ std::optional<Route> parseRoute(ByteView payload) {
         return std::nullopt;
     }
     Route route;
+    route.family = header->rtm_family;
     route.type = header->rtm_type;
     for (const Attribute& attribute : *attributes) {
         switch (attribute.type) {
@@ -210,13 +221,13 @@ std::optional<Route> parseRoute(ByteView payload) {
                 break;
             }
             case RTA_GATEWAY:
-                route.gateway = addressText(AF_INET, attribute.data);
+                route.gateway = addressText(route.family, attribute.data);
                 if (!route.gateway) {
                     return std::nullopt;
                 }
                 break;
             case RTA_VIA: {
-                // An IPv4 route through an IPv6 next hop.
+                // A next hop of another family (an IPv4 route through an IPv6 one).
                 const std::optional<std::uint16_t> family =
                     readStruct<std::uint16_t>(attribute.data);
                 if (!family) {
@@ -269,16 +280,18 @@ std::optional<Address> parseAddress(ByteView payload) {
     Address address;
     address.family = header->ifa_family;
     address.interfaceIndex = static_cast<int>(header->ifa_index);
+    address.scope = header->ifa_scope;
+    address.flags = header->ifa_flags;
     std::optional<QString> local;
     std::optional<QString> peer;
     for (const Attribute& attribute : *attributes) {
         switch (attribute.type) {
             case IFA_LOCAL:
             case IFA_ADDRESS: {
-                if (address.family != AF_INET) {
+                if (address.family != AF_INET && address.family != AF_INET6) {
                     break;
                 }
-                std::optional<QString> text = addressText(AF_INET, attribute.data);
+                std::optional<QString> text = addressText(address.family, attribute.data);
                 if (!text) {
                     return std::nullopt;
                 }
@@ -288,6 +301,15 @@ std::optional<Address> parseAddress(ByteView payload) {
             case IFA_LABEL:
                 address.label = readString(attribute.data);
                 break;
+            case IFA_FLAGS: {
+                // ifa_flags has room for eight flags only; this holds them all.
+                const std::optional<std::uint32_t> flags = readU32(attribute.data);
+                if (!flags) {
+                    return std::nullopt;
+                }
+                address.flags = *flags;
+                break;
+            }
             default:
                 break;
         }
@@ -326,8 +348,9 @@ bool announcesStateChange(ByteView datagram) {
 ReplyCollector::ReplyCollector(std::uint32_t sequence, std::uint32_t localPort, bool dump)
     : sequence_(sequence), localPort_(localPort), dump_(dump) {}
 
-ReplyCollector::Status ReplyCollector::fail(int error) {
+ReplyCollector::Status ReplyCollector::fail(int error, bool kernelError) {
     error_ = error;
+    kernelError_ = kernelError;
     messages_.clear();
     status_ = Status::Failed;
     return status_;
@@ -356,7 +379,7 @@ ReplyCollector::Status ReplyCollector::feed(ByteView datagram, std::uint32_t sen
                     return fail(EBADMSG);
                 }
                 if (*error != 0) {
-                    return fail(*error);
+                    return fail(*error, true);
                 }
                 status_ = Status::Complete;
                 return status_;
@@ -365,7 +388,7 @@ ReplyCollector::Status ReplyCollector::feed(ByteView datagram, std::uint32_t sen
                 // Newer kernels put a dump's own failure here.
                 const std::optional<int> error = readStruct<int>(message.payload);
                 if (error && *error < 0) {
-                    return fail(*error >= -kMaxErrno ? -*error : EBADMSG);
+                    return *error >= -kMaxErrno ? fail(-*error, true) : fail(EBADMSG);
                 }
                 status_ = Status::Complete;
                 return status_;

@@ -4,6 +4,7 @@
 // length check can be driven with crafted input.
 
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -36,12 +37,16 @@ std::optional<std::vector<Attribute>> splitAttributes(ByteView region);
 
 // Requests. Addresses are in network byte order.
 Bytes routeLookupRequest(std::uint32_t sequence, std::uint32_t destination);
+Bytes ipv6RouteLookupRequest(std::uint32_t sequence,
+                             const std::array<unsigned char, 16>& destination);
 Bytes linkRequest(std::uint32_t sequence, int interfaceIndex);
 Bytes linkDumpRequest(std::uint32_t sequence);
-Bytes ipv4AddressDumpRequest(std::uint32_t sequence);
+// Every family's addresses (IPv4 first, then IPv6), as getifaddrs asks for them.
+Bytes addressDumpRequest(std::uint32_t sequence);
 
 struct Route {
-    std::uint8_t type = 0;  // RTN_UNICAST, RTN_LOCAL, ...
+    std::uint8_t family = 0;  // AF_INET or AF_INET6
+    std::uint8_t type = 0;    // RTN_UNICAST, RTN_LOCAL, ...
     std::optional<int> outputInterface;
     std::optional<QString> gateway;  // numeric text
 };
@@ -56,11 +61,14 @@ struct Link {
 struct Address {
     std::uint8_t family = 0;
     int interfaceIndex = 0;
-    std::optional<QString> address;  // IFA_LOCAL, else IFA_ADDRESS; IPv4 only
+    std::optional<QString> address;  // IFA_LOCAL, else IFA_ADDRESS; IPv4 and IPv6 only
     QString label;
+    std::uint8_t scope = 0;   // RT_SCOPE_*
+    std::uint32_t flags = 0;  // IFA_F_*: IFA_FLAGS when present, else ifa_flags
 };
 
-// Payload parsers for RTM_NEWROUTE, RTM_NEWLINK and RTM_NEWADDR. Nothing when malformed.
+// Payload parsers for RTM_NEWROUTE (IPv4 and IPv6), RTM_NEWLINK and RTM_NEWADDR. Nothing when
+// malformed.
 std::optional<Route> parseRoute(ByteView payload);
 std::optional<Link> parseLink(ByteView payload);
 std::optional<Address> parseAddress(ByteView payload);
@@ -89,18 +97,21 @@ public:
     Status status() const { return status_; }
     // When Failed: the kernel's errno, or EBADMSG for a reply that does not parse.
     int error() const { return error_; }
+    // When Failed: whether the error is the kernel's own answer.
+    bool kernelError() const { return kernelError_; }
     // A dump that changes interrupted: its parts may not agree.
     bool interrupted() const { return interrupted_; }
     std::vector<OwnedMessage> takeMessages() { return std::move(messages_); }
 
 private:
-    Status fail(int error);
+    Status fail(int error, bool kernelError = false);
 
     std::uint32_t sequence_;
     std::uint32_t localPort_;
     bool dump_;
     Status status_ = Status::NeedMore;
     int error_ = 0;
+    bool kernelError_ = false;
     bool interrupted_ = false;
     std::vector<OwnedMessage> messages_;
 };

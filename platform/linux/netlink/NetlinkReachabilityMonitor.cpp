@@ -23,7 +23,8 @@ constexpr std::chrono::milliseconds kQuietPeriod{50};
 // ...but not longer than this while messages keep coming, so a flapping link is still followed.
 constexpr std::chrono::milliseconds kLongestBurst{300};
 
-constexpr std::uint32_t kGroups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV4_ROUTE;
+constexpr std::uint32_t kGroups =
+    RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV4_ROUTE | RTMGRP_IPV6_IFADDR | RTMGRP_IPV6_ROUTE;
 
 }  // namespace
 
@@ -188,7 +189,8 @@ bool NetlinkReachabilityMonitor::settle() {
 
 void NetlinkReachabilityMonitor::post(netlink::NetworkReading reading) {
     // Sysfs is read here, so that the main thread has nothing left to ask the system.
-    NetworkSnapshot snapshot{reading.state.flags, std::move(reading.addresses)};
+    NetworkSnapshot snapshot{reading.state.flags, std::move(reading.addresses),
+                             reading.state.ipv6Flags};
     readInterfaceKinds(snapshot.addresses, sysfsNetRoot_);
     // Queued to the main thread; dropped there if this object is gone by then.
     QMetaObject::invokeMethod(

@@ -14,9 +14,9 @@ class NetlinkSocket;
 struct NetworkReading;
 }  // namespace netlink
 
-// Watches the kernel's link, IPv4 address and IPv4 route groups on a thread of its own, which
-// sleeps in poll() while nothing changes. After a burst of kernel messages has settled it reads
-// the whole state once and posts a change to the main thread when the state differs from the
+// Watches the kernel's link, address and route groups (IPv4 and IPv6) on a thread of its own,
+// which sleeps in poll() while nothing changes. After a burst of kernel messages has settled it
+// reads the whole state once and posts a change to the main thread when the state differs from the
 // last one posted, with the addresses and their kinds already read. The thread never touches
 // anything outside this object's worker state, and ends when the object goes.
 class NetlinkReachabilityMonitor final : public ReachabilityMonitor {

@@ -8,6 +8,15 @@ NetlinkReachabilityProbe::NetlinkReachabilityProbe() = default;
 NetlinkReachabilityProbe::~NetlinkReachabilityProbe() = default;
 
 std::optional<ReachabilityFlags> NetlinkReachabilityProbe::readFlags() {
+    return read(netlink::readReachabilityFlags);
+}
+
+std::optional<ReachabilityFlags> NetlinkReachabilityProbe::readIPv6Flags() {
+    return read(netlink::readIPv6ReachabilityFlags);
+}
+
+std::optional<ReachabilityFlags> NetlinkReachabilityProbe::read(
+    std::optional<ReachabilityFlags> (*reader)(netlink::NetlinkSocket&)) {
     if (!socket_) {
         QString error;
         socket_ = netlink::NetlinkSocket::open(0, &error);
@@ -15,7 +24,7 @@ std::optional<ReachabilityFlags> NetlinkReachabilityProbe::readFlags() {
             return std::nullopt;
         }
     }
-    std::optional<ReachabilityFlags> flags = netlink::readReachabilityFlags(*socket_);
+    std::optional<ReachabilityFlags> flags = reader(*socket_);
     if (!flags) {
         socket_.reset();
     }

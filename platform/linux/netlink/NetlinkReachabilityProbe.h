@@ -16,8 +16,12 @@ public:
     ~NetlinkReachabilityProbe() override;
 
     std::optional<ReachabilityFlags> readFlags() override;
+    std::optional<ReachabilityFlags> readIPv6Flags() override;
 
 private:
+    std::optional<ReachabilityFlags> read(
+        std::optional<ReachabilityFlags> (*reader)(netlink::NetlinkSocket&));
+
     // Opened on first use and again after a failed reading.
     std::unique_ptr<netlink::NetlinkSocket> socket_;
 };

@@ -125,6 +125,7 @@ NetlinkSocket::Reply NetlinkSocket::exchange(const Bytes& request, std::uint32_t
     }
     if (collector.status() == ReplyCollector::Status::Failed) {
         reply.error = collector.error();
+        reply.kernelError = collector.kernelError();
         return reply;
     }
     reply.interrupted = collector.interrupted();

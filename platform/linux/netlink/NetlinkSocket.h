@@ -23,7 +23,8 @@ public:
     std::uint32_t nextSequence() { return ++sequence_; }
 
     struct Reply {
-        int error = 0;  // errno: the kernel's answer, or why no answer came
+        int error = 0;             // errno: the kernel's answer, or why no answer came
+        bool kernelError = false;  // the error is the kernel's answer
         bool interrupted = false;
         std::vector<OwnedMessage> messages;
     };

@@ -1,10 +1,14 @@
 #include "platform/linux/netlink/NetworkState.h"
 
+#include <arpa/inet.h>
 #include <linux/if.h>
+#include <linux/if_addr.h>
 #include <linux/rtnetlink.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -13,6 +17,30 @@ const netlink::Link* findLink(const QList<netlink::Link>& links, int index) {
         return link.index == index;
     });
     return it == links.cend() ? nullptr : &*it;
+}
+
+// getifaddrs gives these a scope id, which getnameinfo writes as the link's name.
+bool needsScope(const QString& text) {
+    in6_addr address{};
+    if (inet_pton(AF_INET6, text.toLatin1().constData(), &address) != 1) {
+        return false;
+    }
+    return IN6_IS_ADDR_LINKLOCAL(&address) || IN6_IS_ADDR_MC_LINKLOCAL(&address);
+}
+
+void applyRoute(const std::optional<netlink::Route>& route, const QList<netlink::Link>& links,
+                ReachabilityFlags* flags, QString* routeInterface, QString* gateway) {
+    *flags = ReachabilityFlags();
+    if (!route) {
+        return;
+    }
+    const netlink::Link* outputLink =
+        route->outputInterface ? findLink(links, *route->outputInterface) : nullptr;
+    *flags = reachabilityFlags(*route, outputLink);
+    if (outputLink) {
+        *routeInterface = outputLink->name;
+    }
+    *gateway = route->gateway.value_or(QString());
 }
 
 }  // namespace
@@ -35,11 +63,12 @@ ReachabilityFlags reachabilityFlags(const netlink::Route& route, const netlink::
     return flags;
 }
 
-QList<InterfaceAddress> ipv4InterfaceAddresses(const QList<netlink::Link>& links,
-                                               const QList<netlink::Address>& addresses) {
+QList<InterfaceAddress> interfaceAddresses(const QList<netlink::Link>& links,
+                                           const QList<netlink::Address>& addresses) {
     QList<InterfaceAddress> records;
     for (const netlink::Address& address : addresses) {
-        if (address.family != AF_INET || !address.address) {
+        const bool ipv6 = address.family == AF_INET6;
+        if ((address.family != AF_INET && !ipv6) || !address.address) {
             continue;
         }
         const netlink::Link* link = findLink(links, address.interfaceIndex);
@@ -48,35 +77,58 @@ QList<InterfaceAddress> ipv4InterfaceAddresses(const QList<netlink::Link>& links
         if (record.name.isEmpty() && link) {
             record.name = link->name;
         }
-        record.family = AddressFamily::IPv4;
+        record.family = ipv6 ? AddressFamily::IPv6 : AddressFamily::IPv4;
         record.address = address.address;
         record.loopback = link && (link->flags & IFF_LOOPBACK) != 0;
+        if (ipv6) {
+            if (needsScope(*address.address)) {
+                // getnameinfo falls back to the number when the index names no link.
+                *record.address += QLatin1Char('%') +
+                                   (link ? link->name : QString::number(address.interfaceIndex));
+            }
+            record.globalScope = address.scope == RT_SCOPE_UNIVERSE;
+            record.temporary = (address.flags & IFA_F_TEMPORARY) != 0;
+            record.deprecated = (address.flags & IFA_F_DEPRECATED) != 0;
+            record.tentative = (address.flags & (IFA_F_TENTATIVE | IFA_F_DADFAILED)) != 0;
+        }
         records.append(std::move(record));
     }
     return records;
 }
 
 NetworkState makeNetworkState(const std::optional<netlink::Route>& route,
+                              const netlink::RouteLookup& ipv6Lookup,
                               const QList<netlink::Link>& links,
                               const QList<netlink::Address>& addresses) {
     NetworkState state;
     state.flags = ReachabilityFlags();
-    if (route) {
-        const netlink::Link* outputLink =
-            route->outputInterface ? findLink(links, *route->outputInterface) : nullptr;
-        state.flags = reachabilityFlags(*route, outputLink);
-        if (outputLink) {
-            state.routeInterface = outputLink->name;
-        }
-        state.gateway = route->gateway.value_or(QString());
+    applyRoute(route, links, &*state.flags, &state.routeInterface, &state.gateway);
+    if (ipv6Lookup.readable) {
+        state.ipv6Flags = ReachabilityFlags();
+        applyRoute(ipv6Lookup.route, links, &*state.ipv6Flags, &state.ipv6RouteInterface,
+                   &state.ipv6Gateway);
     }
-    for (const InterfaceAddress& record : ipv4InterfaceAddresses(links, addresses)) {
-        if (!record.loopback) {
+    for (const InterfaceAddress& record : interfaceAddresses(links, addresses)) {
+        if (record.loopback) {
+            continue;
+        }
+        if (record.family == AddressFamily::IPv4) {
             state.addresses.append({record.name, *record.address});
+        } else if (record.globalScope) {
+            state.ipv6Addresses.append({record.name, *record.address, record.temporary,
+                                        record.deprecated, record.tentative});
         }
     }
     std::sort(state.addresses.begin(), state.addresses.end());
     state.addresses.erase(std::unique(state.addresses.begin(), state.addresses.end()),
                           state.addresses.end());
+    const auto key = [](const IPv6StateAddress& a) {
+        return std::tie(a.name, a.address, a.temporary, a.deprecated, a.tentative);
+    };
+    std::sort(
+        state.ipv6Addresses.begin(), state.ipv6Addresses.end(),
+        [&key](const IPv6StateAddress& a, const IPv6StateAddress& b) { return key(a) < key(b); });
+    state.ipv6Addresses.erase(std::unique(state.ipv6Addresses.begin(), state.ipv6Addresses.end()),
+                              state.ipv6Addresses.end());
     return state;
 }

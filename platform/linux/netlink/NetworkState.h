@@ -9,30 +9,61 @@
 #include <optional>
 #include <utility>
 
+// A global IPv6 address as the monitor compares it: a change of its flags changes whether and
+// how it is shown.
+struct IPv6StateAddress {
+    QString name;
+    QString address;
+    bool temporary = false;
+    bool deprecated = false;
+    bool tentative = false;
+
+    friend bool operator==(const IPv6StateAddress&, const IPv6StateAddress&) = default;
+};
+
 // What the monitor compares between readings: the reachability flags, and what the user sees
-// change with them (the route's interface and gateway, the machine's IPv4 addresses). With the
+// change with them (the route's interface and gateway, the machine's addresses). With the
 // flags alone a new DHCP address or a VPN coming up would leave stale addresses in the menu.
 struct NetworkState {
-    std::optional<ReachabilityFlags> flags;        // absent when the state could not be read
-    QString routeInterface;                        // empty without a route
-    QString gateway;                               // empty for a direct route or none
-    QList<std::pair<QString, QString>> addresses;  // (interface, address), sorted, no loopback
+    std::optional<ReachabilityFlags> flags;  // absent when the state could not be read
+    QString routeInterface;                  // empty without a route
+    QString gateway;                         // empty for a direct route or none
+    QList<std::pair<QString, QString>>
+        addresses;  // (interface, address), IPv4, sorted, no loopback
+    // The same over IPv6. Link-local addresses are left out: they are never shown, and their
+    // duplicate address detection would post a change a second after every link comes up.
+    std::optional<ReachabilityFlags> ipv6Flags;  // absent when the IPv6 route could not be read
+    QString ipv6RouteInterface;
+    QString ipv6Gateway;
+    QList<IPv6StateAddress> ipv6Addresses;  // scope global, sorted, no loopback
 
     friend bool operator==(const NetworkState&, const NetworkState&) = default;
 };
+
+namespace netlink {
+// What a route lookup found: whether the kernel's answer could be read, and the route, if any.
+struct RouteLookup {
+    bool readable = false;
+    std::optional<Route> route;  // none: no route to the internet
+};
+}  // namespace netlink
 
 // The flags of the route the kernel picked, given its output interface (null when unknown):
 // Reachable for a unicast route through an interface that is up and not loopback,
 // ConnectionRequired when that interface has no carrier, IsDirect when there is no gateway.
 ReachabilityFlags reachabilityFlags(const netlink::Route& route, const netlink::Link* outputLink);
 
-// The IPv4 addresses as getifaddrs lists them: in the dump's order, each named by its label
-// (which names aliases such as eth0:1) else by its link, loopback when its link is. Sysfs tells
-// the kinds, so they are left Unknown here.
-QList<InterfaceAddress> ipv4InterfaceAddresses(const QList<netlink::Link>& links,
-                                               const QList<netlink::Address>& addresses);
+// The IPv4 and IPv6 addresses as getifaddrs lists them: in the dump's order, each named by its
+// label (which names aliases such as eth0:1) else by its link, loopback when its link is. A
+// link-local IPv6 address carries its link's name as getnameinfo writes it (fe80::1%eth0).
+// IPv6 records carry the kernel's scope and flags. Sysfs tells the kinds, so they are left
+// Unknown here.
+QList<InterfaceAddress> interfaceAddresses(const QList<netlink::Link>& links,
+                                           const QList<netlink::Address>& addresses);
 
-// The state from a route lookup (no route: nothing), the links and the IPv4 addresses.
+// The state from the IPv4 route lookup (no route: nothing), the IPv6 one, the links and the
+// addresses.
 NetworkState makeNetworkState(const std::optional<netlink::Route>& route,
+                              const netlink::RouteLookup& ipv6Lookup,
                               const QList<netlink::Link>& links,
                               const QList<netlink::Address>& addresses);

@@ -1,5 +1,7 @@
 #include "platform/linux/system/GetifaddrsInterfaceLister.h"
 
+#include "platform/linux/system/Inet6AddressTable.h"
+
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netdb.h>
@@ -27,6 +29,9 @@ QList<InterfaceAddress> GetifaddrsInterfaceLister::listInterfaceAddresses() {
     if (getifaddrs(&list) != 0) {
         return records;
     }
+    // Read after the list: an address that came in between finds its facts, one that went
+    // keeps none.
+    const Inet6AddressTable inet6 = readInet6AddressTable();
     for (const ifaddrs* entry = list; entry; entry = entry->ifa_next) {
         if (!entry->ifa_addr) {
             continue;
@@ -41,6 +46,16 @@ QList<InterfaceAddress> GetifaddrsInterfaceLister::listInterfaceAddresses() {
         record.address = numericHost(
             entry->ifa_addr, family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6));
         record.loopback = (entry->ifa_flags & IFF_LOOPBACK) != 0;
+        if (family == AF_INET6) {
+            const auto* address = reinterpret_cast<const sockaddr_in6*>(entry->ifa_addr);
+            const QByteArray bytes(reinterpret_cast<const char*>(&address->sin6_addr),
+                                   sizeof address->sin6_addr);
+            const Inet6AddressFacts facts = inet6.value({bytes, record.name});
+            record.globalScope = facts.globalScope;
+            record.temporary = facts.temporary;
+            record.deprecated = facts.deprecated;
+            record.tentative = facts.tentative;
+        }
         records.append(record);
     }
     freeifaddrs(list);

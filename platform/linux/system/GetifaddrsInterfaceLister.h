@@ -5,7 +5,8 @@
 
 #include <QString>
 
-// getifaddrs and getnameinfo(NI_NUMERICHOST), with the interface's kind read from sysfs.
+// getifaddrs and getnameinfo(NI_NUMERICHOST), with the interface's kind read from sysfs and
+// an IPv6 address's scope and flags from /proc.
 class GetifaddrsInterfaceLister final : public InterfaceLister {
 public:
     // sysfsNetRoot is where the interfaces' sysfs folders lie; tests give a fixture tree.

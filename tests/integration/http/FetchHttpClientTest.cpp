@@ -5,6 +5,7 @@
 #include "tests/fakes/Fakes.h"
 #include "tests/integration/http/ChildProcesses.h"
 #include "tests/integration/http/LookupServer.h"
+#include "tests/support/Commands.h"
 #include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
@@ -89,9 +90,10 @@ protected:
 
     // Sends one request and serves the event loop until it has completed, and a little longer
     // so that a second completion would show.
-    static std::shared_ptr<Outcome> send(HttpClient& client, const QUrl& url) {
+    static std::shared_ptr<Outcome> send(HttpClient& client, const QUrl& url,
+                                         IpFamily family = IpFamily::Any) {
         auto outcome = std::make_shared<Outcome>();
-        client.get({url}, [outcome](const HttpReply& reply) {
+        client.get({url, family}, [outcome](const HttpReply& reply) {
             ++outcome->completions;
             outcome->allOnMainThread =
                 outcome->allOnMainThread && QThread::currentThread() == qApp->thread();
@@ -100,8 +102,9 @@ protected:
         return outcome;
     }
 
-    static std::shared_ptr<Outcome> fetch(HttpClient& client, const QUrl& url) {
-        auto outcome = send(client, url);
+    static std::shared_ptr<Outcome> fetch(HttpClient& client, const QUrl& url,
+                                          IpFamily family = IpFamily::Any) {
+        auto outcome = send(client, url, family);
         EXPECT_TRUE(testsupport::waitUntil([&] { return outcome->completions > 0; }, 30s))
             << qPrintable(url.toString());
         testsupport::serveEventsFor(100ms);
@@ -224,6 +227,48 @@ TEST_F(FetchHttpClientTest, PassesOnTheRetryAfterOfABusyServer) {
     }
 }
 
+// In a namespace of its own, so that ::1 is there whatever the machine's loopback has.
+class FetchOverAFamilyTest : public FetchHttpClientTest {
+protected:
+    void SetUp() override {
+        QString why;
+        ASSERT_TRUE(testsupport::enterNewNetworkNamespace(&why)) << qPrintable(why);
+        FetchHttpClientTest::SetUp();
+    }
+
+    static QUrl localhost(quint16 port, const char* path) {
+        return QUrl(QStringLiteral("https://localhost:%1%2").arg(port).arg(QLatin1String(path)));
+    }
+};
+
+// "localhost" leads to 127.0.0.1 and ::1, where two servers share a port: the family asked for
+// decides which one answers. A server on IPv4 alone cannot be reached over IPv6.
+TEST_F(FetchOverAFamilyTest, TheFamilyAskedForIsTheOneConnectedOver) {
+    ASSERT_NE(server.dualStackPort(), 0) << "::1 could not be had";
+    FetchProcessHttpClient client(options());
+    const struct {
+        const char* name;
+        quint16 port;
+        IpFamily family;
+        std::optional<QByteArray> body;  // none: the request fails
+    } cases[] = {
+        {"IPv4 of both", server.dualStackPort(), IpFamily::IPv4, "127.0.0.1"},
+        {"IPv6 of both", server.dualStackPort(), IpFamily::IPv6, "::1"},
+        {"IPv4 of IPv4 alone", server.port(), IpFamily::IPv4, "127.0.0.1"},
+        {"IPv6 of IPv4 alone", server.port(), IpFamily::IPv6, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto outcome = fetch(client, localhost(c.port, "/client-address"), c.family);
+        EXPECT_EQ(outcome->completions, 1);
+        EXPECT_EQ(outcome->reply.body, c.body) << qPrintable(outcome->reply.error);
+        EXPECT_EQ(outcome->reply.error.isEmpty(), c.body.has_value());
+    }
+    // Any family: the refused IPv6 connection does not fail the request.
+    const auto any = fetch(client, localhost(server.port(), "/client-address"));
+    EXPECT_EQ(any->reply.body, QByteArray("127.0.0.1")) << qPrintable(any->reply.error);
+}
+
 // One fetch program per request: no connection outlives its request, and no process either.
 TEST_F(FetchHttpClientTest, EachRequestIsAConnectionOfItsOwnThatEndsWithIt) {
     FetchProcessHttpClient client(options());
@@ -335,8 +380,11 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"CertificateOfAnUnknownCa", [](auto& s, auto&) { return path(s, "/lookup"); },
                 false, kNoBody},
         EndCase{"CertificateForAnotherName",
+                // libcurl takes any name under localhost for loopback; the certificate names
+                // 127.0.0.1 and localhost alone.
                 [](const LookupServer& s, auto&) {
-                    return QUrl(QStringLiteral("https://localhost:%1/lookup").arg(s.port()));
+                    return QUrl(
+                        QStringLiteral("https://another.localhost:%1/lookup").arg(s.port()));
                 },
                 true, kNoBody},
         EndCase{"RedirectToHttp", [](auto& s, auto&) { return path(s, "/redirect-http"); }, true,

@@ -91,19 +91,19 @@ public:
 
     explicit CountingClient(HttpClient& client) : client_(client) {}
 
-    RequestId get(const HttpRequest& request, Completion completion) override {
+    RequestId get(const HttpRequest& httpRequest, Completion completion) override {
         auto request = std::make_shared<Request>();
         requests.push_back(request);
-        return client_.get(
-            request, [this, request, completion = std::move(completion)](const HttpReply& reply) {
-                if (++request->completions == 1) {
-                    ++completed;
-                }
-                request->body = reply.body.has_value();
-                request->error = reply.error;
-                lastArrival = reply;
-                completion(reply);
-            });
+        return client_.get(httpRequest, [this, request, completion = std::move(completion)](
+                                            const HttpReply& reply) {
+            if (++request->completions == 1) {
+                ++completed;
+            }
+            request->body = reply.body.has_value();
+            request->error = reply.error;
+            lastArrival = reply;
+            completion(reply);
+        });
     }
 
     void cancel(RequestId id) override {

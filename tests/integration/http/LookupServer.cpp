@@ -31,8 +31,8 @@ bool LookupServer::start(QString* why) {
         return false;
     }
     const QStringList ports = QString::fromUtf8(line).simplified().split(QLatin1Char(' '));
-    quint16* const targets[] = {&port_, &plainPort_, &silentHandshakePort_,
-                                &drippingHandshakePort_};
+    quint16* const targets[] = {&port_, &plainPort_, &silentHandshakePort_, &drippingHandshakePort_,
+                                &dualStackPort_};
     for (qsizetype i = 0; i < qsizetype(std::size(targets)); ++i) {
         bool ok = false;
         *targets[i] = ports.value(i).toUShort(&ok);

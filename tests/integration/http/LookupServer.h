@@ -9,7 +9,8 @@
 namespace testsupport {
 
 // lookup_server.py: a local HTTPS server with a throw-away CA, on 127.0.0.1 and a free port
-// (and beside it a plain HTTP one and two that stall the TLS handshake).
+// (and beside it a plain HTTP one, two that stall the TLS handshake and one on both loopback
+// addresses).
 // Stopped (by its PID) when the object goes.
 class LookupServer {
 public:
@@ -29,6 +30,8 @@ public:
     // one byte a second.
     quint16 silentHandshakePort() const { return silentHandshakePort_; }
     quint16 drippingHandshakePort() const { return drippingHandshakePort_; }
+    // HTTPS on 127.0.0.1 and ::1 with this one port number; 0 when ::1 could not be had.
+    quint16 dualStackPort() const { return dualStackPort_; }
     // The CA that signed the server's certificate.
     QString caFile() const;
 
@@ -39,6 +42,7 @@ private:
     quint16 plainPort_ = 0;
     quint16 silentHandshakePort_ = 0;
     quint16 drippingHandshakePort_ = 0;
+    quint16 dualStackPort_ = 0;
 };
 
 }  // namespace testsupport

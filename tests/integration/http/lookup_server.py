@@ -1,15 +1,17 @@
 #!/usr/bin/python3
 """A small HTTPS server for the HTTP client's tests and benchmarks, friendly and hostile.
 
-Makes a throw-away CA and a server certificate for 127.0.0.1 with openssl in DIR
+Makes a throw-away CA and a server certificate for 127.0.0.1 and localhost with openssl in DIR
 (DIR/ca.pem is the CA the client must trust), listens on 127.0.0.1 on free ports and prints
-them ("TLS PLAIN SILENT DRIP") on its first line of output:
+them ("TLS PLAIN SILENT DRIP DUAL") on its first line of output:
 
   TLS      HTTPS, the paths below
   PLAIN    the same answers without TLS
   SILENT   takes TCP connections, reads the TLS client hello and never answers
   DRIP     reads the client hello, announces a 16 KiB handshake record and sends it one byte a
            second
+  DUAL     HTTPS as TLS, on 127.0.0.1 and on ::1 with the same port number (0 when ::1 cannot
+           be had)
 
 The path of a request chooses the answer (the same on TLS and PLAIN):
 
@@ -37,6 +39,8 @@ The path of a request chooses the answer (the same on TLS and PLAIN):
   /log/PATH        200, JSON: {"requests": how many requests asked for PATH,
                    "sent": the "ip" of every /burst reply, in the order they went out}
   /connections     200, the number of TCP connections accepted so far
+  /client-address  200, the client's address as the server saw it (127.0.0.1 or ::1)
+  /client-address.json  the same as a lookup reply: {"ip": "<the client's address>"}
 """
 
 import collections
@@ -48,6 +52,7 @@ import json
 import os
 import resource
 import signal
+import socket
 import socketserver
 import subprocess
 import sys
@@ -204,6 +209,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send(200, body, json_type)
         elif path == "/connections":
             self.send(200, str(self.server.connections).encode())
+        elif path == "/client-address":
+            self.send(200, self.client_address[0].encode())
+        elif path == "/client-address.json":
+            self.send(200, json.dumps({"ip": self.client_address[0]}).encode(), json_type)
         else:
             self.send(404, b"not here")
 
@@ -216,8 +225,9 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     # Bursts of a thousand connections at once wait in the backlog, not in SYN retries.
     request_queue_size = 1024
 
-    def __init__(self, context=None):
-        super().__init__(("127.0.0.1", 0), Handler)
+    def __init__(self, context=None, address=("127.0.0.1", 0)):
+        self.address_family = socket.AF_INET6 if ":" in address[0] else socket.AF_INET
+        super().__init__(address, Handler)
         self.context = context
         self.connections = 0
         self.lock = threading.Condition()
@@ -242,6 +252,26 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
             handler_class(request, client_address, self)
         except OSError:
             pass
+
+
+class IPv6Server(Server):
+    """Only IPv6: the IPv4 side of the same port is another server's."""
+
+    def server_bind(self):
+        self.socket.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 1)
+        super().server_bind()
+
+
+def dual_servers(context):
+    """Two servers with the same port number, on 127.0.0.1 and on ::1; (None, None) when ::1
+    cannot be had."""
+    for _ in range(20):
+        ipv4 = Server(context)
+        try:
+            return ipv4, IPv6Server(context, ("::1", ipv4.server_address[1]))
+        except OSError:
+            ipv4.server_close()
+    return None, None
 
 
 class HandshakeStaller(socketserver.ThreadingMixIn, socketserver.TCPServer):
@@ -287,23 +317,25 @@ def main():
     end_with_parent()
     raise_file_limit()
     directory = sys.argv[1]
-    server = Server(server_context(directory))
+    context = server_context(directory, hosts=("localhost",))
+    server = Server(context)
     plain = Server()
+    dual = [s for s in dual_servers(context) if s]
     stopping = threading.Event()
     silent = HandshakeStaller(stopping, False)
     dripping = HandshakeStaller(stopping, True)
     PORTS["tls"] = server.server_address[1]
     PORTS["plain"] = plain.server_address[1]
-    for other in (plain, silent, dripping):
+    for other in [plain, silent, dripping] + dual:
         threading.Thread(target=other.serve_forever, args=(0.2,), daemon=True).start()
     print(PORTS["tls"], PORTS["plain"], silent.server_address[1], dripping.server_address[1],
-          flush=True)
+          dual[0].server_address[1] if dual else 0, flush=True)
     try:
         server.serve_forever(poll_interval=0.2)
     except KeyboardInterrupt:
         pass
     finally:
-        for s in (server, plain):
+        for s in [server, plain] + dual:
             s.stopping.set()
         stopping.set()
 

@@ -13,6 +13,8 @@
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -35,6 +37,12 @@ Bytes bytesOf(const T& value) {
 Bytes ipv4(const char* text) {
     in_addr address{};
     inet_pton(AF_INET, text, &address);
+    return bytesOf(address);
+}
+
+Bytes ipv6(const char* text) {
+    in6_addr address{};
+    inet_pton(AF_INET6, text, &address);
     return bytesOf(address);
 }
 
@@ -112,11 +120,13 @@ Bytes linkBody(int index, unsigned flags, std::initializer_list<Bytes> attribute
     return payload(link, attributes);
 }
 
-Bytes addressBody(int index, std::initializer_list<Bytes> attributes,
-                  std::uint8_t family = AF_INET) {
+Bytes addressBody(int index, std::initializer_list<Bytes> attributes, std::uint8_t family = AF_INET,
+                  std::uint8_t scope = RT_SCOPE_UNIVERSE, std::uint8_t flags = 0) {
     ifaddrmsg address{};
     address.ifa_family = family;
     address.ifa_index = static_cast<std::uint32_t>(index);
+    address.ifa_scope = scope;
+    address.ifa_flags = flags;
     return payload(address, attributes);
 }
 
@@ -199,6 +209,14 @@ TEST(NetlinkMessages, ParsesRoutesAndRejectsMalformedOnes) {
     const auto direct = netlink::parseRoute(routeBody({attribute(RTA_OIF, bytesOf(oif))}));
     ASSERT_TRUE(direct);
     EXPECT_FALSE(direct->gateway);
+    EXPECT_EQ(direct->family, AF_INET);
+
+    const auto overIPv6 = netlink::parseRoute(routeBody(
+        {attribute(RTA_OIF, bytesOf(oif)), attribute(RTA_GATEWAY, ipv6("fe80::1"))}, AF_INET6));
+    ASSERT_TRUE(overIPv6);
+    EXPECT_EQ(overIPv6->family, AF_INET6);
+    EXPECT_EQ(overIPv6->outputInterface, 7);
+    EXPECT_EQ(overIPv6->gateway, QStringLiteral("fe80::1"));
 
     struct Case {
         const char* name;
@@ -206,8 +224,11 @@ TEST(NetlinkMessages, ParsesRoutesAndRejectsMalformedOnes) {
     };
     const QList<Case> malformed{
         {"header cut short", Bytes(8, 0)},
-        {"not IPv4", routeBody({}, AF_INET6)},
+        {"neither IPv4 nor IPv6", routeBody({}, AF_BRIDGE)},
         {"gateway of three bytes", routeBody({attribute(RTA_GATEWAY, Bytes(3, 1))})},
+        {"IPv4 gateway on an IPv6 route",
+         routeBody({attribute(RTA_GATEWAY, ipv4("192.0.2.1"))}, AF_INET6)},
+        {"IPv6 gateway on an IPv4 route", routeBody({attribute(RTA_GATEWAY, ipv6("fe80::1"))})},
         {"interface index of two bytes", routeBody({attribute(RTA_OIF, Bytes(2, 1))})},
         {"via without an address", routeBody({attribute(RTA_VIA, bytesOf(inet6))})},
         {"attribute past the end", routeBody({attribute(RTA_OIF, bytesOf(oif), 64)})},
@@ -248,6 +269,77 @@ TEST(NetlinkMessages, ParsesLinksAndAddresses) {
     EXPECT_FALSE(netlink::parseAddress(Bytes(4, 0)));
 }
 
+TEST(NetlinkMessages, ParsesIPv6AddressesWithTheirScopeAndFlags) {
+    const auto u32 = [](std::uint32_t value) { return bytesOf(value); };
+    struct Case {
+        const char* name;
+        Bytes body;
+        QString address;
+        std::uint8_t scope;
+        std::uint32_t flags;
+    };
+    const QList<Case> cases{
+        {"ifa_flags alone",
+         addressBody(2, {attribute(IFA_ADDRESS, ipv6("2001:db8::1"))}, AF_INET6, RT_SCOPE_UNIVERSE,
+                     IFA_F_TEMPORARY | IFA_F_DEPRECATED),
+         "2001:db8::1", RT_SCOPE_UNIVERSE, IFA_F_TEMPORARY | IFA_F_DEPRECATED},
+        // The kernel sends both; only the attribute has room for the flags above eight bits.
+        {"IFA_FLAGS wins over ifa_flags",
+         addressBody(2,
+                     {attribute(IFA_ADDRESS, ipv6("2001:db8::2")),
+                      attribute(IFA_FLAGS, u32(IFA_F_TENTATIVE | IFA_F_MANAGETEMPADDR))},
+                     AF_INET6, RT_SCOPE_UNIVERSE, IFA_F_DEPRECATED),
+         "2001:db8::2", RT_SCOPE_UNIVERSE, IFA_F_TENTATIVE | IFA_F_MANAGETEMPADDR},
+        {"IFA_FLAGS before the address, no flags at all",
+         addressBody(2, {attribute(IFA_FLAGS, u32(0)), attribute(IFA_ADDRESS, ipv6("fe80::5"))},
+                     AF_INET6, RT_SCOPE_LINK, IFA_F_PERMANENT),
+         "fe80::5", RT_SCOPE_LINK, 0},
+        {"the local address of a point-to-point link is ours",
+         addressBody(3,
+                     {attribute(IFA_ADDRESS, ipv6("2001:db8::ff")),
+                      attribute(IFA_LOCAL, ipv6("2001:db8::fe"))},
+                     AF_INET6),
+         "2001:db8::fe", RT_SCOPE_UNIVERSE, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto address = netlink::parseAddress(c.body);
+        ASSERT_TRUE(address);
+        EXPECT_EQ(address->family, AF_INET6);
+        EXPECT_EQ(address->address, c.address);
+        EXPECT_EQ(address->scope, c.scope);
+        EXPECT_EQ(address->flags, c.flags);
+    }
+
+    const QList<std::pair<const char*, Bytes>> malformed{
+        {"IPv6 address of four bytes",
+         addressBody(2, {attribute(IFA_ADDRESS, ipv4("192.0.2.1"))}, AF_INET6)},
+        {"IPv6 address of fifteen bytes",
+         addressBody(2, {attribute(IFA_ADDRESS, Bytes(15, 1))}, AF_INET6)},
+        {"IPv6 address of seventeen bytes",
+         addressBody(2, {attribute(IFA_LOCAL, Bytes(17, 1))}, AF_INET6)},
+        {"empty IPv6 address", addressBody(2, {attribute(IFA_ADDRESS, {})}, AF_INET6)},
+        {"IFA_FLAGS of two bytes",
+         addressBody(2, {attribute(IFA_ADDRESS, ipv6("2001:db8::1")), attribute(IFA_FLAGS, {1, 0})},
+                     AF_INET6)},
+        {"IFA_FLAGS of eight bytes",
+         addressBody(
+             2, {attribute(IFA_ADDRESS, ipv6("2001:db8::1")), attribute(IFA_FLAGS, Bytes(8, 0))},
+             AF_INET6)},
+        {"IFA_FLAGS past the end", addressBody(2, {attribute(IFA_FLAGS, u32(0), 40)}, AF_INET6)},
+    };
+    for (const auto& [name, body] : malformed) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(netlink::parseAddress(body));
+    }
+
+    // Families other than these two carry no address we could render.
+    const auto other =
+        netlink::parseAddress(addressBody(2, {attribute(IFA_ADDRESS, Bytes(3, 1))}, 45));
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(other->address);
+}
+
 TEST(NetlinkMessages, RequestsCarryWhatTheKernelNeeds) {
     const Bytes request = netlink::routeLookupRequest(77, inet_addr("8.8.8.8"));
     const auto messages = netlink::splitMessages(request);
@@ -268,13 +360,33 @@ TEST(NetlinkMessages, RequestsCarryWhatTheKernelNeeds) {
     EXPECT_EQ(Bytes(attributes->front().data.begin(), attributes->front().data.end()),
               ipv4("8.8.8.8"));
 
-    const Bytes dumpRequest = netlink::ipv4AddressDumpRequest(3);
+    std::array<unsigned char, 16> host{};
+    const Bytes hostBytes = ipv6("2001:4860:4860::8888");
+    std::copy(hostBytes.begin(), hostBytes.end(), host.begin());
+    const Bytes v6Request = netlink::ipv6RouteLookupRequest(78, host);
+    const auto v6 = netlink::splitMessages(v6Request);
+    ASSERT_TRUE(v6);
+    ASSERT_EQ(v6->size(), 1u);
+    EXPECT_EQ(v6->front().type, RTM_GETROUTE);
+    EXPECT_EQ(v6->front().sequence, 78u);
+    std::memcpy(&route, v6->front().payload.data(), sizeof route);
+    EXPECT_EQ(route.rtm_family, AF_INET6);
+    EXPECT_EQ(route.rtm_dst_len, 128);
+    const auto v6Attributes = netlink::splitAttributes(v6->front().payload.subspan(sizeof route));
+    ASSERT_TRUE(v6Attributes);
+    ASSERT_EQ(v6Attributes->size(), 1u);
+    EXPECT_EQ(v6Attributes->front().type, RTA_DST);
+    EXPECT_EQ(Bytes(v6Attributes->front().data.begin(), v6Attributes->front().data.end()),
+              hostBytes);
+
+    // Both families in one dump, as getifaddrs asks.
+    const Bytes dumpRequest = netlink::addressDumpRequest(3);
     const auto dump = netlink::splitMessages(dumpRequest);
     ASSERT_TRUE(dump);
     EXPECT_EQ(dump->front().flags, NLM_F_REQUEST | NLM_F_DUMP);
     ifaddrmsg address{};
     std::memcpy(&address, dump->front().payload.data(), sizeof address);
-    EXPECT_EQ(address.ifa_family, AF_INET);
+    EXPECT_EQ(address.ifa_family, AF_UNSPEC);
 
     const Bytes linkRequest = netlink::linkRequest(4, 9);
     const auto link = netlink::splitMessages(linkRequest);
@@ -298,6 +410,7 @@ TEST(NetlinkMessages, ReplyCollectorBelievesOnlyTheKernelsAnswerToThisRequest) {
         int error = 0;
         std::size_t messages = 0;
         bool interrupted = false;
+        bool kernelError = false;
     };
     const QList<Case> cases{
         {"answer", false, {{message({}, route)}}, Status::Complete, 0, 1},
@@ -313,7 +426,10 @@ TEST(NetlinkMessages, ReplyCollectorBelievesOnlyTheKernelsAnswerToThisRequest) {
          false,
          {{message({.type = NLMSG_ERROR}, errorBody(-ENETUNREACH))}},
          Status::Failed,
-         ENETUNREACH},
+         ENETUNREACH,
+         0,
+         false,
+         true},
         {"error cut short",
          false,
          {{message({.type = NLMSG_ERROR}, Bytes(2, 0))}},
@@ -355,7 +471,10 @@ TEST(NetlinkMessages, ReplyCollectorBelievesOnlyTheKernelsAnswerToThisRequest) {
          true,
          {{join({message({}, route), message({.type = NLMSG_DONE}, bytesOf(-EINTR))})}},
          Status::Failed,
-         EINTR},
+         EINTR,
+         0,
+         false,
+         true},
         {"dump that failed beyond any errno",
          true,
          {{join({message({}, route),
@@ -372,6 +491,7 @@ TEST(NetlinkMessages, ReplyCollectorBelievesOnlyTheKernelsAnswerToThisRequest) {
         EXPECT_EQ(collector.status(), c.status);
         EXPECT_EQ(collector.error(), c.error);
         EXPECT_EQ(collector.interrupted(), c.interrupted);
+        EXPECT_EQ(collector.kernelError(), c.kernelError);
         EXPECT_EQ(collector.takeMessages().size(), c.messages);
     }
 }
@@ -396,7 +516,7 @@ TEST(NetworkState, FlagsAndStateFromRouteLinksAndAddresses) {
     const netlink::Link lo{1, IFF_UP | IFF_LOWER_UP | IFF_LOOPBACK, "lo", false};
     const auto route = [](int oif, std::optional<QString> gateway,
                           std::uint8_t type = RTN_UNICAST) {
-        return netlink::Route{type, oif, std::move(gateway)};
+        return netlink::Route{AF_INET, type, oif, std::move(gateway)};
     };
     using Flag = ReachabilityFlag;
     struct Case {
@@ -424,6 +544,10 @@ TEST(NetworkState, FlagsAndStateFromRouteLinksAndAddresses) {
         return netlink::Address{AF_INET, index, QString::fromLatin1(text),
                                 QString::fromLatin1(label)};
     };
+    const auto ipv6Address = [](int index, const char* text, std::uint8_t scope,
+                                std::uint32_t flags) {
+        return netlink::Address{AF_INET6, index, QString::fromLatin1(text), {}, scope, flags};
+    };
     const QList<netlink::Link> links{lo, eth, noCarrier};
     const QList<netlink::Address> readings{
         address(2, "192.0.2.9"),
@@ -435,31 +559,87 @@ TEST(NetworkState, FlagsAndStateFromRouteLinksAndAddresses) {
         address(1, "127.0.0.5", "lo:x"),
         // A link that came after the link dump: its label still names it.
         address(9, "10.9.9.9", "ghost0"),
+        ipv6Address(2, "2001:db8::9", RT_SCOPE_UNIVERSE, IFA_F_TEMPORARY | IFA_F_DEPRECATED),
+        ipv6Address(2, "fe80::1", RT_SCOPE_LINK, IFA_F_PERMANENT),
+        ipv6Address(1, "::1", RT_SCOPE_HOST, IFA_F_PERMANENT),
+        ipv6Address(3, "2001:db8::4", RT_SCOPE_UNIVERSE, IFA_F_DADFAILED),
+        ipv6Address(3, "2001:db8::3", RT_SCOPE_UNIVERSE, IFA_F_TENTATIVE | IFA_F_NODAD),
+        ipv6Address(9, "fe80::9", RT_SCOPE_LINK, 0),
+        ipv6Address(2, "2001:db8::9", RT_SCOPE_UNIVERSE, IFA_F_TEMPORARY | IFA_F_DEPRECATED),
+        ipv6Address(3, "fec0::3", RT_SCOPE_SITE, 0),
     };
-    const NetworkState state = makeNetworkState(route(2, "192.0.2.1"), links, readings);
+    const netlink::RouteLookup ipv6Route{
+        true, netlink::Route{AF_INET6, RTN_UNICAST, 3, QStringLiteral("fe80::1")}};
+    const NetworkState state = makeNetworkState(route(2, "192.0.2.1"), ipv6Route, links, readings);
     EXPECT_EQ(state.flags, ReachabilityFlags(Flag::Reachable));
     EXPECT_EQ(state.routeInterface, "eth0");
     EXPECT_EQ(state.gateway, "192.0.2.1");
     const QList<std::pair<QString, QString>> expected{
         {"eth0", "192.0.2.9"}, {"eth1:alias", "10.0.0.2"}, {"ghost0", "10.9.9.9"}};
     EXPECT_EQ(state.addresses, expected);
+    // Global ones only, sorted, each once; a change of flags is a change of state.
+    EXPECT_EQ(bits(state.ipv6Flags), bits(Flag::ConnectionRequired | Flag::Reachable));
+    EXPECT_EQ(state.ipv6RouteInterface, "eth1");
+    EXPECT_EQ(state.ipv6Gateway, "fe80::1");
+    const QList<IPv6StateAddress> expectedIPv6{
+        {"eth0", "2001:db8::9", true, true, false},
+        {"eth1", "2001:db8::3", false, false, true},
+        {"eth1", "2001:db8::4", false, false, true},
+    };
+    EXPECT_EQ(state.ipv6Addresses, expectedIPv6);
 
     // As getifaddrs lists them: in the dump's order, duplicates kept, loopback by the link's
-    // flags and not by its name.
+    // flags and not by its name; a link-local address names its link as getnameinfo does.
     const auto record = [](const char* name, const char* text, bool loopback) {
         return InterfaceAddress{QString::fromLatin1(name), AddressFamily::IPv4,
                                 QString::fromLatin1(text), loopback, InterfaceKind::Unknown};
     };
-    const QList<InterfaceAddress> records{
-        record("eth0", "192.0.2.9", false),      record("lo", "127.0.0.1", true),
-        record("eth1:alias", "10.0.0.2", false), record("eth0", "192.0.2.9", false),
-        record("lo:x", "127.0.0.5", true),       record("ghost0", "10.9.9.9", false),
+    struct Facts {
+        bool global = false;
+        bool temporary = false;
+        bool deprecated = false;
+        bool tentative = false;
     };
-    EXPECT_EQ(ipv4InterfaceAddresses(links, readings), records);
+    const auto v6record = [](const char* name, const char* text, bool loopback, Facts facts) {
+        return InterfaceAddress{QString::fromLatin1(name),
+                                AddressFamily::IPv6,
+                                QString::fromLatin1(text),
+                                loopback,
+                                InterfaceKind::Unknown,
+                                facts.global,
+                                facts.temporary,
+                                facts.deprecated,
+                                facts.tentative};
+    };
+    const QList<InterfaceAddress> records{
+        record("eth0", "192.0.2.9", false),
+        record("lo", "127.0.0.1", true),
+        record("eth1:alias", "10.0.0.2", false),
+        record("eth0", "192.0.2.9", false),
+        record("lo:x", "127.0.0.5", true),
+        record("ghost0", "10.9.9.9", false),
+        v6record("eth0", "2001:db8::9", false, {true, true, true, false}),
+        v6record("eth0", "fe80::1%eth0", false, {}),
+        v6record("lo", "::1", true, {}),
+        v6record("eth1", "2001:db8::4", false, {true, false, false, true}),
+        v6record("eth1", "2001:db8::3", false, {true, false, false, true}),
+        v6record("", "fe80::9%9", false, {}),
+        v6record("eth0", "2001:db8::9", false, {true, true, true, false}),
+        v6record("eth1", "fec0::3", false, {}),
+    };
+    EXPECT_EQ(interfaceAddresses(links, readings), records);
 
-    const NetworkState noRoute = makeNetworkState(std::nullopt, {eth}, {});
+    const NetworkState noRoute = makeNetworkState(std::nullopt, {true, std::nullopt}, {eth}, {});
     EXPECT_EQ(noRoute.flags, ReachabilityFlags());
+    EXPECT_EQ(noRoute.ipv6Flags, ReachabilityFlags());
     EXPECT_TRUE(noRoute.routeInterface.isEmpty());
+    EXPECT_TRUE(noRoute.ipv6RouteInterface.isEmpty());
+    // An IPv6 route that could not be read leaves the IPv4 state as it is.
+    const NetworkState ipv6Unreadable =
+        makeNetworkState(route(2, "192.0.2.1"), netlink::RouteLookup{}, links, readings);
+    EXPECT_FALSE(ipv6Unreadable.ipv6Flags);
+    EXPECT_EQ(ipv6Unreadable.flags, state.flags);
+    EXPECT_EQ(ipv6Unreadable.addresses, state.addresses);
 }
 
 }  // namespace

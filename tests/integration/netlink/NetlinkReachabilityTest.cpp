@@ -13,34 +13,10 @@
 #include <QFile>
 #include <ostream>
 
-// Readable failures.
-void PrintTo(const NetworkState& state, std::ostream* out) {
-    *out << "{flags ";
-    if (state.flags) {
-        *out << state.flags->toInt();
-    } else {
-        *out << "unreadable";
-    }
-    *out << ", route " << qPrintable(state.routeInterface) << " via " << qPrintable(state.gateway)
-         << ", addresses";
-    for (const auto& [name, address] : state.addresses) {
-        *out << ' ' << qPrintable(name) << '=' << qPrintable(address);
-    }
-    *out << '}';
-}
-
 namespace {
 
 using Flag = ReachabilityFlag;
 using Pairs = QList<std::pair<QString, QString>>;
-
-// Flags as a number, so a failure prints something readable.
-std::optional<unsigned> bits(const std::optional<ReachabilityFlags>& flags) {
-    if (!flags) {
-        return std::nullopt;
-    }
-    return static_cast<unsigned>(flags->toInt());
-}
 
 std::unique_ptr<NetlinkReachabilityMonitor> makeMonitor(
     NetlinkReachabilityMonitor::Options options = {}) {
@@ -58,15 +34,32 @@ NetworkState freshState() {
     return socket ? netlink::readNetwork(*socket).state : NetworkState{};
 }
 
-// The IPv4 records of a fresh listing: what the monitor's snapshot has to match.
-QList<InterfaceAddress> listedIPv4() {
-    QList<InterfaceAddress> records;
-    for (const InterfaceAddress& record : GetifaddrsInterfaceLister().listInterfaceAddresses()) {
-        if (record.family == AddressFamily::IPv4) {
-            records.append(record);
+// The state of a namespace whose IPv6 has no route and no global address.
+NetworkState ipv4State(ReachabilityFlags flags, const QString& routeInterface,
+                       const QString& gateway, const Pairs& addresses) {
+    NetworkState state;
+    state.flags = flags;
+    state.routeInterface = routeInterface;
+    state.gateway = gateway;
+    state.addresses = addresses;
+    state.ipv6Flags = ReachabilityFlags();
+    return state;
+}
+
+QList<InterfaceAddress> ofFamily(const QList<InterfaceAddress>& records, AddressFamily family) {
+    QList<InterfaceAddress> chosen;
+    for (const InterfaceAddress& record : records) {
+        if (record.family == family) {
+            chosen.append(record);
         }
     }
-    return records;
+    return chosen;
+}
+
+// The IPv4 records of a fresh listing: what the monitor's snapshot has to match. (The IPv6
+// ones of links that just came up change as their duplicate address detection ends.)
+QList<InterfaceAddress> listedIPv4() {
+    return ofFamily(GetifaddrsInterfaceLister().listInterfaceAddresses(), AddressFamily::IPv4);
 }
 
 QStringList addressTexts(const QList<InterfaceAddress>& records) {
@@ -136,13 +129,13 @@ TEST_F(NetlinkReachabilityTest, MonitorFollowsRouteAndCarrierWithOneNotification
     NotificationRecorder recorder(*monitor);
     ASSERT_TRUE(monitor->start());
     ASSERT_TRUE(notificationsSettleAt(recorder, 1));
-    EXPECT_EQ(monitor->lastPostedState(), (NetworkState{ReachabilityFlags(), {}, {}, {}}));
+    EXPECT_EQ(monitor->lastPostedState(), ipv4State(ReachabilityFlags(), {}, {}, {}));
 
     ipBatch({"addr add 10.1.0.2/24 dev v0", "route add default via 10.1.0.1"});
     ASSERT_TRUE(notificationsSettleAt(recorder, 2));
     EXPECT_EQ(bits(probe.readFlags()), bits(Flag::Reachable));
     EXPECT_EQ(monitor->lastPostedState(),
-              (NetworkState{Flag::Reachable, "v0", "10.1.0.1", Pairs{{"v0", "10.1.0.2"}}}));
+              ipv4State(Flag::Reachable, "v0", "10.1.0.1", {{"v0", "10.1.0.2"}}));
 
     // The peer going down takes the carrier away: the route stays but needs a connection.
     ip({"link", "set", "v0peer", "down"});
@@ -160,7 +153,7 @@ TEST_F(NetlinkReachabilityTest, MonitorFollowsRouteAndCarrierWithOneNotification
     ASSERT_TRUE(notificationsSettleAt(recorder, 5));
     EXPECT_EQ(bits(probe.readFlags()), bits(ReachabilityFlags()));
     EXPECT_EQ(monitor->lastPostedState(),
-              (NetworkState{ReachabilityFlags(), {}, {}, Pairs{{"v0", "10.1.0.2"}}}));
+              ipv4State(ReachabilityFlags(), {}, {}, {{"v0", "10.1.0.2"}}));
 }
 
 TEST_F(NetlinkReachabilityTest, SnapshotHoldsWhatTheListerGivesAndFollowsChanges) {
@@ -205,7 +198,7 @@ TEST_F(NetlinkReachabilityTest, SnapshotHoldsWhatTheListerGivesAndFollowsChanges
     ASSERT_TRUE(monitor->start());
     ASSERT_TRUE(notificationsSettleAt(recorder, 1));
     EXPECT_EQ(bits(recorder.last.flags), bits(Flag::Reachable));
-    EXPECT_EQ(recorder.last.addresses, expected);
+    EXPECT_EQ(ofFamily(recorder.last.addresses, AddressFamily::IPv4), expected);
     EXPECT_EQ(monitor->lastPostedSnapshot(), recorder.last);
 
     // One address comes, one goes; the new one goes last among its link's.
@@ -218,7 +211,7 @@ TEST_F(NetlinkReachabilityTest, SnapshotHoldsWhatTheListerGivesAndFollowsChanges
         afterTexts.append("10.22.0.1");
     }
     ASSERT_EQ(addressTexts(after), afterTexts);
-    EXPECT_EQ(recorder.last.addresses, after);
+    EXPECT_EQ(ofFamily(recorder.last.addresses, AddressFamily::IPv4), after);
     EXPECT_EQ(bits(recorder.last.flags), bits(Flag::Reachable));
     EXPECT_EQ(monitor->lastPostedState(), freshState());
 }
@@ -238,9 +231,8 @@ TEST_F(NetlinkReachabilityTest, NewAddressNotifiesAndAQuietNetworkDoesNot) {
     // The flags stay the same; the addresses the user sees do not.
     ip({"addr", "add", "10.4.0.3/24", "dev", "v0"});
     ASSERT_TRUE(notificationsSettleAt(recorder, 2));
-    EXPECT_EQ(monitor->lastPostedState(),
-              (NetworkState{Flag::Reachable, "v0", "10.4.0.1",
-                            Pairs{{"v0", "10.4.0.2"}, {"v0", "10.4.0.3"}}}));
+    EXPECT_EQ(monitor->lastPostedState(), ipv4State(Flag::Reachable, "v0", "10.4.0.1",
+                                                    {{"v0", "10.4.0.2"}, {"v0", "10.4.0.3"}}));
 
     // Addresses on loopback are not the user's concern.
     ip({"addr", "add", "127.0.0.2/8", "dev", "lo"});

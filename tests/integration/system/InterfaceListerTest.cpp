@@ -1,4 +1,5 @@
 #include "platform/linux/system/GetifaddrsInterfaceLister.h"
+#include "platform/linux/system/Inet6AddressTable.h"
 #include "statusitem/StatusItemManager.h"
 #include "tests/support/Commands.h"
 #include "tests/unit/StatusItemManagerFixture.h"
@@ -93,6 +94,44 @@ TEST_F(InterfaceListerInNamespace, OnlyLoopbackGivesNotConnected) {
     real.setMenu(menu.get());
     real.updateLocalAddresses();
     EXPECT_EQ(menuTitles().at(1), QStringLiteral("Not Connected#"));
+}
+
+// /proc/net/if_inet6 as the kernel writes it, and lines it would never write.
+TEST(Inet6AddressTable, ReadsScopeAndFlagsAndPassesOverWhatItCannotRead) {
+    const QByteArray text =
+        "20010db8000000000000000000000001 03 40 00 80     eth0\n"  // global, permanent
+        "fe800000000000000000000000000001 03 40 20 80     eth0\n"  // link
+        "00000000000000000000000000000001 01 80 10 80       lo\n"  // host
+        "fec00000000000000000000000000001 03 40 40 80     eth0\n"  // site
+        "20010db8000000000000000000000002 03 40 00 a1     eth0\n"  // temporary, deprecated
+        "20010db8000000000000000000000003 03 40 00 c0     eth0\n"  // tentative
+        "20010db8000000000000000000000004 03 40 00 c8     eth0\n"  // detection failed
+        "20010db8000000000000000000000005 0a 40 00 80 wlan0\n"     // another link
+        "20010db8000000000000000000000001 03 40 00 a0     eth1\n"  // same address elsewhere
+        "20010db800000000000000000000000 03 40 00 20     eth2\n"   // 31 digits
+        "20010db80000000000000000000000zz 03 40 00 20     eth2\n"  // not hex
+        "20010db8000000000000000000000006 03 40 00 -20    eth2\n"  // signed
+        "20010db8000000000000000000000006 03 40 00 120    eth2\n"  // flags past a byte
+        "20010db8000000000000000000000006 03 40 00 20\n"           // no name
+        "20010db8000000000000000000000006 03 40 00 20 eth2 extra\n"
+        "\n";
+    const auto key = [](const char* hex, const char* name) {
+        return std::pair{QByteArray::fromHex(hex), QString::fromLatin1(name)};
+    };
+    using Facts = Inet6AddressFacts;
+    const Inet6AddressTable expected{
+        {key("20010db8000000000000000000000001", "eth0"), Facts{true, false, false, false}},
+        {key("fe800000000000000000000000000001", "eth0"), Facts{false, false, false, false}},
+        {key("00000000000000000000000000000001", "lo"), Facts{false, false, false, false}},
+        {key("fec00000000000000000000000000001", "eth0"), Facts{false, false, false, false}},
+        {key("20010db8000000000000000000000002", "eth0"), Facts{true, true, true, false}},
+        {key("20010db8000000000000000000000003", "eth0"), Facts{true, false, false, true}},
+        {key("20010db8000000000000000000000004", "eth0"), Facts{true, false, false, true}},
+        {key("20010db8000000000000000000000005", "wlan0"), Facts{true, false, false, false}},
+        {key("20010db8000000000000000000000001", "eth1"), Facts{true, false, true, false}},
+    };
+    EXPECT_EQ(parseInet6AddressTable(text), expected);
+    EXPECT_TRUE(parseInet6AddressTable("garbage\n\0\xff").isEmpty());
 }
 
 // The kinds as sysfs tells them, on a fixture tree shaped like /sys/class/net.
