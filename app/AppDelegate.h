@@ -1,13 +1,13 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "statusitem/StatusItemManager.h"
 
 #include <QObject>
 #include <QPointer>
 #include <memory>
 
 class PreferencesViewController;
-class StatusItemManager;
 
 // The application's side of start-up and of the preferences window.
 class AppDelegate : public QObject {

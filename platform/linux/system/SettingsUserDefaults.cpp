@@ -112,12 +112,12 @@ QVariant SettingsUserDefaults::value(const QString& key) const {
 }
 
 bool SettingsUserDefaults::boolValue(const QString& key) const {
-    const QVariant value = value(key);
-    if (value.typeId() == QMetaType::Bool) {
-        return value.toBool();
+    const QVariant stored = value(key);
+    if (stored.typeId() == QMetaType::Bool) {
+        return stored.toBool();
     }
     // The INI file holds text: only a clear yes or a non-zero number counts as true.
-    const QString text = value.toString().trimmed().toLower();
+    const QString text = stored.toString().trimmed().toLower();
     if (text == QLatin1String("true") || text == QLatin1String("yes")) {
         return true;
     }
