@@ -1,8 +1,8 @@
 #include "platform/linux/http/SystemRequestHeaders.h"
 
 #include "BuildConfig.h"
-#include "externaladdress/LookupHeaders.h"
 #include "platform/Bundle.h"
+#include "platform/linux/http/LookupHeaders.h"
 
 #include <QLocale>
 

@@ -1,6 +1,6 @@
 // The client and the real fetch program against a local HTTPS server with a throw-away CA.
-#include "externaladdress/LookupHeaders.h"
 #include "platform/linux/http/FetchProcessHttpClient.h"
+#include "platform/linux/http/LookupHeaders.h"
 #include "platform/linux/http/SystemRequestHeaders.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/integration/http/ChildProcesses.h"

@@ -1,10 +1,10 @@
 // Hostile lookup servers against the real client, driven by the real controller and its menu:
 // every lookup ends exactly once, memory stays bounded, and the menu keeps opening.
-#include "settings/SettingsKeys.h"
-#include "externaladdress/LookupHeaders.h"
 #include "platform/linux/http/FetchProcessHttpClient.h"
-#include "statusmenu/MenuOperations.h"
+#include "platform/linux/http/LookupHeaders.h"
+#include "settings/SettingsKeys.h"
 #include "statusitem/StatusItemManager.h"
+#include "statusmenu/MenuOperations.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/integration/http/LookupServer.h"
 #include "tests/integration/http/MainShapedMenu.h"

@@ -1,9 +1,9 @@
 // The IPv6 addresses end to end: a network namespace whose only default route is an IPv6 one,
 // the real lister, probe, monitor and fetch program, and the test server answering over ::1.
 #include "externaladdress/ExternalAddressLookup.h"
-#include "externaladdress/LookupHeaders.h"
 #include "externaladdress/LookupService.h"
 #include "platform/linux/http/FetchProcessHttpClient.h"
+#include "platform/linux/http/LookupHeaders.h"
 #include "platform/linux/netlink/NetlinkReachabilityMonitor.h"
 #include "platform/linux/netlink/NetlinkReachabilityProbe.h"
 #include "platform/linux/system/GetifaddrsInterfaceLister.h"

@@ -1,11 +1,11 @@
 // Fallback from one lookup service to the next and the back-off of a busy one, through the real
 // fetch program against a local HTTPS server, driven by the real controller and its menu.
 #include "externaladdress/ExternalAddressLookup.h"
-#include "externaladdress/LookupHeaders.h"
 #include "externaladdress/LookupService.h"
 #include "platform/linux/http/FetchProcessHttpClient.h"
-#include "statusmenu/MenuOperations.h"
+#include "platform/linux/http/LookupHeaders.h"
 #include "statusitem/StatusItemManager.h"
+#include "statusmenu/MenuOperations.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/integration/http/LookupServer.h"
 #include "tests/integration/http/MainShapedMenu.h"

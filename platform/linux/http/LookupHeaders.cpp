@@ -1,4 +1,4 @@
-#include "externaladdress/LookupHeaders.h"
+#include "platform/linux/http/LookupHeaders.h"
 
 #include <charconv>
 #include <iterator>
