@@ -4,9 +4,12 @@
 #   panel-icon.png     the panel in icon mode
 #   panel-address.png  the panel in address mode: the external address as text
 #   menu.png           the menu opened from the panel
+#   menu-details.png   the menu with its details revealed (interface names, organisation,
+#                      location), as "Always show details" or Alt shows them
 # and checks the address in the panel by OCR where tesseract is installed.
 #
 # Usage (as root): tests/e2e/screenshots.sh [BUILD_DIR] [OUT_DIR]
+# The README's pictures are these, made by: tests/e2e/screenshots.sh build docs/screenshots
 # Debian packages: xvfb x11-utils xdotool imagemagick dbus iproute2 openssl python3
 #   xfce4-panel xfconf xfce4-indicator-plugin ayatana-indicator-application
 #   (optional) tesseract-ocr tesseract-ocr-eng
@@ -177,10 +180,12 @@ wait_for 10 has_name org.xfce.Xfconf
 xfce4-panel --disable-wm-check >"$WORK/panel.log" 2>&1 &
 PIDS+=($!)
 
-# start_tarnwick true|false: the program with showIpAddress set so.
+# start_tarnwick true|false [true|false]: the program with showIpAddress (and
+# alwaysShowDetails) set so.
 start_tarnwick() {
   mkdir -p "$XDG_CONFIG_HOME/tarnwick"
-  printf '[General]\nshowIpAddress=%s\n' "$1" >"$XDG_CONFIG_HOME/tarnwick/tarnwick.conf"
+  printf '[General]\nshowIpAddress=%s\nalwaysShowDetails=%s\n' "$1" "${2:-false}" \
+    >"$XDG_CONFIG_HOME/tarnwick/tarnwick.conf"
   : >"$WORK/monitor.log.mark"
   "$PROGRAM" >"$WORK/tarnwick.log" 2>&1 &
   TARNWICK=$!
@@ -224,14 +229,29 @@ if command -v tesseract >/dev/null; then
   else log "FAIL: OCR of the panel gave: $TEXT"; fail=1; fi
 fi
 
-# Open the menu: the indicator opens it on a left click on the item.
-for x in 16 40 60 80; do
-  xdotool mousemove "$x" 16 click 1
-  if wait_for 3 grep -q 'member=AboutToShow' "$WORK/monitor.log"; then break; fi
-done
+# menu_shot NAME: opens the menu (the indicator opens it on a left click on the item) and saves
+# the screen.
+menu_shot() {
+  : >"$WORK/monitor.log"
+  local x
+  for x in 16 40 60 80; do
+    xdotool mousemove "$x" 16 click 1
+    if wait_for 3 grep -q 'member=AboutToShow' "$WORK/monitor.log"; then break; fi
+  done
+  settle
+  import -window root -crop 320x300+0+0 +repage "$OUT/$1.png"
+  log "saved $OUT/$1.png"
+  xdotool key Escape
+  grep -q 'member=AboutToShow' "$WORK/monitor.log" || { log "FAIL: the menu did not open"; fail=1; }
+}
+menu_shot menu
+
+kill "$TARNWICK"; wait "$TARNWICK" 2>/dev/null || true
+start_tarnwick false true
+wait_for 30 grep -q GetGroupProperties "$WORK/monitor.log"
 settle
-import -window root "$OUT/menu.png"
-log "saved $OUT/menu.png"
-xdotool key Escape
-grep -q 'member=AboutToShow' "$WORK/monitor.log" || { log "FAIL: the menu did not open"; fail=1; }
+# A host sizes its menu before the opening reveals the details: from the second opening on, the
+# menu is laid out with them.
+menu_shot menu-details
+menu_shot menu-details
 exit $fail
