@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Start-up and idle figures of Tarnwick against the baseline Qt tray program, side by side.
 
 Runs everything on its own Xvfb display (started with -noreset, so the server never resets

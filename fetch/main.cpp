@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarnwick-fetch --parent <pid>: reads one request on stdin (FetchRequest.h), makes it, and
 // writes one answer on stdout (Answer.h). Exit status 0 whenever an answer was written, the
 // request's failure included; 2 for a request it cannot read; 3 when its parent is gone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Reads a fuzz input front to back, so that seeds written by hand or by a script keep their

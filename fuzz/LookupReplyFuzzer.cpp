@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whatever a lookup service sends: the decoder gives a record or a failure, never a crash; a
 // record it gives holds an address only where the reply's ip is one, and otherwise only texts
 // that were strings at their paths in the reply, cleaned for display. Each body is read in the

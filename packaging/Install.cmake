@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installation and the Debian package.
 #
 #   <prefix>/lib/tarnwick/Tarnwick.app/...            the bundle, with the launcher's inside

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The floor for any Qt tray program: a QSystemTrayIcon with a three-item menu, nothing else.
 // Measured side by side with Tarnwick.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Figures for the external address: the section rebuild from a reply's bytes, what one lookup
 // costs (a fetch program started, a TLS handshake, the answer read back), and resident memory
 // over many lookups.

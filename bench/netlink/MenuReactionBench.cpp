@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How fast the status menu follows the network, taken in a network namespace of its own
 // (root): the time from a kernel change made with `ip addr add|del` / `ip route add|del` to
 //  - the local section of the real menu showing the new addresses (address changes), and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Figures of the rtnetlink monitor and probe, taken in a network namespace of its own (root):
 //  - latency from a kernel change made with `ip` to its notification handled on the main thread;
 //  - the probe's cost per call;

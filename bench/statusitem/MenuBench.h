@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Pieces the status-menu benches share: the real StatusNotifierItem as the status bar's item,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Resident memory over many openings of the status menu, each made as a host makes it: over a
 // private session bus, AboutToShow, GetLayout, Event "opened", and when the lookup that the
 // opening starts has been answered (by a local HTTPS server) and the menu has changed,

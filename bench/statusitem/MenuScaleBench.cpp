@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Figures of the status menu at scale, on the program's own wiring (MainInterface, its menu,
 // the StatusNotifierItem and its DBusMenu exporter on a private session bus) with
 // the interface lister's fake giving 10 to 4,000 IPv4 addresses (two lines each):

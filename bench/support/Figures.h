@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What every bench program shares: summaries of timed samples, the process's memory, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whatever path the program lives at: the Exec value written for it reads back as exactly the
 // command that runs it, on a line of its own in the autostart entry, or the path is refused
 // because a desktop entry cannot carry it. Whatever Exec value a file holds: the reader gives

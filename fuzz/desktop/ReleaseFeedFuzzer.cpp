@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whatever a release feed holds: the reader gives a release only with a version number and a
 // secure download page, and a reason otherwise. The version comparison is a total order that
 // agrees with the numbers the versions name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fetch program's answer as the main program reads it. Any bytes: a reply or a refusal,
 // never a crash, and never a body over the cap. And what the fetch program writes (its own
 // writer, fed from the same input) always reads back as what it said.

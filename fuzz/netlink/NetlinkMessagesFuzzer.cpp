@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whatever the kernel (or anyone else on the socket) sends: the rtnetlink parsers and the reply
 // collector never read outside a datagram, keep only the request's own messages, and the state
 // built from what they give holds only well-formed addresses.

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the seed corpus of fuzz_netlink_messages from real kernel replies.
 
 Run once, as root, in a network namespace of its own:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whatever a status-area host calls, in whatever order, while the program changes its menu:
 // the menu's D-Bus face answers from a consistent tree, the host that follows its signals sees
 // what the menu holds, opening and closing stay balanced, and a click triggers only the

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the seed corpus of fuzz_dbusmenu_calls: call scripts as hosts and the program make them.
 
     fuzz/sni/make_seeds.py fuzz/corpus/dbusmenu_calls

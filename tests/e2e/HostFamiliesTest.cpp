@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Real status-area hosts from Debian open the program's menu and a chosen address line lands on
 // the clipboard: the xfce indicator plugin (libdbusmenu: group methods only) and lxqt-panel
 // (AboutToShow and Event).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole program under Xvfb on a private session bus, in a network namespace of its own:
 // what a status-area host sees of it, and what the user gets from it.
 #include "tests/e2e/DesktopHarness.h"

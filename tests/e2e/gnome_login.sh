@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # By hand (GNOME Shell does not fit the suite): GNOME Shell 43 headless with the AppIndicator
 # extension, and Tarnwick started DELAY seconds after the shell's watcher appeared. Prints
 # "RESULT TAG OK" when the extension built the item (read its menu, logged no error). Needs the

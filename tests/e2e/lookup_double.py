@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The lookup service as the whole program reaches it in the tests.
 
     lookup_double.py DIR HOST PORT

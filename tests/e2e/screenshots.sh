@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Screenshots of Tarnwick in a real status-area host: xfce4-panel with the indicator plugin and
 # the Ayatana indicator service, the one host family that draws the item's label. Saves
 #   panel-icon.png     the panel in icon mode

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A throw-away CA and a server certificate for 127.0.0.1, made with openssl, for the local
 HTTPS servers of the tests.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Always show details": every opening reveals the detail lines as Alt would, for desktops
 // whose keys cannot be read.
 #include "settings/SettingsKeys.h"

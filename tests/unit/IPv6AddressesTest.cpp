@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Show IPv6 addresses": the local section's IPv6 lines, and the IPv6 lookup beside the IPv4
 // one, on fakes and a real offscreen menu.
 #include "externaladdress/ExternalAddressLookup.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The layout contract: the local section at 1..L, two fixed items, the external section at
 // L+3.., the fixed items untouched and in order.
 #include "tests/unit/StatusItemManagerFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A section on a real offscreen menu: which items it keeps, changes, inserts and removes.
 #include "statusmenu/MenuOperations.h"
 #include "statusmenu/MenuSection.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Detail lines show while a menu opened with Option (Alt) held is open.
 #include "tests/unit/StatusItemManagerFixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/unit/StatusItemManagerFixture.h"
 
 #include "tests/support/Wait.h"

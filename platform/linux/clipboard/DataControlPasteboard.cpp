@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/linux/clipboard/DataControlPasteboard.h"
 
 #include "platform/linux/wayland/DataControlClient.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarnwick-render-icons SVG DIRECTORY NAME: draws the icon into the PNGs the status item shows,
 // once at build time, so that the running program loads no SVG engine and draws nothing.
 #include "platform/linux/icons/IconFileNames.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // rtnetlink requests and replies as plain byte buffers. Nothing here touches a socket, so every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/linux/sni/SniTypes.h"
 
 #include "platform/linux/sni/DBusMenuTypes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The autostart entry for bundles at hostile paths: written whole, valid, and run by a desktop
 // session as exactly the launcher's executable.
 #include "platform/linux/autostart/DesktopEntryExec.h"

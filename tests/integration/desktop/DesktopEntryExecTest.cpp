@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Quoting an Exec line and reading it back.
 #include "platform/linux/autostart/DesktopEntryExec.h"
 

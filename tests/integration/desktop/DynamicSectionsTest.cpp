@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The libraries each built program loads, as the dynamic loader resolves them (ldd): the
 // resident programs carry no network or TLS stack, and the launcher, which idles all session,
 // no GUI either. The network stack lives in the fetch program alone, which carries no Qt.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The updater fetching a real release feed over HTTPS from a local server, through the real
 // HTTP client.
 #include "platform/linux/http/FetchProcessHttpClient.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The updater's checks, schedule and setting, and its dialogs, on a scripted HTTP client.
 #include "platform/linux/updater/FeedUpdater.h"
 #include "platform/linux/updater/UpdateDialogs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Launch at login with real processes on a private session bus: the preferences' checkbox, the
 // autostart entry, the real launcher, and the real main program (in a network namespace of its
 // own, so that its address lookup goes nowhere).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the release feed and comparing versions.
 #include "platform/linux/updater/ReleaseFeed.h"
 

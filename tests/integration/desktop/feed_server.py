@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A small HTTPS server for the updater's tests.
 
 Usage: feed_server.py DIR

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The client and the real fetch program against a local HTTPS server with a throw-away CA.
 #include "platform/linux/http/FetchProcessHttpClient.h"
 #include "platform/linux/http/LookupHeaders.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tarnwick_fetch_parent_helper <fetch program> <url> <ca file> exit|kill: starts a request
 // through the client, prints the pid of its fetch program once that runs, and then ends at once
 // without cleaning up: by _exit() or by SIGKILL.

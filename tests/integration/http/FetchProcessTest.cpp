@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The client when its fetch program misbehaves, is killed, is missing, or outlives its parent:
 // every request still ends in one failed completion and a line in the log, never a hang, and no
 // fetch program is left running.

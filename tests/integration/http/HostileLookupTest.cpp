@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hostile lookup servers against the real client, driven by the real controller and its menu:
 // every lookup ends exactly once, memory stays bounded, and the menu keeps opening.
 #include "platform/linux/http/FetchProcessHttpClient.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The IPv6 addresses end to end: a network namespace whose only default route is an IPv6 one,
 // the real lister, probe, monitor and fetch program, and the test server answering over ::1.
 #include "externaladdress/ExternalAddressLookup.h"

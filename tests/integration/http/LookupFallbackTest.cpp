@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fallback from one lookup service to the next and the back-off of a busy one, through the real
 // fetch program against a local HTTPS server, driven by the real controller and its menu.
 #include "externaladdress/ExternalAddressLookup.h"

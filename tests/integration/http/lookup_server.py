@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A small HTTPS server for the HTTP client's tests and benchmarks, friendly and hostile.
 
 Makes a throw-away CA and a server certificate for 127.0.0.1 and localhost with openssl in DIR

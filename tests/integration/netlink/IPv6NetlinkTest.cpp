@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // IPv6 against the real kernel: addresses with their scope and flags as the lister and the
 // monitor give them, and reachability over IPv6 beside IPv4. Each test in a namespace of its own.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // rtnetlink parsing on crafted buffers: every length the kernel sends is checked before use.
 
 #include "platform/linux/netlink/NetlinkMessages.h"

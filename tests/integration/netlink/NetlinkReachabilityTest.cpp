@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rtnetlink probe and monitor against the real kernel, each test in a namespace of its own.
 
 #include "platform/linux/netlink/KernelNetworkState.h"

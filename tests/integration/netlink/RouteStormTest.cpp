@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ten thousand route and address changes in about ten seconds, written straight to rtnetlink
 // while the real monitor, probe and lister drive the real controller. The monitor must fold the
 // storm into a few readings, keep its memory, survive the kernel dropping messages, and leave

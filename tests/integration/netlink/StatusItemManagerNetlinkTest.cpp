@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The road of one event, end to end: the kernel gains an address, the real monitor notices,
 // and the controller rebuilds the local section from the real lister.
 

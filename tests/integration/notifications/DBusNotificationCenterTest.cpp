@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop notification centre against python3-dbusmock's notification daemon on a private
 // session bus, read back through the mock's own interface.
 #include "platform/linux/notifications/DBusNotificationCenter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status menu as hosts read it over com.canonical.dbusmenu, and the host's opening,
 // closing and clicks as the menu's own signals.
 #include "platform/linux/sni/DBusMenuAdaptor.h"

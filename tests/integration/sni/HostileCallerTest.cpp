@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole program against a hostile peer on its session bus: random, malformed and oversized
 // calls to the status item and its menu from another process, for a minute by default
 // (TARNWICK_HOSTILE_SECONDS; TARNWICK_HOSTILE_SEED repeats a run). Afterwards it must be the

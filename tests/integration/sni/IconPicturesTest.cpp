@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The icon's pictures that the build draws into the bundle, the bundle's lookup of them, and the
 // XEmbed tray, which loads them only while it is in use.
 #include "platform/linux/icons/IconFileNames.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's menu as a host sees it over a private session bus, with the real exporter and
 // status item: answers to the lookup that an opening starts change only what changed, so the
 // host's open menu keeps its items and the ids it clicks by.

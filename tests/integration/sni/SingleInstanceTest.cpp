@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The single-instance claim on a private session bus, answered without blocking, and the status
 // item that shows nothing before the answer and nothing at all in a second instance.
 #include "platform/linux/session/SingleInstance.h"

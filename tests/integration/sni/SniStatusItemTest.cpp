@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status item on a private session bus with Debian's StatusNotifierWatcher: registration,
 // properties, the address as panel text, the tooltip, and a watcher that comes and goes.
 #include "platform/linux/sni/IconPixmaps.h"

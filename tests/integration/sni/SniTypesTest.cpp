@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every marshalled type survives a trip across the bus and back unchanged.
 #include "platform/linux/sni/IconPixmaps.h"
 #include "tests/integration/sni/SniTestSupport.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Fires random, malformed and hostile D-Bus calls at a status item and its menu.
 
 Every method of org.kde.StatusNotifierItem and com.canonical.dbusmenu, the standard

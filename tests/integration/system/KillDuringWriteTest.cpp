@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files the program writes, with the writer killed (SIGKILL) at random moments: what is left on
 // disk is always the old or the new content, never a torn or empty file, and killed writes
 // leave no temporary files piling up beside it.

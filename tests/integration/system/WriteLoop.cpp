@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes one of two contents over and over through the program's own writers until it is
 // killed. Prints "ready" once the first write is complete.
 //   tarnwick_write_loop settings FILE

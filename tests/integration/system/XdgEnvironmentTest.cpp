@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Relative paths in the XDG variables are invalid and ignored, as the Base Directory
 // specification says: the defaults apply.
 #include "platform/linux/system/XdgEnvironment.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window that copies an address once it has focus (offscreen platform).
 #include "platform/linux/clipboard/AddressWindow.h"
 #include "platform/linux/clipboard/AddressWindowPasteboard.h"

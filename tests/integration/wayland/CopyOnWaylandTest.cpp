@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Choosing an address line in the exported menu puts the bare address on a Wayland session's
 // clipboard, read back with wl-paste, on real compositors.
 #include "tests/integration/wayland/SessionHarness.h"

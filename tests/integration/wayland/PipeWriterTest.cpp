@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeding a paste: a pipe is written without blocking and closed, and a reader that went away
 // does not end the program.
 #include "platform/linux/wayland/PipeWriter.h"

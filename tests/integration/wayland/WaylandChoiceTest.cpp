@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which way of copying and which Qt platform a session gets.
 #include "platform/linux/clipboard/PasteboardChoice.h"
 #include "platform/linux/wayland/DataControlClient.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // notifyAddressChange as the reply handling drives it, over sequences of lookups.
 #include "settings/SettingsKeys.h"
 #include "tests/unit/StatusItemManagerFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "externaladdress/IPAddress.h"
 #include "externaladdress/LookupService.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fallback from one lookup service to the next, and the back-off of services that refuse, on a
 // fake HTTP client and a clock the test moves.
 #include "externaladdress/ExternalAddressLookup.h"

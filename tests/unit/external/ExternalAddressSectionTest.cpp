@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The external section, tooltip and address mode, on fakes and a real offscreen menu.
 #include "settings/SettingsKeys.h"
 #include "externaladdress/LookupService.h"

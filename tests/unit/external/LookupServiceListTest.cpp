@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Services as data: the services file's entries, the built-in list and the order they are tried.
 #include "externaladdress/LookupService.h"
 

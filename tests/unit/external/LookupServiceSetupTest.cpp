@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user's services file as the program reads it at start.
 #include "app/LookupServiceSetup.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The login launcher's one procedure, on a fake workspace and bundle.
 #include "launcher/AppDelegate.h"
 #include "tests/fakes/Fakes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preferences window's controller on fakes, its view loaded from the real form offscreen.
 #include "BuildConfig.h"
 #include "app/AppDelegate.h"
