@@ -3,6 +3,7 @@
 
 #include "platform/linux/http/FetchExchange.h"
 
+#include <QLoggingCategory>
 #include <QMetaObject>
 #include <QProcess>
 #include <QThread>
@@ -16,6 +17,8 @@
 #include <unistd.h>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcHttp, "tarnwick.http")
 
 // How long a killed fetch program may take to be reaped; SIGKILL leaves it no say.
 constexpr int kReapMilliseconds = 5000;
@@ -202,8 +205,8 @@ void FetchProcessHttpClient::fail(RequestId id, const QString& why) {
     if (found == running_.end()) {
         return;
     }
-    qWarning("tarnwick: the request for %s failed: %s", found->second->url.constData(),
-             qUtf8Printable(why));
+    qCWarning(lcHttp, "the request for %s failed: %s", found->second->url.constData(),
+              qUtf8Printable(why));
     finish(id, HttpReply{std::nullopt, 0, why});
 }
 
