@@ -26,7 +26,7 @@ std::optional<QString> locationText(const IPAddress& record) {
 ExternalAddressSection::ExternalAddressSection(const Platform& platform,
                                                const QList<LookupService>& services,
                                                QObject* parent)
-    : QObject(parent),
+    : AddressSection(parent),
       platform_(platform),
       lookup_(new ExternalAddressLookup(*platform.httpClient, services, this)),
       ipv6Lookup_(new ExternalAddressLookup(*platform.httpClient, services, IpFamily::IPv6, this)) {
@@ -37,36 +37,6 @@ ExternalAddressSection::ExternalAddressSection(const Platform& platform,
 }
 
 ExternalAddressSection::~ExternalAddressSection() = default;
-
-void ExternalAddressSection::setMenu(QMenu* menu, QAction* heading) {
-    section_.reset();
-    if (menu) {
-        section_ = std::make_unique<MenuSection>(menu, heading);
-        connect(section_.get(), &MenuSection::addressChosen, this,
-                &ExternalAddressSection::addressChosen);
-    }
-}
-
-void ExternalAddressSection::setRevealed(bool revealed) {
-    revealed_ = revealed;
-    if (section_) {
-        section_->setRevealed(revealed);
-    }
-}
-
-QList<QAction*> ExternalAddressSection::items() const {
-    return section_ ? section_->items() : QList<QAction*>();
-}
-
-QList<QAction*> ExternalAddressSection::detailItems() const {
-    return section_ ? section_->detailItems() : QList<QAction*>();
-}
-
-void ExternalAddressSection::setLines(const QList<MenuLine>& lines) {
-    if (section_) {
-        section_->setLines(lines, revealed_);
-    }
-}
 
 bool ExternalAddressSection::showsIPv6() const {
     return platform_.userDefaults->boolValue(settingskeys::kShowIPv6Addresses);
@@ -166,9 +136,7 @@ void ExternalAddressSection::showAnswers() {
     const std::optional<LookupAnswer>& primary = ipv4Answer_ ? ipv4Answer_ : ipv6Answer_;
     // Every lookup failed: the section empties and the address stays as it was.
     if (!primary) {
-        if (section_) {
-            section_->clear();
-        }
+        clear();
         answeringService_.clear();
         emit failed();
         return;

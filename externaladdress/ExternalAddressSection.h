@@ -4,7 +4,7 @@
 #include "externaladdress/LookupService.h"
 #include "platform/Platform.h"
 #include "platform/ReachabilityFlags.h"
-#include "statusmenu/MenuSection.h"
+#include "statusmenu/AddressSection.h"
 
 #include <QList>
 #include <QObject>
@@ -22,17 +22,13 @@ class QMenu;
 // organisation and location, looked up when the network is reachable, "Not Connected" when it
 // is not. With IPv6 shown, the IPv4 and the IPv6 address are looked up side by side, each while
 // its family has a route, and the IPv6 address shows as a second line.
-class ExternalAddressSection : public QObject {
+class ExternalAddressSection : public AddressSection {
     Q_OBJECT
 public:
     // services: the lookup services in the order they are tried.
     ExternalAddressSection(const Platform& platform, const QList<LookupService>& services,
                            QObject* parent = nullptr);
     ~ExternalAddressSection() override;
-
-    // The lines go right after heading; without a menu nothing is shown.
-    void setMenu(QMenu* menu, QAction* heading);
-    void setRevealed(bool revealed);
 
     // From a fresh reading of the reachability probe.
     void update();
@@ -61,11 +57,7 @@ public:
     ExternalAddressLookup* lookup() const { return lookup_; }
     ExternalAddressLookup* ipv6Lookup() const { return ipv6Lookup_; }
 
-    QList<QAction*> items() const;
-    QList<QAction*> detailItems() const;
-
 signals:
-    void addressChosen(QAction* item);
     // "Not Connected" shows.
     void notConnected();
     // Every lookup failed: the section is empty.
@@ -83,13 +75,10 @@ private:
                           bool showIpAddress, QStringList* toolTip) const;
     void notifyAddressChange(const std::optional<QString>& previousAddress,
                              const QString& newAddress);
-    void setLines(const QList<MenuLine>& lines);
 
     Platform platform_;
     ExternalAddressLookup* lookup_;
     ExternalAddressLookup* ipv6Lookup_;
-    std::unique_ptr<MenuSection> section_;
-    bool revealed_ = false;
     std::optional<QString> address_;
     QString answeringService_;
     // Each family's latest answer; the IPv4 one is also the only lookup's while IPv6 is off.

@@ -29,40 +29,16 @@ void appendAddressLines(QList<MenuLine>& lines, const QString& key,
 }  // namespace
 
 LocalAddressSection::LocalAddressSection(const Platform& platform, QObject* parent)
-    : QObject(parent), platform_(platform) {}
+    : AddressSection(parent), platform_(platform) {}
 
 LocalAddressSection::~LocalAddressSection() = default;
-
-void LocalAddressSection::setMenu(QMenu* menu, QAction* heading) {
-    section_.reset();
-    if (menu) {
-        section_ = std::make_unique<MenuSection>(menu, heading);
-        connect(section_.get(), &MenuSection::addressChosen, this,
-                &LocalAddressSection::addressChosen);
-    }
-}
-
-void LocalAddressSection::setRevealed(bool revealed) {
-    revealed_ = revealed;
-    if (section_) {
-        section_->setRevealed(revealed);
-    }
-}
-
-QList<QAction*> LocalAddressSection::items() const {
-    return section_ ? section_->items() : QList<QAction*>();
-}
-
-QList<QAction*> LocalAddressSection::detailItems() const {
-    return section_ ? section_->detailItems() : QList<QAction*>();
-}
 
 void LocalAddressSection::update() {
     show(platform_.interfaceLister->listInterfaceAddresses());
 }
 
 void LocalAddressSection::show(const QList<InterfaceAddress>& records) {
-    if (!section_) {
+    if (!hasMenu()) {
         return;
     }
     QList<MenuLine> lines;
@@ -88,5 +64,5 @@ void LocalAddressSection::show(const QList<InterfaceAddress>& records) {
         lines.append(
             {QStringLiteral("placeholder"), MenuLine::Kind::Placeholder, tr("Not Connected"), {}});
     }
-    section_->setLines(lines, revealed_);
+    setLines(lines);
 }
