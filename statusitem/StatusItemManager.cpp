@@ -168,17 +168,20 @@ void StatusItemManager::onReachabilityChanged(const NetworkSnapshot& snapshot) {
 }
 
 bool StatusItemManager::isNewNetworkState(const NetworkSnapshot& snapshot) {
-    NetworkSnapshot shown = snapshot;
-    if (!showsIPv6()) {
-        shown.ipv6Flags.reset();
-        shown.addresses.removeIf(
-            [](const InterfaceAddress& a) { return a.family == AddressFamily::IPv6; });
-    }
+    // With IPv6 not shown, its routes and addresses are not part of what is shown.
+    const auto shownPart = [ipv6 = showsIPv6()](NetworkSnapshot state) {
+        if (!ipv6) {
+            state.ipv6Flags.reset();
+            state.addresses.removeIf(
+                [](const InterfaceAddress& a) { return a.family == AddressFamily::IPv6; });
+        }
+        return state;
+    };
     // Only a change in what is not shown is passed over; anything else the monitor reports
     // counts, as it always did.
-    const bool hiddenChangeOnly = lastNetworkState_ && lastNetworkState_->first != snapshot &&
-                                  lastNetworkState_->second == shown;
-    lastNetworkState_.emplace(snapshot, std::move(shown));
+    const bool hiddenChangeOnly = lastNetworkState_ && *lastNetworkState_ != snapshot &&
+                                  shownPart(*lastNetworkState_) == shownPart(snapshot);
+    lastNetworkState_ = snapshot;
     return !hiddenChangeOnly;
 }
 

@@ -15,7 +15,6 @@
 #include <QUrl>
 #include <memory>
 #include <optional>
-#include <utility>
 
 class ExternalAddressLookup;
 class ExternalAddressSection;
@@ -113,8 +112,8 @@ private:
     QPointer<QMenu> menu_;
     std::unique_ptr<ReachabilityMonitor> reachability_;
     std::unique_ptr<StatusItem> statusItem_;
-    // The monitor's last report, and what of it is shown.
-    std::optional<std::pair<NetworkSnapshot, NetworkSnapshot>> lastNetworkState_;
+    // The monitor's last report.
+    std::optional<NetworkSnapshot> lastNetworkState_;
     QStringList toolTipItems_;
     bool toolTipSet_ = false;
     bool showHiddenItems_ = false;

@@ -142,7 +142,6 @@ public:
     int starts = 0;
     // Where postChange() reads the state it hands over, without counting as a reading.
     const std::optional<ReachabilityFlags>* flagsSource = nullptr;
-    const std::optional<ReachabilityFlags>* ipv6FlagsSource = nullptr;
     const QList<InterfaceAddress>* addressesSource = nullptr;
 
     bool start() override {
@@ -155,9 +154,6 @@ public:
         NetworkSnapshot snapshot;
         if (flagsSource) {
             snapshot.flags = *flagsSource;
-        }
-        if (ipv6FlagsSource) {
-            snapshot.ipv6Flags = *ipv6FlagsSource;
         }
         if (addressesSource) {
             snapshot.addresses = *addressesSource;

@@ -2,13 +2,13 @@
 // Hostile lookup servers against the real client, driven by the real controller and its menu:
 // every lookup ends exactly once, memory stays bounded, and the menu keeps opening.
 #include "platform/linux/http/FetchProcessHttpClient.h"
-#include "platform/linux/http/LookupHeaders.h"
 #include "settings/SettingsKeys.h"
 #include "statusitem/StatusItemManager.h"
 #include "statusmenu/MenuOperations.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/integration/http/LookupServer.h"
 #include "tests/integration/http/MainShapedMenu.h"
+#include "tests/integration/http/TestClient.h"
 #include "tests/support/Sanitizers.h"
 #include "tests/support/Wait.h"
 
@@ -138,14 +138,8 @@ protected:
     // Short enough for a test; the drips below go on far longer.
     FetchProcessHttpClient::Options options(std::chrono::milliseconds stall = 2s,
                                             std::chrono::milliseconds total = 3s) const {
-        FetchProcessHttpClient::Options o;
-        o.fetchProgram = QStringLiteral(TARNWICK_FETCH_PROGRAM);
-        o.acceptEncoding = lookupheaders::acceptEncoding().toUtf8();
+        FetchProcessHttpClient::Options o = testsupport::testClientOptions(server, stall, total);
         o.acceptLanguage = "en-GB;q=1.0";
-        o.userAgent = "Tarnwick/test";
-        o.caFile = server.caFile();
-        o.stallTimeout = stall;
-        o.totalTimeout = total;
         return o;
     }
 
@@ -200,11 +194,7 @@ protected:
     }
 
     QStringList externalSection() const {
-        QStringList out;
-        for (QAction* action : manager->externalAddressItems()) {
-            out.append(menuops::itemTitle(*action));
-        }
-        return out;
+        return testsupport::itemTitles(manager->externalAddressItems());
     }
 
     // One good lookup through the same client, handled as the controller handles its own,

@@ -4,12 +4,12 @@
 #include "externaladdress/ExternalAddressLookup.h"
 #include "externaladdress/LookupService.h"
 #include "platform/linux/http/FetchProcessHttpClient.h"
-#include "platform/linux/http/LookupHeaders.h"
 #include "statusitem/StatusItemManager.h"
 #include "statusmenu/MenuOperations.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/integration/http/LookupServer.h"
 #include "tests/integration/http/MainShapedMenu.h"
+#include "tests/integration/http/TestClient.h"
 #include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
@@ -43,14 +43,7 @@ protected:
     }
 
     FetchProcessHttpClient::Options options() const {
-        FetchProcessHttpClient::Options o;
-        o.fetchProgram = QStringLiteral(TARNWICK_FETCH_PROGRAM);
-        o.acceptEncoding = lookupheaders::acceptEncoding().toUtf8();
-        o.userAgent = "Tarnwick/test";
-        o.caFile = server.caFile();
-        o.stallTimeout = 5s;
-        o.totalTimeout = 10s;
-        return o;
+        return testsupport::testClientOptions(server, 5s, 10s);
     }
 
     LookupService service(const QString& name, const QUrl& url) const {
@@ -81,11 +74,7 @@ protected:
     }
 
     QStringList externalSection() const {
-        QStringList out;
-        for (QAction* action : manager->externalAddressItems()) {
-            out.append(menuops::itemTitle(*action));
-        }
-        return out;
+        return testsupport::itemTitles(manager->externalAddressItems());
     }
 
     // How many requests the server had for path.

@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "statusmenu/MenuOperations.h"
+
+#include <QAction>
+#include <QList>
 #include <QMenu>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -18,6 +23,15 @@ inline std::unique_ptr<QMenu> mainShapedMenu() {
     menu->addSeparator();
     menu->addAction(QStringLiteral("Quit Tarnwick"));
     return menu;
+}
+
+// The items' titles as the menu shows them.
+inline QStringList itemTitles(const QList<QAction*>& items) {
+    QStringList titles;
+    for (const QAction* item : items) {
+        titles.append(menuops::itemTitle(*item));
+    }
+    return titles;
 }
 
 }  // namespace testsupport

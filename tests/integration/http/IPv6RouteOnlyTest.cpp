@@ -4,7 +4,6 @@
 #include "externaladdress/ExternalAddressLookup.h"
 #include "externaladdress/LookupService.h"
 #include "platform/linux/http/FetchProcessHttpClient.h"
-#include "platform/linux/http/LookupHeaders.h"
 #include "platform/linux/netlink/NetlinkReachabilityMonitor.h"
 #include "platform/linux/netlink/NetlinkReachabilityProbe.h"
 #include "platform/linux/system/GetifaddrsInterfaceLister.h"
@@ -14,6 +13,7 @@
 #include "tests/fakes/Fakes.h"
 #include "tests/integration/http/LookupServer.h"
 #include "tests/integration/http/MainShapedMenu.h"
+#include "tests/integration/http/TestClient.h"
 #include "tests/support/Commands.h"
 #include "tests/support/Wait.h"
 
@@ -49,14 +49,8 @@ protected:
         ASSERT_TRUE(server.start(&why)) << qPrintable(why);
         ASSERT_NE(server.dualStackPort(), 0) << "::1 could not be had";
 
-        FetchProcessHttpClient::Options o;
-        o.fetchProgram = QStringLiteral(TARNWICK_FETCH_PROGRAM);
-        o.acceptEncoding = lookupheaders::acceptEncoding().toUtf8();
-        o.userAgent = "Tarnwick/test";
-        o.caFile = server.caFile();
-        o.stallTimeout = 5s;
-        o.totalTimeout = 10s;
-        client = std::make_unique<FetchProcessHttpClient>(o);
+        client = std::make_unique<FetchProcessHttpClient>(
+            testsupport::testClientOptions(server, 5s, 10s));
 
         Platform platform = fakes.platform();
         platform.httpClient = client.get();
@@ -83,14 +77,6 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    static QStringList titles(const QList<QAction*>& items) {
-        QStringList out;
-        for (const QAction* item : items) {
-            out.append(menuops::itemTitle(*item));
-        }
-        return out;
-    }
-
     // Stored as the preferences window stores it: the controller follows the setting.
     void setShowIPv6(bool on) { fakes.userDefaults.setValue(settingskeys::kShowIPv6Addresses, on); }
 
@@ -106,22 +92,24 @@ protected:
 TEST_F(IPv6RouteOnlyTest, OnlyAnIPv6RouteShowsTheIPv6AddressesWhenAskedFor) {
     manager->start();
     // Off: as without IPv6 at all. No IPv4 address, no IPv4 route: nothing to show or ask.
-    ASSERT_TRUE(testsupport::waitUntil(
-        [&] { return titles(manager->externalAddressItems()) == QStringList{"Not Connected"}; }));
-    EXPECT_EQ(titles(manager->localAddressItems()), QStringList{"Not Connected"});
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return testsupport::itemTitles(manager->externalAddressItems()) ==
+               QStringList{"Not Connected"};
+    }));
+    EXPECT_EQ(testsupport::itemTitles(manager->localAddressItems()), QStringList{"Not Connected"});
     manager->updateExternalAddress();
     EXPECT_FALSE(manager->lookup()->isPending());
     EXPECT_FALSE(manager->ipv6Lookup()->isPending());
 
     setShowIPv6(true);
-    EXPECT_EQ(titles(manager->localAddressItems()),
+    EXPECT_EQ(testsupport::itemTitles(manager->localAddressItems()),
               (QStringList{"2001:db8:1::2", "Interface Name: v0"}))
         << "the global address only, not the link-local one";
     EXPECT_FALSE(manager->lookup()->isPending()) << "no IPv4 route: IPv4 is not asked";
     ASSERT_TRUE(
         testsupport::waitUntil([&] { return manager->externalIPv6Address().has_value(); }, 30s));
     EXPECT_EQ(manager->externalIPv6Address(), QStringLiteral("::1"));
-    EXPECT_EQ(titles(manager->externalAddressItems()), QStringList{"::1"});
+    EXPECT_EQ(testsupport::itemTitles(manager->externalAddressItems()), QStringList{"::1"});
     EXPECT_EQ(manager->externalAddress(), QStringLiteral("::1"))
         << "without an IPv4 answer the IPv6 one is the address";
     EXPECT_EQ(manager->answeringService(), QStringLiteral("six"));
@@ -129,11 +117,13 @@ TEST_F(IPv6RouteOnlyTest, OnlyAnIPv6RouteShowsTheIPv6AddressesWhenAskedFor) {
 
     // The route goes: the monitor's report takes the IPv6 answer away.
     testsupport::runChecked(QStringLiteral("ip"), {"-6", "route", "del", "default"});
-    EXPECT_TRUE(testsupport::waitUntil(
-        [&] { return titles(manager->externalAddressItems()) == QStringList{"Not Connected"}; }));
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        return testsupport::itemTitles(manager->externalAddressItems()) ==
+               QStringList{"Not Connected"};
+    }));
 
     setShowIPv6(false);
-    EXPECT_EQ(titles(manager->localAddressItems()), QStringList{"Not Connected"});
+    EXPECT_EQ(testsupport::itemTitles(manager->localAddressItems()), QStringList{"Not Connected"});
 }
 
 }  // namespace
