@@ -12,6 +12,7 @@ class NotificationCenter;
 class Pasteboard;
 class ReachabilityProbe;
 class StatusBar;
+class StatusPublisher;
 class Updater;
 class UserDefaults;
 class Workspace;
@@ -32,4 +33,6 @@ struct Platform {
     Workspace* workspace = nullptr;
     LoginItems* loginItems = nullptr;
     Updater* sharedUpdater = nullptr;  // absent when the build has no updater
+    // Absent where nothing outside the program may listen (tests that do not look).
+    StatusPublisher* statusPublisher = nullptr;
 };

@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+// One local address as scripts are told it.
+struct LocalAddressRecord {
+    QString interface;  // e.g. "enp3s0"
+    QString address;    // numeric text
+    QString kind;       // "Ethernet", "WiFi", "VPN" or "" for any other interface
+
+    friend bool operator==(const LocalAddressRecord&, const LocalAddressRecord&) = default;
+};
+
+// The external address and what its service said of it; an empty field was not told.
+struct ExternalAddressRecord {
+    QString ip;
+    QString organisation;
+    QString city;
+    QString country;
+    QString source;  // the name of the service that answered
+
+    friend bool operator==(const ExternalAddressRecord&, const ExternalAddressRecord&) = default;
+};
+
+// What the program knows of the machine's addresses, as its menu shows it: the local addresses
+// in menu order, the external address the panel and tooltip follow (the IPv4 answer, else the
+// IPv6 one), and the IPv6 lookup's own answer while IPv6 addresses are shown.
+struct AddressStatus {
+    QList<LocalAddressRecord> local;
+    std::optional<ExternalAddressRecord> external;
+    QString externalV6;      // empty while there is none
+    bool reachable = false;  // the internet has a route (over IPv4, or IPv6 while shown)
+
+    friend bool operator==(const AddressStatus&, const AddressStatus&) = default;
+};

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "platform/AddressStatus.h"
+
+#include <QObject>
+#include <QString>
+#include <optional>
+
+// The program running in this session, as a command in a terminal sees it: what it knows and
+// when that changes. The command asks it instead of looking anything up itself.
+class RunningInstance : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~RunningInstance() override = default;
+
+    // Whether one runs in this session now.
+    virtual bool isRunning() = 0;
+    // What it knows now; nothing, with the reason in error, when it does not answer.
+    virtual std::optional<AddressStatus> readStatus(QString* error) = 0;
+    // From now on, statusChanged() follows each change it announces, and appeared() and
+    // disappeared() its coming and going. False, with the reason in error, when that cannot be
+    // watched (no session bus).
+    virtual bool watch(QString* error) = 0;
+
+signals:
+    // The whole status after a change it announced.
+    void statusChanged(const AddressStatus& status);
+    void appeared();
+    void disappeared();
+};
