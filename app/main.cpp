@@ -4,6 +4,9 @@
 #include "app/LookupServiceSetup.h"
 #include "app/MainInterface.h"
 #include "app/Translations.h"
+#include "commandline/CommandLineOptions.h"
+#include "commandline/RunCommand.h"
+#include "platform/linux/CommandLinePlatform.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/session/SingleInstance.h"
 #include "platform/linux/session/TerminationSignals.h"
@@ -15,8 +18,41 @@
 
 #include <cstdio>
 
+namespace {
+
+void setApplicationNames() {
+    QCoreApplication::setApplicationName(QStringLiteral("tarnwick"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(buildconfig::kShortVersion));
+}
+
+QList<LookupService> lookupServices() {
+    return lookupServicesForRun(QUrl(QString::fromLatin1(buildconfig::kLookupUrl)),
+                                tarnwickConfigPath(QStringLiteral("services.json")));
+}
+
+// A command in a terminal or a bar: no display, no status item; it prints and ends.
+int runCommandLine(int argc, char* argv[]) {
+    QCoreApplication application(argc, argv);
+    setApplicationNames();
+    installTranslations(application);
+    const ParsedCommandLine parsed = parseCommandLine(QCoreApplication::arguments());
+    if (!parsed.options) {
+        return reportUsageError(parsed.error);
+    }
+    // Ctrl+C or a bar that ends --watch: the fetch programs go with it.
+    quitOnTerminationSignals(application);
+    CommandLinePlatform platform;
+    return runCommand(*parsed.options, platform.platform(), platform.runningInstance(),
+                      lookupServices());
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
     ignoreRelativeXdgPaths();
+    if (argc > 1) {
+        return runCommandLine(argc, argv);
+    }
     if (const std::optional<QString> missing =
             missingDisplay(QProcessEnvironment::systemEnvironment())) {
         std::fprintf(stderr, "%s\n", qUtf8Printable(*missing));
@@ -33,10 +69,9 @@ int main(int argc, char* argv[]) {
     if (platformChosen) {
         forgetQtPlatformChoice();
     }
-    QApplication::setApplicationName(QStringLiteral("tarnwick"));
+    setApplicationNames();
     QApplication::setApplicationDisplayName(QStringLiteral("Tarnwick"));
     QApplication::setDesktopFileName(QString::fromLatin1(buildconfig::kBundleIdentifier));
-    QApplication::setApplicationVersion(QString::fromLatin1(buildconfig::kShortVersion));
     // A status-area program: closing its preferences window must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
     // Before any text is made: the menu's fixed items take theirs once.
@@ -48,10 +83,7 @@ int main(int argc, char* argv[]) {
     instance.claim();
 
     LinuxPlatform linuxPlatform(&instance);
-    MainInterface mainInterface(
-        linuxPlatform.platform(),
-        lookupServicesForRun(QUrl(QString::fromLatin1(buildconfig::kLookupUrl)),
-                             tarnwickConfigPath(QStringLiteral("services.json"))));
+    MainInterface mainInterface(linuxPlatform.platform(), lookupServices());
     mainInterface.load();
     QObject::connect(&instance, &SingleInstance::settled, &mainInterface.delegate(),
                      [&mainInterface](BusNameClaim claim) {

@@ -2,9 +2,9 @@
 #include "externaladdress/ExternalAddressSection.h"
 
 #include "externaladdress/ExternalAddressLookup.h"
+#include "externaladdress/ExternalAddresses.h"
 #include "externaladdress/IPAddress.h"
 #include "platform/HttpClient.h"
-#include "platform/ReachabilityProbe.h"
 #include "platform/UserDefaults.h"
 #include "settings/SettingsKeys.h"
 
@@ -28,67 +28,36 @@ ExternalAddressSection::ExternalAddressSection(const Platform& platform,
                                                QObject* parent)
     : AddressSection(parent),
       platform_(platform),
-      lookup_(new ExternalAddressLookup(*platform.httpClient, services, this)),
-      ipv6Lookup_(new ExternalAddressLookup(*platform.httpClient, services, IpFamily::IPv6, this)) {
-    connect(lookup_, &ExternalAddressLookup::finished, this,
-            &ExternalAddressSection::handleLookupAnswer);
-    connect(ipv6Lookup_, &ExternalAddressLookup::finished, this,
-            &ExternalAddressSection::handleIPv6LookupAnswer);
+      addresses_(
+          new ExternalAddresses(*platform.httpClient, *platform.userDefaults, services, this)) {
+    connect(addresses_, &ExternalAddresses::notConnected, this,
+            &ExternalAddressSection::showNotConnected);
+    connect(addresses_, &ExternalAddresses::answersChanged, this,
+            &ExternalAddressSection::showAnswers);
 }
 
 ExternalAddressSection::~ExternalAddressSection() = default;
 
-bool ExternalAddressSection::showsIPv6() const {
-    return platform_.userDefaults->boolValue(settingskeys::kShowIPv6Addresses);
+ExternalAddressLookup* ExternalAddressSection::lookup() const {
+    return addresses_->lookup();
+}
+
+ExternalAddressLookup* ExternalAddressSection::ipv6Lookup() const {
+    return addresses_->ipv6Lookup();
 }
 
 void ExternalAddressSection::invalidate() {
-    lookup_->invalidate();
-    ipv6Lookup_->invalidate();
+    addresses_->invalidate();
 }
 
 void ExternalAddressSection::update() {
-    // IPv6's route is not even read while IPv6 is not shown.
-    show(platform_.reachabilityProbe->readFlags(),
-         showsIPv6() ? platform_.reachabilityProbe->readIPv6Flags() : std::nullopt);
+    addresses_->lookUp(*platform_.reachabilityProbe);
 }
 
 void ExternalAddressSection::show(const std::optional<ReachabilityFlags>& flags,
                                   const std::optional<ReachabilityFlags>& ipv6Flags) {
-    const bool ipv6Shown = showsIPv6();
-    const bool overIPv4 = flags && isNetworkReachable(*flags);
-    const bool overIPv6 = ipv6Shown && ipv6Flags && isNetworkReachable(*ipv6Flags);
-    if (!overIPv4 && !overIPv6) {
-        lookup_->cancel();
-        ipv6Lookup_->cancel();
-        showNotConnected();
-        return;
-    }
-    // The section keeps its lines until the answers come. A lookup in flight answers for this
-    // call too. A changed choice of service counts from the next lookup on.
-    bool dropped = false;
-    if (overIPv4) {
-        lookup_->setChosenService(
-            platform_.userDefaults->value(settingskeys::kLookupService).toString());
-        // Beside an IPv6 line, the first line must be the IPv4 address.
-        lookup_->setFamily(ipv6Shown ? IpFamily::IPv4 : IpFamily::Any);
-        lookup_->request();
-    } else {
-        lookup_->cancel();
-        dropped = ipv4Answer_.has_value();
-        ipv4Answer_.reset();
-    }
-    if (overIPv6) {
-        ipv6Lookup_->request();
-    } else {
-        ipv6Lookup_->cancel();
-        dropped = dropped || ipv6Answer_.has_value();
-        ipv6Answer_.reset();
-    }
-    // An address of a family without a route is no longer shown, whatever the other does.
-    if (dropped) {
-        showAnswers();
-    }
+    // The section keeps its lines until the answers come.
+    addresses_->lookUp(flags, ipv6Flags);
 }
 
 void ExternalAddressSection::showNotConnected() {
@@ -96,44 +65,32 @@ void ExternalAddressSection::showNotConnected() {
         {{QStringLiteral("placeholder"), MenuLine::Kind::Placeholder, tr("Not Connected"), {}}});
     address_.reset();
     answeringService_.clear();
-    ipv4Answer_.reset();
-    ipv6Answer_.reset();
     emit notConnected();
 }
 
 void ExternalAddressSection::handleLookupReply(const HttpReply& reply) {
     std::optional<LookupAnswer> answer;
     if (reply.body) {
-        answer = decodeServiceReply(lookup_->service(), *reply.body);
+        answer = decodeServiceReply(lookup()->service(), *reply.body);
     }
     handleLookupAnswer(answer);
 }
 
-namespace {
-
-// A reply without an address has nothing to show: it counts as a failed lookup.
-std::optional<LookupAnswer> withAddress(const std::optional<LookupAnswer>& answer) {
-    return answer && answer->address.ip ? answer : std::nullopt;
-}
-
-}  // namespace
-
 void ExternalAddressSection::handleLookupAnswer(const std::optional<LookupAnswer>& answer) {
-    ipv4Answer_ = withAddress(answer);
-    showAnswers();
+    addresses_->handleLookupAnswer(answer);
 }
 
 void ExternalAddressSection::handleIPv6LookupAnswer(const std::optional<LookupAnswer>& answer) {
-    ipv6Answer_ = withAddress(answer);
-    showAnswers();
+    addresses_->handleIPv6LookupAnswer(answer);
 }
 
 std::optional<QString> ExternalAddressSection::ipv6Address() const {
-    return ipv6Answer_ ? ipv6Answer_->address.ip : std::nullopt;
+    const std::optional<LookupAnswer>& answer = addresses_->ipv6Answer();
+    return answer ? answer->address.ip : std::nullopt;
 }
 
 void ExternalAddressSection::showAnswers() {
-    const std::optional<LookupAnswer>& primary = ipv4Answer_ ? ipv4Answer_ : ipv6Answer_;
+    const std::optional<LookupAnswer>& primary = addresses_->primaryAnswer();
     // Every lookup failed: the section empties and the address stays as it was.
     if (!primary) {
         clear();
@@ -151,7 +108,7 @@ void ExternalAddressSection::showAnswers() {
     const bool showIpAddress = platform_.userDefaults->boolValue(settingskeys::kShowIpAddress);
     QStringList toolTip;
     const std::optional<QString> secondAddress =
-        ipv4Answer_ && ipv6Answer_ ? ipv6Answer_->address.ip : std::nullopt;
+        addresses_->ipv4Answer() && addresses_->ipv6Answer() ? ipv6Address() : std::nullopt;
     setLines(lines(record, secondAddress, showIpAddress, &toolTip));
     emit answered(toolTip);
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class ExternalAddresses;
 class ExternalAddressLookup;
 struct HttpReply;
 #include <QAction>
@@ -54,8 +55,10 @@ public:
     std::optional<QString> ipv6Address() const;
     // The name of the service whose answer the section shows; empty when none does.
     const QString& answeringService() const { return answeringService_; }
-    ExternalAddressLookup* lookup() const { return lookup_; }
-    ExternalAddressLookup* ipv6Lookup() const { return ipv6Lookup_; }
+    // The answers behind the lines.
+    ExternalAddresses* addresses() const { return addresses_; }
+    ExternalAddressLookup* lookup() const;
+    ExternalAddressLookup* ipv6Lookup() const;
 
 signals:
     // "Not Connected" shows.
@@ -67,7 +70,6 @@ signals:
     void answered(const QStringList& toolTip);
 
 private:
-    bool showsIPv6() const;
     void showNotConnected();
     // The lines from the answers held now.
     void showAnswers();
@@ -77,11 +79,7 @@ private:
                              const QString& newAddress);
 
     Platform platform_;
-    ExternalAddressLookup* lookup_;
-    ExternalAddressLookup* ipv6Lookup_;
+    ExternalAddresses* addresses_;
     std::optional<QString> address_;
     QString answeringService_;
-    // Each family's latest answer; the IPv4 one is also the only lookup's while IPv6 is off.
-    std::optional<LookupAnswer> ipv4Answer_;
-    std::optional<LookupAnswer> ipv6Answer_;
 };

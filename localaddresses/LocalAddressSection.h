@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/AddressStatus.h"
 #include "platform/Platform.h"
 #include "statusmenu/AddressSection.h"
 
@@ -24,6 +25,10 @@ public:
     // From what a network monitor read.
     void show(const QList<InterfaceAddress>& records);
 
+    // The addresses the section shows, as scripts are told them.
+    const QList<LocalAddressRecord>& addresses() const { return addresses_; }
+
 private:
     Platform platform_;
+    QList<LocalAddressRecord> addresses_;
 };

@@ -3,12 +3,14 @@
 
 #include "externaladdress/ExternalAddressLookup.h"
 #include "externaladdress/ExternalAddressSection.h"
+#include "externaladdress/ExternalAddresses.h"
 #include "externaladdress/LookupService.h"
 #include "localaddresses/LocalAddressSection.h"
 #include "platform/Bundle.h"
 #include "platform/ModifierKeys.h"
 #include "platform/Pasteboard.h"
 #include "platform/StatusItem.h"
+#include "platform/StatusPublisher.h"
 #include "platform/Updater.h"
 #include "platform/UserDefaults.h"
 #include "settings/SettingsKeys.h"
@@ -38,14 +40,24 @@ StatusItemManager::StatusItemManager(const Platform& platform, const QList<Looku
     connect(externalSection_, &ExternalAddressSection::notConnected, this, [this] {
         displayIcon();
         setToolTipItems({tr("Not Connected")});
+        schedulePublication();
     });
-    connect(externalSection_, &ExternalAddressSection::failed, this,
-            [this] { setToolTipItems({}); });
+    connect(externalSection_, &ExternalAddressSection::failed, this, [this] {
+        setToolTipItems({});
+        schedulePublication();
+    });
     connect(externalSection_, &ExternalAddressSection::answered, this,
             &StatusItemManager::onAnswered);
     if (platform_.userDefaults) {
         connect(platform_.userDefaults, &UserDefaults::valueChanged, this,
                 &StatusItemManager::onSettingChanged);
+    }
+    publication_.setSingleShot(true);
+    publication_.setInterval(0);
+    connect(&publication_, &QTimer::timeout, this, &StatusItemManager::publishStatus);
+    if (platform_.statusPublisher) {
+        connect(platform_.statusPublisher, &StatusPublisher::refreshRequested, this,
+                &StatusItemManager::refreshInBackground);
     }
 }
 
@@ -113,10 +125,13 @@ void StatusItemManager::startNetworkMonitor() {
 
 void StatusItemManager::updateLocalAddresses() {
     localSection_->update();
+    schedulePublication();
 }
 
 void StatusItemManager::updateExternalAddress() {
     externalSection_->update();
+    // The route may have come or gone even while the answers are awaited.
+    schedulePublication();
 }
 
 void StatusItemManager::handleLookupReply(const HttpReply& reply) {
@@ -128,14 +143,36 @@ void StatusItemManager::handleLookupAnswer(const std::optional<LookupAnswer>& an
 }
 
 void StatusItemManager::refresh() {
+    rereadAddresses(true);
+}
+
+void StatusItemManager::refreshInBackground() {
+    rereadAddresses(false);
+}
+
+void StatusItemManager::rereadAddresses(bool openMenu) {
     // A lookup made before this moment may have gone out over a network that is gone.
     externalSection_->invalidate();
-    if (statusItem_) {
+    if (openMenu && statusItem_) {
         statusItem_->performClick();
     }
     updateLocalAddresses();
     // Joins the lookup that the opening above may have started.
     updateExternalAddress();
+}
+
+AddressStatus StatusItemManager::addressStatus() const {
+    return externalSection_->addresses()->status(localSection_->addresses());
+}
+
+void StatusItemManager::schedulePublication() {
+    if (platform_.statusPublisher) {
+        publication_.start();
+    }
+}
+
+void StatusItemManager::publishStatus() {
+    platform_.statusPublisher->publish(addressStatus());
 }
 
 void StatusItemManager::copyAddress(QAction* item) {
@@ -165,6 +202,7 @@ void StatusItemManager::onReachabilityChanged(const NetworkSnapshot& snapshot) {
     externalSection_->invalidate();
     localSection_->show(snapshot.addresses);
     externalSection_->show(snapshot.flags, snapshot.ipv6Flags);
+    schedulePublication();
 }
 
 bool StatusItemManager::isNewNetworkState(const NetworkSnapshot& snapshot) {
@@ -218,6 +256,7 @@ void StatusItemManager::onAnswered(const QStringList& toolTip) {
         displayIpAddress();
     }
     setToolTipItems(toolTip);
+    schedulePublication();
 }
 
 void StatusItemManager::onMenuAboutToShow() {

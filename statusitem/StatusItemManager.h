@@ -2,6 +2,7 @@
 #pragma once
 
 #include "externaladdress/LookupService.h"
+#include "platform/AddressStatus.h"
 #include "platform/HttpClient.h"
 #include "platform/Platform.h"
 #include "platform/ReachabilityMonitor.h"
@@ -12,6 +13,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QUrl>
 #include <memory>
 #include <optional>
@@ -47,7 +49,10 @@ public:
     void start();
 
 public slots:
+    // The menu's Refresh: the menu opens, and both sections are read and looked up again.
     void refresh();
+    // The same without opening the menu, as scripts ask for it.
+    void refreshInBackground();
     // The item is an address line: its address goes to the clipboard.
     void copyAddress(QAction* item);
     void checkForUpdates();
@@ -88,6 +93,8 @@ public:
     QList<QAction*> externalAddressItems() const;
     QList<QAction*> externalAddressHiddenItems() const;
     const QStringList& toolTipItems() const { return toolTipItems_; }
+    // What the menu shows, as scripts are told it.
+    AddressStatus addressStatus() const;
     bool showHiddenItems() const { return showHiddenItems_; }
     const QUrl& lookupUrl() const;
     // The name of the service whose answer the external section shows; empty when none does.
@@ -96,6 +103,10 @@ public:
     ExternalAddressLookup* ipv6Lookup() const;
 
 private:
+    void rereadAddresses(bool openMenu);
+    // Whatever changed within one turn of the event loop is published once, after it.
+    void schedulePublication();
+    void publishStatus();
     void onSettingChanged(const QString& key);
     void onAnswered(const QStringList& toolTip);
     bool showsIPv6() const;
@@ -117,4 +128,5 @@ private:
     QStringList toolTipItems_;
     bool toolTipSet_ = false;
     bool showHiddenItems_ = false;
+    QTimer publication_;
 };

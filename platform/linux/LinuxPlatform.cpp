@@ -7,8 +7,8 @@
 #include "platform/ReachabilityProbe.h"
 #include "platform/linux/autostart/XdgAutostartLoginItems.h"
 #include "platform/linux/clipboard/PasteboardChoice.h"
-#include "platform/linux/http/FetchProcessHttpClient.h"
-#include "platform/linux/http/SystemRequestHeaders.h"
+#include "platform/linux/dbusapi/BusStatusPublisher.h"
+#include "platform/linux/http/BundledHttpClient.h"
 #include "platform/linux/netlink/NetlinkReachabilityMonitor.h"
 #include "platform/linux/netlink/NetlinkReachabilityProbe.h"
 #include "platform/linux/notifications/DBusNotificationCenter.h"
@@ -26,21 +26,6 @@
 
 #include <cstdio>
 
-namespace {
-
-FetchProcessHttpClient::Options httpClientOptions(const Bundle& bundle) {
-    const SystemRequestHeaders headers =
-        systemRequestHeaders(bundle, QCoreApplication::arguments().value(0));
-    FetchProcessHttpClient::Options options;
-    options.fetchProgram = FetchProcessHttpClient::bundledFetchProgram(bundle.bundlePath());
-    options.acceptEncoding = headers.acceptEncoding;
-    options.acceptLanguage = headers.acceptLanguage;
-    options.userAgent = headers.userAgent;
-    return options;
-}
-
-}  // namespace
-
 struct LinuxPlatform::Services {
     explicit Services(const SingleInstance* instance)
         : statusBar(QString::fromLatin1(buildconfig::kBundleIdentifier), instance) {}
@@ -57,8 +42,10 @@ struct LinuxPlatform::Services {
     PlistBundle mainBundle{
         InfoPlistBundle::bundlePathOfExecutable(QCoreApplication::applicationFilePath())};
     // After the bundle: its values go into the request headers.
-    FetchProcessHttpClient httpClient{httpClientOptions(mainBundle)};
+    FetchProcessHttpClient httpClient{bundledHttpClientOptions(mainBundle)};
     BusWorkspace workspace;
+    // On the session bus from the start, so that it is there once the program's name is.
+    BusStatusPublisher statusPublisher;
     XdgAutostartLoginItems loginItems{mainBundle};
     // Only when the build names a release feed; after the HTTP client, which it uses.
     std::unique_ptr<FeedUpdater> updater;
@@ -82,6 +69,7 @@ LinuxPlatform::LinuxPlatform(const SingleInstance* instance)
     platform_.mainBundle = &s.mainBundle;
     platform_.workspace = &s.workspace;
     platform_.loginItems = &s.loginItems;
+    platform_.statusPublisher = &s.statusPublisher;
     const QString feedUrl = QString::fromUtf8(buildconfig::kUpdateFeedUrl);
     if (!feedUrl.isEmpty()) {
         const QString version =

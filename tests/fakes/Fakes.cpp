@@ -44,5 +44,6 @@ Platform FakePlatform::platform() {
     p.workspace = &workspace;
     p.loginItems = &loginItems;
     p.sharedUpdater = withUpdater ? &updater : nullptr;
+    p.statusPublisher = withStatusPublisher ? &statusPublisher : nullptr;
     return p;
 }

@@ -14,7 +14,9 @@
 #include "platform/Platform.h"
 #include "platform/ReachabilityMonitor.h"
 #include "platform/ReachabilityProbe.h"
+#include "platform/RunningInstance.h"
 #include "platform/StatusItem.h"
+#include "platform/StatusPublisher.h"
 #include "platform/Updater.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
@@ -284,6 +286,55 @@ public:
     void checkForUpdates(QObject* sender) override { checks.append(sender); }
 };
 
+class FakeStatusPublisher final : public StatusPublisher {
+    Q_OBJECT
+public:
+    QList<AddressStatus> published;
+
+    void publish(const AddressStatus& status) override { published.append(status); }
+    void requestRefresh() { emit refreshRequested(); }
+};
+
+// A running program whose status the test sets, and whose coming and going it plays.
+class FakeRunningInstance final : public RunningInstance {
+    Q_OBJECT
+public:
+    bool running = false;
+    bool watchable = true;
+    std::optional<AddressStatus> status;  // nothing: it does not answer
+    int reads = 0;
+
+    bool isRunning() override { return running; }
+    std::optional<AddressStatus> readStatus(QString* error) override {
+        ++reads;
+        if (!running || !status) {
+            *error = QStringLiteral("the running Tarnwick did not answer: Timeout");
+            return std::nullopt;
+        }
+        return status;
+    }
+    bool watch(QString* error) override {
+        if (!watchable) {
+            *error = QStringLiteral("no session bus");
+        }
+        return watchable;
+    }
+    void change(const AddressStatus& now) {
+        status = now;
+        emit statusChanged(now);
+    }
+    void appear(const AddressStatus& now) {
+        running = true;
+        status = now;
+        emit appeared();
+    }
+    void disappear() {
+        running = false;
+        status.reset();
+        emit disappeared();
+    }
+};
+
 // Every fake, wired into a Platform. Monitors made by the factory are recorded.
 struct FakePlatform {
     FakeStatusBar statusBar;
@@ -298,7 +349,9 @@ struct FakePlatform {
     FakeWorkspace workspace;
     FakeLoginItems loginItems;
     FakeUpdater updater;
+    FakeStatusPublisher statusPublisher;
     bool withUpdater = true;
+    bool withStatusPublisher = false;
     bool monitorCreationFails = false;
     QPointer<FakeReachabilityMonitor> lastMonitor;
 

@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "commandline/CommandLineOptions.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+namespace {
+
+QString tr(const char* text) {
+    return QCoreApplication::translate("CommandLine", text);
+}
+
+const QStringList kFormats{QStringLiteral("text"), QStringLiteral("json"),
+                           QStringLiteral("waybar")};
+
+}  // namespace
+
+QString usageLine() {
+    return tr(
+        "Usage: tarnwick [--list | --json | --watch [--format text|json|waybar]] "
+        "[--no-lookup] | --help | --version");
+}
+
+QString helpText() {
+    return usageLine() + QLatin1Char('\n') + QLatin1Char('\n') +
+           tr("Without options, Tarnwick starts in the status area.\n"
+              "\n"
+              "  --list            print the local addresses and the external address\n"
+              "  --json            print the same as one JSON object\n"
+              "  --watch           print a line now and one at every change, until interrupted\n"
+              "  --format FORMAT   how --watch prints: text (default), json or waybar\n"
+              "  --no-lookup       ask no lookup service; the external address stays unknown\n"
+              "                    unless the running Tarnwick knows it\n"
+              "  -h, --help        print this help\n"
+              "  -v, --version     print the version\n"
+              "\n"
+              "The running Tarnwick of this session is asked when there is one; otherwise the\n"
+              "command reads the network and looks the external address up itself.\n"
+              "Exit status: 0 on success, 1 on an error, 2 on a usage error.\n");
+}
+
+ParsedCommandLine parseCommandLine(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption list(QStringLiteral("list"));
+    const QCommandLineOption json(QStringLiteral("json"));
+    const QCommandLineOption watch(QStringLiteral("watch"));
+    const QCommandLineOption format(QStringLiteral("format"), QString(), QStringLiteral("format"));
+    const QCommandLineOption noLookup(QStringLiteral("no-lookup"));
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
+    parser.addOptions({list, json, watch, format, noLookup, help, version});
+
+    if (!parser.parse(arguments)) {
+        return {std::nullopt, parser.errorText()};
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        return {std::nullopt,
+                tr("Unexpected argument: %1").arg(parser.positionalArguments().constFirst())};
+    }
+    // An option given twice is as good as once; two different commands are not.
+    const QStringList given = parser.optionNames();
+    const auto count = [&given](const QCommandLineOption& option) {
+        return std::any_of(option.names().cbegin(), option.names().cend(),
+                           [&given](const QString& name) { return given.contains(name); });
+    };
+
+    CommandLineOptions options;
+    int commands = 0;
+    for (const auto& [option, command] :
+         {std::pair{&list, CommandLineOptions::Command::List},
+          std::pair{&json, CommandLineOptions::Command::Json},
+          std::pair{&watch, CommandLineOptions::Command::Watch},
+          std::pair{&help, CommandLineOptions::Command::Help},
+          std::pair{&version, CommandLineOptions::Command::Version}}) {
+        if (count(*option)) {
+            options.command = command;
+            ++commands;
+        }
+    }
+    if (commands == 0) {
+        return {std::nullopt, tr("Give one of --list, --json, --watch, --help or --version.")};
+    }
+    if (commands > 1) {
+        return {std::nullopt, tr("Give only one of --list, --json, --watch, --help or --version.")};
+    }
+    if (count(format)) {
+        if (options.command != CommandLineOptions::Command::Watch) {
+            return {std::nullopt, tr("--format goes with --watch.")};
+        }
+        const QStringList values = parser.values(format);
+        const QString& value = values.constLast();
+        const qsizetype index = kFormats.indexOf(value);
+        if (index < 0) {
+            return {std::nullopt, tr("Unknown format: %1 (text, json or waybar)").arg(value)};
+        }
+        options.format = static_cast<CommandLineOptions::Format>(index);
+    }
+    options.lookup = !count(noLookup);
+    return {options, QString()};
+}

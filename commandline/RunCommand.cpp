@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "commandline/RunCommand.h"
+
+#include "BuildConfig.h"
+#include "commandline/StandaloneStatus.h"
+#include "commandline/StatusCommand.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+// Unbuffered: a bar reading a pipe sees each line the moment it is written.
+bool openStandardStream(QFile& file, FILE* stream) {
+    return file.open(stream, QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+}  // namespace
+
+int runCommand(const CommandLineOptions& options, const Platform& platform,
+               RunningInstance& instance, const QList<LookupService>& services) {
+    QFile out;
+    QFile err;
+    if (!openStandardStream(out, stdout) || !openStandardStream(err, stderr)) {
+        return exitstatus::kError;
+    }
+    switch (options.command) {
+        case CommandLineOptions::Command::Help:
+            out.write(helpText().toUtf8());
+            return exitstatus::kSuccess;
+        case CommandLineOptions::Command::Version:
+            out.write(QByteArray("tarnwick ") + buildconfig::kShortVersion + '\n');
+            return exitstatus::kSuccess;
+        case CommandLineOptions::Command::List:
+        case CommandLineOptions::Command::Json:
+        case CommandLineOptions::Command::Watch:
+            break;
+    }
+    StatusCommand command(
+        options, instance,
+        [&platform, &services, &options] {
+            return std::make_unique<StandaloneStatus>(platform, services, options.lookup);
+        },
+        out, err);
+    QObject::connect(&command, &StatusCommand::finished, QCoreApplication::instance(),
+                     &QCoreApplication::exit);
+    QTimer::singleShot(0, &command, &StatusCommand::start);
+    return QCoreApplication::exec();
+}
+
+int reportUsageError(const QString& error) {
+    std::fprintf(stderr, "tarnwick: %s\n%s\n", qUtf8Printable(error), qUtf8Printable(usageLine()));
+    return exitstatus::kUsage;
+}

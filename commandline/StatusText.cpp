@@ -1,0 +1,134 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "commandline/StatusText.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStringList>
+#include <algorithm>
+
+namespace statustext {
+
+namespace {
+
+QString tr(const char* text) {
+    return QCoreApplication::translate("CommandLine", text);
+}
+
+QJsonValue textOrNull(const QString& text) {
+    return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
+}
+
+// City and country joined, as the menu shows them.
+QString location(const ExternalAddressRecord& external) {
+    QStringList parts;
+    for (const QString& part : {external.city, external.country}) {
+        if (!part.isEmpty()) {
+            parts.append(part);
+        }
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+// Columns padded to their widest cell. A row's last cell is not padded, so it does not widen
+// its column either: a row of one cell spans the table.
+QString columns(const QList<QStringList>& rows) {
+    QList<qsizetype> widths;
+    for (const QStringList& row : rows) {
+        widths.resize(std::max(widths.size(), row.size()));
+        for (qsizetype i = 0; i + 1 < row.size(); ++i) {
+            widths[i] = std::max(widths[i], row[i].size());
+        }
+    }
+    QStringList lines;
+    for (const QStringList& row : rows) {
+        QString line;
+        for (qsizetype i = 0; i < row.size(); ++i) {
+            line += i + 1 < row.size() ? row[i].leftJustified(widths[i] + 2) : row[i];
+        }
+        lines.append(line.trimmed());
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+QJsonObject toJson(const AddressStatus& status) {
+    QJsonArray local;
+    for (const LocalAddressRecord& record : status.local) {
+        local.append(QJsonObject{{QStringLiteral("interface"), record.interface},
+                                 {QStringLiteral("address"), record.address},
+                                 {QStringLiteral("kind"), record.kind}});
+    }
+    QJsonValue external(QJsonValue::Null);
+    if (status.external) {
+        external =
+            QJsonObject{{QStringLiteral("ip"), status.external->ip},
+                        {QStringLiteral("organisation"), textOrNull(status.external->organisation)},
+                        {QStringLiteral("city"), textOrNull(status.external->city)},
+                        {QStringLiteral("country"), textOrNull(status.external->country)},
+                        {QStringLiteral("source"), textOrNull(status.external->source)}};
+    }
+    return {{QStringLiteral("local"), local},
+            {QStringLiteral("external"), external},
+            {QStringLiteral("externalV6"), textOrNull(status.externalV6)},
+            {QStringLiteral("reachable"), status.reachable}};
+}
+
+QByteArray jsonLine(const AddressStatus& status) {
+    return QJsonDocument(toJson(status)).toJson(QJsonDocument::Compact);
+}
+
+QString table(const AddressStatus& status) {
+    QList<QStringList> local{{tr("Interface"), tr("Address"), tr("Kind")}};
+    for (const LocalAddressRecord& record : status.local) {
+        local.append({record.interface, record.address, record.kind});
+    }
+    if (status.local.isEmpty()) {
+        local.append({tr("Not Connected")});
+    }
+
+    QList<QStringList> external{{tr("External address:"), textLine(status)}};
+    if (!status.externalV6.isEmpty() &&
+        (!status.external || status.external->ip != status.externalV6)) {
+        external.append({tr("IPv6 address:"), status.externalV6});
+    }
+    if (status.external) {
+        if (!status.external->organisation.isEmpty()) {
+            external.append({tr("Organisation:"), status.external->organisation});
+        }
+        if (const QString where = location(*status.external); !where.isEmpty()) {
+            external.append({tr("Location:"), where});
+        }
+        if (!status.external->source.isEmpty()) {
+            external.append({tr("Source:"), status.external->source});
+        }
+    }
+    return columns(local) + QStringLiteral("\n\n") + columns(external);
+}
+
+QString textLine(const AddressStatus& status) {
+    if (status.external) {
+        return status.external->ip;
+    }
+    return status.reachable ? tr("No external address") : tr("Not Connected");
+}
+
+QByteArray waybarLine(const AddressStatus& status) {
+    QStringList tooltip;
+    if (status.external) {
+        for (const QString& line : {status.external->organisation, location(*status.external)}) {
+            if (!line.isEmpty()) {
+                tooltip.append(line);
+            }
+        }
+    }
+    const QJsonObject object{
+        {QStringLiteral("text"), textLine(status)},
+        {QStringLiteral("tooltip"), tooltip.join(QLatin1Char('\n'))},
+        {QStringLiteral("class"),
+         status.reachable ? QStringLiteral("connected") : QStringLiteral("disconnected")}};
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+}  // namespace statustext

@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "platform/AddressStatus.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+
+// The forms in which a command prints the status. Each ends without a newline.
+namespace statustext {
+
+// {"local":[{"interface","address","kind"}…],"external":{"ip","organisation","city","country",
+// "source"}|null,"externalV6":…|null,"reachable":…}; a field nobody told is null.
+QJsonObject toJson(const AddressStatus& status);
+// The same, compact, on one line.
+QByteArray jsonLine(const AddressStatus& status);
+// A readable table: the local addresses, then the external address with its details.
+QString table(const AddressStatus& status);
+// The external address; "Not Connected" without a route, "No external address" with one.
+QString textLine(const AddressStatus& status);
+// For waybar's custom module: {"text","tooltip","class":"connected"|"disconnected"}.
+QByteArray waybarLine(const AddressStatus& status);
+
+}  // namespace statustext

@@ -1,0 +1,126 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "externaladdress/ExternalAddresses.h"
+
+#include "externaladdress/ExternalAddressLookup.h"
+#include "platform/ReachabilityProbe.h"
+#include "platform/UserDefaults.h"
+#include "settings/SettingsKeys.h"
+
+namespace {
+
+// A reply without an address has nothing to show: it counts as a failed lookup.
+std::optional<LookupAnswer> withAddress(const std::optional<LookupAnswer>& answer) {
+    return answer && answer->address.ip ? answer : std::nullopt;
+}
+
+}  // namespace
+
+ExternalAddresses::ExternalAddresses(HttpClient& client, UserDefaults& settings,
+                                     const QList<LookupService>& services, QObject* parent)
+    : QObject(parent),
+      settings_(settings),
+      lookup_(new ExternalAddressLookup(client, services, this)),
+      ipv6Lookup_(new ExternalAddressLookup(client, services, IpFamily::IPv6, this)) {
+    connect(lookup_, &ExternalAddressLookup::finished, this,
+            &ExternalAddresses::handleLookupAnswer);
+    connect(ipv6Lookup_, &ExternalAddressLookup::finished, this,
+            &ExternalAddresses::handleIPv6LookupAnswer);
+}
+
+ExternalAddresses::~ExternalAddresses() = default;
+
+bool ExternalAddresses::showsIPv6() const {
+    return settings_.boolValue(settingskeys::kShowIPv6Addresses);
+}
+
+void ExternalAddresses::invalidate() {
+    lookup_->invalidate();
+    ipv6Lookup_->invalidate();
+}
+
+void ExternalAddresses::lookUp(ReachabilityProbe& probe) {
+    lookUp(probe.readFlags(), showsIPv6() ? probe.readIPv6Flags() : std::nullopt);
+}
+
+void ExternalAddresses::lookUp(const std::optional<ReachabilityFlags>& flags,
+                               const std::optional<ReachabilityFlags>& ipv6Flags) {
+    const bool ipv6Shown = showsIPv6();
+    const bool overIPv4 = flags && isNetworkReachable(*flags);
+    const bool overIPv6 = ipv6Shown && ipv6Flags && isNetworkReachable(*ipv6Flags);
+    if (!overIPv4 && !overIPv6) {
+        lookup_->cancel();
+        ipv6Lookup_->cancel();
+        ipv4Answer_.reset();
+        ipv6Answer_.reset();
+        reachable_ = false;
+        emit notConnected();
+        return;
+    }
+    if (!lookupsEnabled_) {
+        reachable_ = true;
+        emit answersChanged();
+        return;
+    }
+    // What is shown stays until the answers come. A lookup in flight answers for this call
+    // too. A changed choice of service counts from the next lookup on.
+    bool dropped = false;
+    if (overIPv4) {
+        lookup_->setChosenService(settings_.value(settingskeys::kLookupService).toString());
+        // Beside an IPv6 address, the first must be the IPv4 one.
+        lookup_->setFamily(ipv6Shown ? IpFamily::IPv4 : IpFamily::Any);
+        lookup_->request();
+    } else {
+        lookup_->cancel();
+        dropped = ipv4Answer_.has_value();
+        ipv4Answer_.reset();
+    }
+    if (overIPv6) {
+        ipv6Lookup_->request();
+    } else {
+        ipv6Lookup_->cancel();
+        dropped = dropped || ipv6Answer_.has_value();
+        ipv6Answer_.reset();
+    }
+    // An address of a family without a route is no longer shown, whatever the other does.
+    if (dropped) {
+        emit answersChanged();
+    }
+}
+
+// A lookup is only made while its family has a route: its end, even a failed one, tells that
+// the internet was reachable.
+void ExternalAddresses::handleLookupAnswer(const std::optional<LookupAnswer>& answer) {
+    ipv4Answer_ = withAddress(answer);
+    reachable_ = true;
+    emit answersChanged();
+}
+
+void ExternalAddresses::handleIPv6LookupAnswer(const std::optional<LookupAnswer>& answer) {
+    ipv6Answer_ = withAddress(answer);
+    reachable_ = true;
+    emit answersChanged();
+}
+
+bool ExternalAddresses::isLookingUp() const {
+    return lookup_->isPending() || ipv6Lookup_->isPending();
+}
+
+const std::optional<LookupAnswer>& ExternalAddresses::primaryAnswer() const {
+    return ipv4Answer_ ? ipv4Answer_ : ipv6Answer_;
+}
+
+AddressStatus ExternalAddresses::status(const QList<LocalAddressRecord>& local) const {
+    AddressStatus status;
+    status.local = local;
+    status.reachable = reachable_;
+    if (const std::optional<LookupAnswer>& answer = primaryAnswer()) {
+        const IPAddress& record = answer->address;
+        status.external = ExternalAddressRecord{
+            record.ip.value_or(QString()), record.organisation.value_or(QString()),
+            record.city.value_or(QString()), record.country.value_or(QString()), answer->service};
+    }
+    if (ipv6Answer_) {
+        status.externalV6 = ipv6Answer_->address.ip.value_or(QString());
+    }
+    return status;
+}

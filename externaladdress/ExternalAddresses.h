@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "externaladdress/LookupService.h"
+#include "platform/AddressStatus.h"
+#include "platform/ReachabilityFlags.h"
+
+#include <QList>
+#include <QObject>
+#include <optional>
+
+class ExternalAddressLookup;
+class HttpClient;
+class ReachabilityProbe;
+class UserDefaults;
+
+// The external addresses and the lookups behind them, with nothing shown: the IPv4 address,
+// and with IPv6 shown the IPv6 one beside it, each looked up while its family has a route.
+class ExternalAddresses : public QObject {
+    Q_OBJECT
+public:
+    // services: the lookup services in the order they are tried. The settings say whether IPv6
+    // is looked up and which service is chosen.
+    ExternalAddresses(HttpClient& client, UserDefaults& settings,
+                      const QList<LookupService>& services, QObject* parent = nullptr);
+    ~ExternalAddresses() override;
+
+    // Looks the addresses up for the families that are reachable (joining lookups in flight);
+    // notConnected() at once when neither is.
+    void lookUp(const std::optional<ReachabilityFlags>& flags,
+                const std::optional<ReachabilityFlags>& ipv6Flags);
+    // The same from a fresh reading of the probe (IPv6's route only while IPv6 is shown).
+    void lookUp(ReachabilityProbe& probe);
+    // Lookups in flight were made for a network that may be gone: their answers never count.
+    void invalidate();
+
+    // The IPv4 lookup's answer (with IPv6 not shown: the only lookup's); nothing when every
+    // service failed.
+    void handleLookupAnswer(const std::optional<LookupAnswer>& answer);
+    // The IPv6 lookup's answer; nothing when every service failed.
+    void handleIPv6LookupAnswer(const std::optional<LookupAnswer>& answer);
+
+    // The answer the panel, the tooltip and notifications follow: the IPv4 one, else the IPv6
+    // one; nothing while neither has an address.
+    const std::optional<LookupAnswer>& primaryAnswer() const;
+    const std::optional<LookupAnswer>& ipv4Answer() const { return ipv4Answer_; }
+    const std::optional<LookupAnswer>& ipv6Answer() const { return ipv6Answer_; }
+    // Whether the internet had a route when the answers held now were looked up (or, with
+    // lookups off, when the route was last read): it changes with what is shown, not while the
+    // answers are awaited.
+    bool isReachable() const { return reachable_; }
+    // Whether an answer is awaited.
+    bool isLookingUp() const;
+    bool showsIPv6() const;
+
+    // Off, nothing is asked: the routes are still read, and there are no answers.
+    void setLookupsEnabled(bool enabled) { lookupsEnabled_ = enabled; }
+    bool lookupsEnabled() const { return lookupsEnabled_; }
+    // What scripts are told: the local addresses given, and the external ones held here.
+    AddressStatus status(const QList<LocalAddressRecord>& local) const;
+
+    ExternalAddressLookup* lookup() const { return lookup_; }
+    ExternalAddressLookup* ipv6Lookup() const { return ipv6Lookup_; }
+
+signals:
+    // Neither family has a route: both answers are gone.
+    void notConnected();
+    // An answer came (or every service failed), or one was dropped with its family's route.
+    void answersChanged();
+
+private:
+    UserDefaults& settings_;
+    ExternalAddressLookup* lookup_;
+    ExternalAddressLookup* ipv6Lookup_;
+    // Each family's latest answer; the IPv4 one is also the only lookup's while IPv6 is off.
+    std::optional<LookupAnswer> ipv4Answer_;
+    std::optional<LookupAnswer> ipv6Answer_;
+    bool reachable_ = false;
+    bool lookupsEnabled_ = true;
+};

@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/linux/CommandLinePlatform.h"
+
+#include "platform/linux/dbusapi/BusRunningInstance.h"
+#include "platform/linux/http/BundledHttpClient.h"
+#include "platform/linux/netlink/NetlinkReachabilityMonitor.h"
+#include "platform/linux/netlink/NetlinkReachabilityProbe.h"
+#include "platform/linux/system/GetifaddrsInterfaceLister.h"
+#include "platform/linux/system/PlistBundle.h"
+#include "platform/linux/system/SettingsUserDefaults.h"
+
+#include <QCoreApplication>
+
+struct CommandLinePlatform::Services {
+    SettingsUserDefaults userDefaults;
+    NetlinkReachabilityProbe reachabilityProbe;
+    GetifaddrsInterfaceLister interfaceLister;
+    PlistBundle mainBundle{
+        InfoPlistBundle::bundlePathOfExecutable(QCoreApplication::applicationFilePath())};
+    FetchProcessHttpClient httpClient{bundledHttpClientOptions(mainBundle)};
+    BusRunningInstance runningInstance;
+};
+
+CommandLinePlatform::CommandLinePlatform() : services_(std::make_unique<Services>()) {
+    Services& s = *services_;
+    platform_.userDefaults = &s.userDefaults;
+    platform_.reachabilityProbe = &s.reachabilityProbe;
+    platform_.makeReachabilityMonitor = [](QString* error) -> std::unique_ptr<ReachabilityMonitor> {
+        return NetlinkReachabilityMonitor::create(error);
+    };
+    platform_.interfaceLister = &s.interfaceLister;
+    platform_.httpClient = &s.httpClient;
+    platform_.mainBundle = &s.mainBundle;
+}
+
+CommandLinePlatform::~CommandLinePlatform() = default;
+
+RunningInstance& CommandLinePlatform::runningInstance() {
+    return services_->runningInstance;
+}

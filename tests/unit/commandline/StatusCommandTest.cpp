@@ -1,0 +1,257 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The commands --list, --json and --watch on fakes: when they ask the running program, when
+// they work alone, and what they print.
+#include "commandline/StandaloneStatus.h"
+#include "commandline/StatusCommand.h"
+#include "externaladdress/LookupService.h"
+#include "settings/SettingsKeys.h"
+#include "tests/fakes/Fakes.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+using Command = CommandLineOptions::Command;
+using Format = CommandLineOptions::Format;
+
+const QUrl kLookupUrl(QStringLiteral("https://lookup.test/"));
+const QByteArray kReply =
+    R"({"ip":"203.0.113.7","organisation":"Example Networks","city":"Leeds","country":"United Kingdom"})";
+
+AddressStatus instanceStatus(const QString& ip) {
+    AddressStatus status;
+    status.local = {
+        {QStringLiteral("eth0"), QStringLiteral("192.0.2.10"), QStringLiteral("Ethernet")}};
+    status.external = ExternalAddressRecord{ip, QStringLiteral("Org"), QStringLiteral("City"),
+                                            QStringLiteral("Land"), QStringLiteral("svc")};
+    status.reachable = true;
+    return status;
+}
+
+class StatusCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        out.open(QIODevice::ReadWrite);
+        err.open(QIODevice::ReadWrite);
+        fakes.interfaceLister.records = {
+            {QStringLiteral("eth0"), AddressFamily::IPv4, QStringLiteral("192.0.2.10"), false,
+             InterfaceKind::Ethernet},
+            {QStringLiteral("lo"), AddressFamily::IPv4, QStringLiteral("127.0.0.1"), true,
+             InterfaceKind::Loopback}};
+    }
+
+    void run(Command command, Format format = Format::Text, bool lookup = true) {
+        platform = fakes.platform();
+        command_ = std::make_unique<StatusCommand>(
+            CommandLineOptions{command, format, lookup}, instance,
+            [this, lookup] {
+                ++standalonesMade;
+                return std::make_unique<StandaloneStatus>(
+                    platform,
+                    QList{LookupService::inLookupFormat(QStringLiteral("svc"), kLookupUrl)},
+                    lookup);
+            },
+            out, err);
+        QObject::connect(command_.get(), &StatusCommand::finished,
+                         [this](int code) { exitCode = code; });
+        command_->start();
+        settle();
+    }
+
+    static void settle() {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+        }
+    }
+
+    QStringList printedLines() const {
+        return QString::fromUtf8(out.data()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    static QJsonObject json(const QString& line) {
+        return QJsonDocument::fromJson(line.toUtf8()).object();
+    }
+
+    FakePlatform fakes;
+    Platform platform;
+    FakeRunningInstance instance;
+    QBuffer out;
+    QBuffer err;
+    std::unique_ptr<StatusCommand> command_;
+    std::optional<int> exitCode;
+    int standalonesMade = 0;
+};
+
+TEST_F(StatusCommandTest, AskingTheRunningProgramLooksNothingUp) {
+    instance.running = true;
+    instance.status = instanceStatus(QStringLiteral("198.51.100.1"));
+    run(Command::Json);
+    EXPECT_EQ(exitCode, 0);
+    const QStringList lines = printedLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(json(lines[0]).value("external").toObject().value("ip").toString(),
+              QStringLiteral("198.51.100.1"));
+    EXPECT_EQ(standalonesMade, 0);
+    EXPECT_TRUE(fakes.httpClient.requested.isEmpty());
+    EXPECT_EQ(fakes.interfaceLister.calls, 0);
+    EXPECT_TRUE(err.data().isEmpty());
+}
+
+TEST_F(StatusCommandTest, ARunningProgramThatDoesNotAnswerIsAnError) {
+    instance.running = true;  // and no status
+    run(Command::List);
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_TRUE(out.data().isEmpty());
+    EXPECT_EQ(err.data(), QByteArray("tarnwick: the running Tarnwick did not answer: Timeout\n"));
+    EXPECT_TRUE(fakes.httpClient.requested.isEmpty());
+}
+
+TEST_F(StatusCommandTest, AloneItReadsTheNetworkAndLooksTheAddressUp) {
+    run(Command::Json);
+    EXPECT_FALSE(exitCode) << "nothing is printed before the answer";
+    ASSERT_EQ(fakes.httpClient.requested, QList{kLookupUrl});
+    fakes.httpClient.replyBody(kReply);
+    settle();
+    EXPECT_EQ(exitCode, 0);
+    const QStringList lines = printedLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(json(lines[0]),
+              json(R"({"local":[{"interface":"eth0","address":"192.0.2.10","kind":"Ethernet"}],)"
+                   R"("external":{"ip":"203.0.113.7","organisation":"Example Networks",)"
+                   R"("city":"Leeds","country":"United Kingdom","source":"svc"},)"
+                   R"("externalV6":null,"reachable":true})"));
+}
+
+TEST_F(StatusCommandTest, AloneWithoutLookupNothingIsAsked) {
+    run(Command::Json, Format::Text, false);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(fakes.httpClient.requested.isEmpty());
+    const QJsonObject printed = json(printedLines().value(0));
+    EXPECT_TRUE(printed.value("external").isNull());
+    EXPECT_TRUE(printed.value("reachable").toBool());
+    EXPECT_EQ(printed.value("local").toArray().size(), 1);
+}
+
+TEST_F(StatusCommandTest, AloneWithoutARouteItAnswersAtOnce) {
+    fakes.reachabilityProbe.flags = ReachabilityFlags();
+    run(Command::List);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(fakes.httpClient.requested.isEmpty());
+    EXPECT_TRUE(QString::fromUtf8(out.data()).contains(QStringLiteral("Not Connected")));
+}
+
+TEST_F(StatusCommandTest, AloneEveryServiceFailingStillAnswers) {
+    run(Command::Json);
+    fakes.httpClient.replyBody("not json", 200);
+    settle();
+    EXPECT_EQ(exitCode, 0);
+    const QJsonObject printed = json(printedLines().value(0));
+    EXPECT_TRUE(printed.value("external").isNull());
+    EXPECT_TRUE(printed.value("reachable").toBool());
+}
+
+TEST_F(StatusCommandTest, WatchFollowsTheRunningProgramAndPrintsOnlyWhatIsNew) {
+    instance.running = true;
+    instance.status = instanceStatus(QStringLiteral("198.51.100.1"));
+    run(Command::Watch, Format::Waybar);
+    instance.change(instanceStatus(QStringLiteral("198.51.100.1")));  // nothing new
+    AddressStatus organisationOnly = instanceStatus(QStringLiteral("198.51.100.1"));
+    organisationOnly.external->organisation = QStringLiteral("Other Org");
+    instance.change(organisationOnly);
+    AddressStatus gone;
+    instance.change(gone);
+    EXPECT_FALSE(exitCode);
+    EXPECT_EQ(
+        printedLines(),
+        QStringList(
+            {R"({"class":"connected","text":"198.51.100.1","tooltip":"Org\nCity, Land"})",
+             R"({"class":"connected","text":"198.51.100.1","tooltip":"Other Org\nCity, Land"})",
+             R"({"class":"disconnected","text":"Not Connected","tooltip":""})"}));
+    EXPECT_EQ(standalonesMade, 0);
+}
+
+TEST_F(StatusCommandTest, WatchWorksAloneWhileNoProgramRunsAndHandsOverWhenOneComes) {
+    run(Command::Watch, Format::Text);
+    ASSERT_EQ(standalonesMade, 1);
+    ASSERT_TRUE(fakes.lastMonitor);
+    fakes.lastMonitor->postChange();
+    ASSERT_EQ(fakes.httpClient.pending.size(), 1U);
+    fakes.httpClient.replyBody(kReply);
+    EXPECT_EQ(printedLines(), QStringList{QStringLiteral("203.0.113.7")});
+
+    // A lookup in flight when the program comes is dropped: the program's serve from now on.
+    fakes.lastMonitor->postChange();
+    ASSERT_EQ(fakes.httpClient.pending.size(), 1U);
+    instance.appear(instanceStatus(QStringLiteral("198.51.100.1")));
+    EXPECT_FALSE(fakes.lastMonitor) << "the command's own monitor goes";
+    EXPECT_TRUE(fakes.httpClient.pending.empty());
+    EXPECT_EQ(printedLines().value(1), QStringLiteral("198.51.100.1"));
+
+    // It goes: the command works alone again.
+    instance.disappear();
+    ASSERT_EQ(standalonesMade, 2);
+    ASSERT_TRUE(fakes.lastMonitor);
+    fakes.reachabilityProbe.flags = ReachabilityFlags();
+    fakes.lastMonitor->postChange();
+    EXPECT_EQ(printedLines().value(2), QStringLiteral("Not Connected"));
+    EXPECT_FALSE(exitCode);
+}
+
+TEST_F(StatusCommandTest, WatchWithoutASessionBusWorksAlone) {
+    instance.watchable = false;
+    run(Command::Watch, Format::Json, false);
+    ASSERT_TRUE(fakes.lastMonitor);
+    fakes.lastMonitor->postChange();
+    EXPECT_EQ(printedLines().size(), 1);
+    // A new address is a new line; the same state again is none.
+    fakes.interfaceLister.records.append({QStringLiteral("wlan0"), AddressFamily::IPv4,
+                                          QStringLiteral("192.0.2.77"), false,
+                                          InterfaceKind::Wireless});
+    fakes.lastMonitor->postChange();
+    fakes.lastMonitor->postChange();
+    const QStringList lines = printedLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(json(lines[1]).value("local").toArray().size(), 2);
+    EXPECT_TRUE(fakes.httpClient.requested.isEmpty());
+}
+
+TEST_F(StatusCommandTest, WatchThatCannotWatchTheNetworkEndsWithAnError) {
+    fakes.monitorCreationFails = true;
+    run(Command::Watch);
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_EQ(err.data(), QByteArray("tarnwick: Address family not supported by protocol\n"));
+}
+
+TEST_F(StatusCommandTest, AloneTheUsersIPv6SettingCounts) {
+    fakes.userDefaults.values[settingskeys::kShowIPv6Addresses] = true;
+    fakes.reachabilityProbe.flags = ReachabilityFlags();
+    fakes.reachabilityProbe.ipv6Flags = ReachabilityFlag::Reachable;
+    InterfaceAddress global{QStringLiteral("eth0"), AddressFamily::IPv6,
+                            QStringLiteral("2001:db8::10"), false, InterfaceKind::Ethernet};
+    global.globalScope = true;
+    fakes.interfaceLister.records.append(global);
+    LookupService six = LookupService::inLookupFormat(QStringLiteral("six"), kLookupUrl);
+    six.family = ServiceFamily::ipv6;
+    platform = fakes.platform();
+    StandaloneStatus status(platform, {six}, true);
+    std::optional<AddressStatus> told;
+    QObject::connect(&status, &StandaloneStatus::statusChanged,
+                     [&told](const AddressStatus& s) { told = s; });
+    status.read();
+    ASSERT_EQ(fakes.httpClient.pending.size(), 1U);
+    EXPECT_EQ(fakes.httpClient.pending.front().family, IpFamily::IPv6);
+    fakes.httpClient.replyBody(R"({"ip":"2001:db8::99"})");
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->local.size(), 2);
+    EXPECT_EQ(told->local.value(1).address, QStringLiteral("2001:db8::10"));
+    ASSERT_TRUE(told->external);
+    EXPECT_EQ(told->external->ip, QStringLiteral("2001:db8::99"));
+    EXPECT_EQ(told->externalV6, QStringLiteral("2001:db8::99"));
+}
+
+}  // namespace
