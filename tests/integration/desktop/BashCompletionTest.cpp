@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <string>
+
 namespace {
 
 using testsupport::runCommand;
@@ -17,7 +19,7 @@ const QString kCompletion =
 // Completes the last of words (the line as bash splits it, the command first) as bash would:
 // the completion sourced in a clean shell, then its function called with COMP_WORDS and
 // COMP_CWORD set. Gives one candidate a line, and anything the shell printed besides.
-QByteArray complete(const QStringList& words) {
+std::string complete(const QStringList& words) {
     const QString script = QStringLiteral(
         "source \"$1\" || exit 1; shift\n"
         "COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1))\n"
@@ -29,12 +31,12 @@ QByteArray complete(const QStringList& words) {
                                QStringLiteral("-c"), script, QStringLiteral("bash"), kCompletion} +
                        words);
     EXPECT_EQ(result.exitCode, 0) << result.output.constData();
-    return result.output;
+    return result.output.toStdString();
 }
 
 TEST(BashCompletion, OffersWhatCanFollowTheWordsSoFar) {
     // the words, the cursor in the last -> the candidates, one a line
-    const std::pair<QStringList, QByteArray> cases[] = {
+    const std::pair<QStringList, std::string> cases[] = {
         {{"tarnwick", ""}, "--list\n--json\n--watch\n--format\n--no-lookup\n--help\n--version\n"},
         {{"tarnwick", "--f"}, "--format\n"},
         {{"tarnwick", "--w"}, "--watch\n"},
@@ -57,7 +59,7 @@ TEST(BashCompletion, OffersWhatCanFollowTheWordsSoFar) {
         {{"tarnwick", "--help", ""}, ""},
         {{"tarnwick", "-v", "--"}, ""},
         {{"tarnwick", "--json", "--h"}, ""},
-        // Words it does not know change nothing and complete to nothing.
+        // Words it does not know are passed over; a word no option begins with gets nothing.
         {{"tarnwick", "--bogus", "--j"}, "--json\n"},
         {{"tarnwick", "bogus"}, ""},
         {{"tarnwick", "-"}, "--list\n--json\n--watch\n--format\n--no-lookup\n--help\n--version\n"},
@@ -73,12 +75,17 @@ TEST(BashCompletion, RunsNothingTheLineHolds) {
     const QString marker = dir.filePath(QStringLiteral("ran"));
     const QString substitution = QStringLiteral("$(touch %1)").arg(marker);
     const QString backquotes = QStringLiteral("`touch %1`").arg(marker);
-    for (const QStringList& words :
-         {QStringList{"tarnwick", substitution}, QStringList{"tarnwick", backquotes},
-          QStringList{"tarnwick", "--watch", "--format", substitution},
-          QStringList{"tarnwick", substitution, "--"},
-          QStringList{"tarnwick", "--watch", "--format", "=", backquotes}}) {
-        EXPECT_EQ(complete(words), "") << qPrintable(words.join(u' '));
+    // the words -> the candidates: the line's text is only ever compared
+    const std::pair<QStringList, std::string> cases[] = {
+        {{"tarnwick", substitution}, ""},
+        {{"tarnwick", backquotes}, ""},
+        {{"tarnwick", "--watch", "--format", substitution}, ""},
+        {{"tarnwick", "--watch", "--format", "=", backquotes}, ""},
+        {{"tarnwick", substitution, "--"}, "--list\n--json\n--watch\n--format\n--no-lookup\n"},
+        {{"tarnwick", "--format", backquotes, "--w"}, "--watch\n"},
+    };
+    for (const auto& [words, candidates] : cases) {
+        EXPECT_EQ(complete(words), candidates) << qPrintable(words.join(u' '));
     }
     EXPECT_FALSE(QFileInfo::exists(marker));
 }
@@ -93,7 +100,7 @@ TEST(BashCompletion, AsksNothingOfALineWithoutAWordToComplete) {
                                    "echo \"${#COMPREPLY[@]}\""),
                     QStringLiteral("bash"), kCompletion});
     EXPECT_EQ(past.exitCode, 0);
-    EXPECT_EQ(past.output, "0\n");
+    EXPECT_EQ(past.output.toStdString(), "0\n");
 }
 
 TEST(BashCompletion, RegistersItselfForTheCommand) {
@@ -102,7 +109,7 @@ TEST(BashCompletion, RegistersItselfForTheCommand) {
                                             QStringLiteral("source \"$1\" && complete -p tarnwick"),
                                             QStringLiteral("bash"), kCompletion});
     EXPECT_EQ(registered.exitCode, 0) << registered.output.constData();
-    EXPECT_EQ(registered.output, "complete -F _tarnwick tarnwick\n");
+    EXPECT_EQ(registered.output.toStdString(), "complete -F _tarnwick tarnwick\n");
 }
 
 }  // namespace
