@@ -9,6 +9,8 @@
 #   <prefix>/share/icons/hicolor/<N>x<N>/apps/tarnwick.png  the status-area icon, N = 16…48
 #   <prefix>/share/metainfo/org.tarnwick.Tarnwick.metainfo.xml
 #   <prefix>/share/doc/tarnwick/copyright                 the licence, in Debian's format
+#   <prefix>/share/man/man1/tarnwick.1.gz                 the manual page
+#   <prefix>/share/bash-completion/completions/tarnwick   bash completion of the options
 #
 # The bundle is relocatable: both programs find everything from their own executable's path.
 
@@ -49,6 +51,22 @@ install(FILES "${CMAKE_BINARY_DIR}/packaging/org.tarnwick.Tarnwick.metainfo.xml"
         DESTINATION share/metainfo)
 # Debian wants every package to carry its licence there, machine-readable.
 install(FILES "${PROJECT_SOURCE_DIR}/packaging/copyright" DESTINATION share/doc/tarnwick)
+
+# Debian installs manual pages compressed; -n leaves out name and time, so that a rebuild gives
+# the same file.
+find_program(TARNWICK_GZIP gzip REQUIRED)
+set(TARNWICK_MAN_PAGE "${CMAKE_BINARY_DIR}/packaging/tarnwick.1")
+add_custom_command(OUTPUT "${TARNWICK_MAN_PAGE}.gz"
+    COMMAND "${CMAKE_COMMAND}" -E copy "${PROJECT_SOURCE_DIR}/packaging/tarnwick.1"
+            "${TARNWICK_MAN_PAGE}"
+    COMMAND "${TARNWICK_GZIP}" -9nf "${TARNWICK_MAN_PAGE}"
+    DEPENDS "${PROJECT_SOURCE_DIR}/packaging/tarnwick.1"
+    VERBATIM)
+add_custom_target(tarnwick_man_page ALL DEPENDS "${TARNWICK_MAN_PAGE}.gz")
+install(FILES "${TARNWICK_MAN_PAGE}.gz" DESTINATION share/man/man1)
+# bash-completion loads it on first use of the command.
+install(FILES "${PROJECT_SOURCE_DIR}/packaging/tarnwick.bash-completion"
+        DESTINATION share/bash-completion/completions RENAME tarnwick)
 
 # cpack -G DEB gives tarnwick_<version>-1_<arch>.deb.
 set(CPACK_GENERATOR DEB)

@@ -48,6 +48,50 @@ void expectCopyright(const QString& path) {
     EXPECT_TRUE(lines.contains(" version 3 can be found in \"/usr/share/common-licenses/GPL-3\"."));
 }
 
+// The manual page, compressed as Debian wants it (gzip -9n: no name, no time), renders without
+// a warning and gives mandb its one-line description.
+void expectManPage(const QString& path) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(path);
+    const QByteArray header = file.read(8);
+    ASSERT_EQ(header.size(), 8);
+    EXPECT_TRUE(header.startsWith("\x1f\x8b\x08")) << "not gzip";
+    EXPECT_EQ(header[3] & 0x08, 0) << "the original name is stored";
+    EXPECT_EQ(header.mid(4, 4), QByteArray(4, '\0')) << "a time is stored";
+
+    QFile source(QStringLiteral(TARNWICK_TEST_SOURCE_DIR "/packaging/tarnwick.1"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    EXPECT_EQ(runChecked(QStringLiteral("gzip"), {QStringLiteral("-dc"), path}), source.readAll());
+    // Only the warnings reach the output; the page goes to /dev/null.
+    const testsupport::CommandResult warnings = runCommand(
+        QStringLiteral("bash"),
+        {QStringLiteral("-c"),
+         QStringLiteral("LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l \"$1\" 2>&1 >/dev/null"),
+         QStringLiteral("bash"), path});
+    EXPECT_EQ(warnings.exitCode, 0);
+    EXPECT_EQ(warnings.output, QByteArray()) << warnings.output.constData();
+    EXPECT_EQ(
+        runChecked(QStringLiteral("lexgrog"), {path}),
+        path.toUtf8() + ": \"tarnwick - show the machine's local and external IP addresses\"\n");
+}
+
+// bash-completion finds the completion below the prefix's share/ on the command's first use,
+// and it completes.
+void expectBashCompletion(const QString& prefix) {
+    const testsupport::CommandResult loaded = runCommand(
+        QStringLiteral("env"),
+        {QStringLiteral("BASH_COMPLETION_USER_DIR=/nonexistent"),
+         QStringLiteral("XDG_DATA_DIRS=") + prefix + QStringLiteral("/share"),
+         QStringLiteral("bash"), QStringLiteral("--norc"), QStringLiteral("--noprofile"),
+         QStringLiteral("-c"),
+         QStringLiteral("source /usr/share/bash-completion/bash_completion || exit 1\n"
+                        "_completion_loader tarnwick; complete -p tarnwick\n"
+                        "COMP_WORDS=(tarnwick --watch --format ''); COMP_CWORD=3; _tarnwick\n"
+                        "echo \"${COMPREPLY[*]}\"")});
+    EXPECT_EQ(loaded.exitCode, 0) << loaded.output.constData();
+    EXPECT_EQ(loaded.output, "complete -F _tarnwick tarnwick\ntext json waybar\n");
+}
+
 // The installed tree below a prefix holds every piece, and its desktop files validate.
 void expectInstalledTree(const QString& prefix) {
     const auto at = [&prefix](const QString& path) { return prefix + u'/' + path; };
@@ -96,6 +140,8 @@ void expectInstalledTree(const QString& prefix) {
     EXPECT_TRUE(
         metainfoFile.readAll().contains("<project_license>GPL-3.0-or-later</project_license>"));
     expectCopyright(at(QStringLiteral("share/doc/tarnwick/copyright")));
+    expectManPage(at(QStringLiteral("share/man/man1/tarnwick.1.gz")));
+    expectBashCompletion(prefix);
 }
 
 TEST(Install, PutsTheBundleTheLinkAndTheDesktopFilesInTheirPlaces) {
@@ -140,6 +186,13 @@ TEST(DebianPackage, BuildsInstallsWithAptAndTheInstalledProgramStarts) {
     EXPECT_TRUE(depends.contains("qt6-qpa-plugins")) << depends.constData();
     // Through the fetch program: the main program links no libcurl.
     EXPECT_TRUE(depends.contains("libcurl4")) << depends.constData();
+    const QByteArray contents =
+        runChecked(QStringLiteral("dpkg-deb"), {QStringLiteral("-c"), out.filePath(debs.first())});
+    for (const char* file : {" ./usr/share/man/man1/tarnwick.1.gz\n",
+                             " ./usr/share/bash-completion/completions/tarnwick\n"}) {
+        EXPECT_TRUE(contents.contains(file)) << file << " is not in the package:\n"
+                                             << contents.constData();
+    }
 
     // Installed as a user would, and removed again whatever happens below (it was not there).
     struct Removal {
