@@ -8,6 +8,7 @@
 #include "commandline/RunCommand.h"
 #include "platform/linux/CommandLinePlatform.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/session/ClosedOutput.h"
 #include "platform/linux/session/SingleInstance.h"
 #include "platform/linux/session/TerminationSignals.h"
 #include "platform/linux/system/GraphicalSession.h"
@@ -39,8 +40,9 @@ int runCommandLine(int argc, char* argv[]) {
     if (!parsed.options) {
         return reportUsageError(parsed.error);
     }
-    // Ctrl+C or a bar that ends --watch: the fetch programs go with it.
+    // Ctrl+C, or a bar that ends --watch or just goes: the fetch programs go with it.
     quitOnTerminationSignals(application);
+    quitWhenOutputCloses(application);
     CommandLinePlatform platform;
     return runCommand(*parsed.options, platform.platform(), platform.runningInstance(),
                       lookupServices());
