@@ -6,9 +6,10 @@
 
 namespace {
 
-QString tr(const char* text) {
-    return QCoreApplication::translate("CommandLine", text);
-}
+// The command line's texts share one translation context.
+struct CommandLine {
+    Q_DECLARE_TR_FUNCTIONS(CommandLine)
+};
 
 const QStringList kFormats{QStringLiteral("text"), QStringLiteral("json"),
                            QStringLiteral("waybar")};
@@ -16,27 +17,28 @@ const QStringList kFormats{QStringLiteral("text"), QStringLiteral("json"),
 }  // namespace
 
 QString usageLine() {
-    return tr(
+    return CommandLine::tr(
         "Usage: tarnwick [--list | --json | --watch [--format text|json|waybar]] "
         "[--no-lookup] | --help | --version");
 }
 
 QString helpText() {
     return usageLine() + QLatin1Char('\n') + QLatin1Char('\n') +
-           tr("Without options, Tarnwick starts in the status area.\n"
-              "\n"
-              "  --list            print the local addresses and the external address\n"
-              "  --json            print the same as one JSON object\n"
-              "  --watch           print a line now and one at every change, until interrupted\n"
-              "  --format FORMAT   how --watch prints: text (default), json or waybar\n"
-              "  --no-lookup       ask no lookup service; the external address stays unknown\n"
-              "                    unless the running Tarnwick knows it\n"
-              "  -h, --help        print this help\n"
-              "  -v, --version     print the version\n"
-              "\n"
-              "The running Tarnwick of this session is asked when there is one; otherwise the\n"
-              "command reads the network and looks the external address up itself.\n"
-              "Exit status: 0 on success, 1 on an error, 2 on a usage error.\n");
+           CommandLine::tr(
+               "Without options, Tarnwick starts in the status area.\n"
+               "\n"
+               "  --list            print the local addresses and the external address\n"
+               "  --json            print the same as one JSON object\n"
+               "  --watch           print a line now and one at every change, until interrupted\n"
+               "  --format FORMAT   how --watch prints: text (default), json or waybar\n"
+               "  --no-lookup       ask no lookup service; the external address stays unknown\n"
+               "                    unless the running Tarnwick knows it\n"
+               "  -h, --help        print this help\n"
+               "  -v, --version     print the version\n"
+               "\n"
+               "The running Tarnwick of this session is asked when there is one; otherwise the\n"
+               "command reads the network and looks the external address up itself.\n"
+               "Exit status: 0 on success, 1 on an error, 2 on a usage error.\n");
 }
 
 ParsedCommandLine parseCommandLine(const QStringList& arguments) {
@@ -55,8 +57,8 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
         return {std::nullopt, parser.errorText()};
     }
     if (!parser.positionalArguments().isEmpty()) {
-        return {std::nullopt,
-                tr("Unexpected argument: %1").arg(parser.positionalArguments().constFirst())};
+        return {std::nullopt, CommandLine::tr("Unexpected argument: %1")
+                                  .arg(parser.positionalArguments().constFirst())};
     }
     // An option given twice is as good as once; two different commands are not.
     const QStringList given = parser.optionNames();
@@ -79,20 +81,23 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
         }
     }
     if (commands == 0) {
-        return {std::nullopt, tr("Give one of --list, --json, --watch, --help or --version.")};
+        return {std::nullopt,
+                CommandLine::tr("Give one of --list, --json, --watch, --help or --version.")};
     }
     if (commands > 1) {
-        return {std::nullopt, tr("Give only one of --list, --json, --watch, --help or --version.")};
+        return {std::nullopt,
+                CommandLine::tr("Give only one of --list, --json, --watch, --help or --version.")};
     }
     if (count(format)) {
         if (options.command != CommandLineOptions::Command::Watch) {
-            return {std::nullopt, tr("--format goes with --watch.")};
+            return {std::nullopt, CommandLine::tr("--format goes with --watch.")};
         }
         const QStringList values = parser.values(format);
         const QString& value = values.constLast();
         const qsizetype index = kFormats.indexOf(value);
         if (index < 0) {
-            return {std::nullopt, tr("Unknown format: %1 (text, json or waybar)").arg(value)};
+            return {std::nullopt,
+                    CommandLine::tr("Unknown format: %1 (text, json or waybar)").arg(value)};
         }
         options.format = static_cast<CommandLineOptions::Format>(index);
     }

@@ -11,9 +11,10 @@ namespace statustext {
 
 namespace {
 
-QString tr(const char* text) {
-    return QCoreApplication::translate("CommandLine", text);
-}
+// The command line's texts share one translation context.
+struct CommandLine {
+    Q_DECLARE_TR_FUNCTIONS(CommandLine)
+};
 
 QJsonValue textOrNull(const QString& text) {
     return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
@@ -80,28 +81,29 @@ QByteArray jsonLine(const AddressStatus& status) {
 }
 
 QString table(const AddressStatus& status) {
-    QList<QStringList> local{{tr("Interface"), tr("Address"), tr("Kind")}};
+    QList<QStringList> local{
+        {CommandLine::tr("Interface"), CommandLine::tr("Address"), CommandLine::tr("Kind")}};
     for (const LocalAddressRecord& record : status.local) {
         local.append({record.interface, record.address, record.kind});
     }
     if (status.local.isEmpty()) {
-        local.append({tr("Not Connected")});
+        local.append({CommandLine::tr("Not Connected")});
     }
 
-    QList<QStringList> external{{tr("External address:"), textLine(status)}};
+    QList<QStringList> external{{CommandLine::tr("External address:"), textLine(status)}};
     if (!status.externalV6.isEmpty() &&
         (!status.external || status.external->ip != status.externalV6)) {
-        external.append({tr("IPv6 address:"), status.externalV6});
+        external.append({CommandLine::tr("IPv6 address:"), status.externalV6});
     }
     if (status.external) {
         if (!status.external->organisation.isEmpty()) {
-            external.append({tr("Organisation:"), status.external->organisation});
+            external.append({CommandLine::tr("Organisation:"), status.external->organisation});
         }
         if (const QString where = location(*status.external); !where.isEmpty()) {
-            external.append({tr("Location:"), where});
+            external.append({CommandLine::tr("Location:"), where});
         }
         if (!status.external->source.isEmpty()) {
-            external.append({tr("Source:"), status.external->source});
+            external.append({CommandLine::tr("Source:"), status.external->source});
         }
     }
     return columns(local) + QStringLiteral("\n\n") + columns(external);
@@ -111,7 +113,8 @@ QString textLine(const AddressStatus& status) {
     if (status.external) {
         return status.external->ip;
     }
-    return status.reachable ? tr("No external address") : tr("Not Connected");
+    return status.reachable ? CommandLine::tr("No external address")
+                            : CommandLine::tr("Not Connected");
 }
 
 QByteArray waybarLine(const AddressStatus& status) {

@@ -2,6 +2,105 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>CommandLine</name>
+    <message>
+        <source>Usage: tarnwick [--list | --json | --watch [--format text|json|waybar]] [--no-lookup] | --help | --version</source>
+        <translation>Aufruf: tarnwick [--list | --json | --watch [--format text|json|waybar]] [--no-lookup] | --help | --version</translation>
+    </message>
+    <message>
+        <source>Without options, Tarnwick starts in the status area.
+
+  --list            print the local addresses and the external address
+  --json            print the same as one JSON object
+  --watch           print a line now and one at every change, until interrupted
+  --format FORMAT   how --watch prints: text (default), json or waybar
+  --no-lookup       ask no lookup service; the external address stays unknown
+                    unless the running Tarnwick knows it
+  -h, --help        print this help
+  -v, --version     print the version
+
+The running Tarnwick of this session is asked when there is one; otherwise the
+command reads the network and looks the external address up itself.
+Exit status: 0 on success, 1 on an error, 2 on a usage error.
+</source>
+        <translation>Ohne Optionen startet Tarnwick im Statusbereich.
+
+  --list            die lokalen Adressen und die externe Adresse ausgeben
+  --json            dasselbe als ein JSON-Objekt ausgeben
+  --watch           jetzt eine Zeile ausgeben und eine bei jeder Änderung, bis zur Unterbrechung
+  --format FORMAT   wie --watch ausgibt: text (Vorgabe), json oder waybar
+  --no-lookup       keinen Abfragedienst fragen; die externe Adresse bleibt unbekannt,
+                    außer das laufende Tarnwick kennt sie
+  -h, --help        diese Hilfe ausgeben
+  -v, --version     die Version ausgeben
+
+Läuft Tarnwick in dieser Sitzung, wird es gefragt; sonst liest der Befehl das Netz
+und fragt die externe Adresse selbst ab.
+Rückgabewert: 0 bei Erfolg, 1 bei einem Fehler, 2 bei falschem Aufruf.
+</translation>
+    </message>
+    <message>
+        <source>Unexpected argument: %1</source>
+        <translation>Unerwartetes Argument: %1</translation>
+    </message>
+    <message>
+        <source>Give one of --list, --json, --watch, --help or --version.</source>
+        <translation>Geben Sie eine der Optionen --list, --json, --watch, --help oder --version an.</translation>
+    </message>
+    <message>
+        <source>Give only one of --list, --json, --watch, --help or --version.</source>
+        <translation>Geben Sie nur eine der Optionen --list, --json, --watch, --help oder --version an.</translation>
+    </message>
+    <message>
+        <source>--format goes with --watch.</source>
+        <translation>--format gehört zu --watch.</translation>
+    </message>
+    <message>
+        <source>Unknown format: %1 (text, json or waybar)</source>
+        <translation>Unbekanntes Format: %1 (text, json oder waybar)</translation>
+    </message>
+    <message>
+        <source>Interface</source>
+        <translation>Schnittstelle</translation>
+    </message>
+    <message>
+        <source>Address</source>
+        <translation>Adresse</translation>
+    </message>
+    <message>
+        <source>Kind</source>
+        <translation>Art</translation>
+    </message>
+    <message>
+        <source>Not Connected</source>
+        <translation>Nicht verbunden</translation>
+    </message>
+    <message>
+        <source>External address:</source>
+        <translation>Externe Adresse:</translation>
+    </message>
+    <message>
+        <source>IPv6 address:</source>
+        <translation>IPv6-Adresse:</translation>
+    </message>
+    <message>
+        <source>Organisation:</source>
+        <translation>Organisation:</translation>
+    </message>
+    <message>
+        <source>Location:</source>
+        <translation>Standort:</translation>
+    </message>
+    <message>
+        <source>Source:</source>
+        <translation>Quelle:</translation>
+    </message>
+    <message>
+        <source>No external address</source>
+        <translation>Keine externe Adresse</translation>
+    </message>
+</context>
+<context>
     <name>ExternalAddressSection</name>
     <message>
         <source>Your external IP address has changed</source>
@@ -165,6 +264,13 @@
     <message>
         <source>Automatic</source>
         <translation>Automatisch</translation>
+    </message>
+</context>
+<context>
+    <name>StandaloneStatus</name>
+    <message>
+        <source>cannot watch the network</source>
+        <translation>das Netz kann nicht beobachtet werden</translation>
     </message>
 </context>
 <context>

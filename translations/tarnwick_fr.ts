@@ -2,6 +2,105 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr_FR">
 <context>
+    <name>CommandLine</name>
+    <message>
+        <source>Usage: tarnwick [--list | --json | --watch [--format text|json|waybar]] [--no-lookup] | --help | --version</source>
+        <translation>Utilisation : tarnwick [--list | --json | --watch [--format text|json|waybar]] [--no-lookup] | --help | --version</translation>
+    </message>
+    <message>
+        <source>Without options, Tarnwick starts in the status area.
+
+  --list            print the local addresses and the external address
+  --json            print the same as one JSON object
+  --watch           print a line now and one at every change, until interrupted
+  --format FORMAT   how --watch prints: text (default), json or waybar
+  --no-lookup       ask no lookup service; the external address stays unknown
+                    unless the running Tarnwick knows it
+  -h, --help        print this help
+  -v, --version     print the version
+
+The running Tarnwick of this session is asked when there is one; otherwise the
+command reads the network and looks the external address up itself.
+Exit status: 0 on success, 1 on an error, 2 on a usage error.
+</source>
+        <translation>Sans option, Tarnwick démarre dans la zone de notification.
+
+  --list            afficher les adresses locales et l’adresse externe
+  --json            afficher la même chose en un objet JSON
+  --watch           afficher une ligne maintenant et une à chaque changement, jusqu’à interruption
+  --format FORMAT   comment --watch affiche : text (par défaut), json ou waybar
+  --no-lookup       n’interroger aucun service ; l’adresse externe reste inconnue,
+                    sauf si le Tarnwick en cours la connaît
+  -h, --help        afficher cette aide
+  -v, --version     afficher la version
+
+Le Tarnwick en cours dans cette session est interrogé s’il y en a un ; sinon la
+commande lit le réseau et recherche elle-même l’adresse externe.
+Code de sortie : 0 en cas de succès, 1 en cas d’erreur, 2 en cas d’erreur d’utilisation.
+</translation>
+    </message>
+    <message>
+        <source>Unexpected argument: %1</source>
+        <translation>Argument inattendu : %1</translation>
+    </message>
+    <message>
+        <source>Give one of --list, --json, --watch, --help or --version.</source>
+        <translation>Indiquez une des options --list, --json, --watch, --help ou --version.</translation>
+    </message>
+    <message>
+        <source>Give only one of --list, --json, --watch, --help or --version.</source>
+        <translation>Indiquez une seule des options --list, --json, --watch, --help ou --version.</translation>
+    </message>
+    <message>
+        <source>--format goes with --watch.</source>
+        <translation>--format va avec --watch.</translation>
+    </message>
+    <message>
+        <source>Unknown format: %1 (text, json or waybar)</source>
+        <translation>Format inconnu : %1 (text, json ou waybar)</translation>
+    </message>
+    <message>
+        <source>Interface</source>
+        <translation>Interface</translation>
+    </message>
+    <message>
+        <source>Address</source>
+        <translation>Adresse</translation>
+    </message>
+    <message>
+        <source>Kind</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>Not Connected</source>
+        <translation>Non connecté</translation>
+    </message>
+    <message>
+        <source>External address:</source>
+        <translation>Adresse externe :</translation>
+    </message>
+    <message>
+        <source>IPv6 address:</source>
+        <translation>Adresse IPv6 :</translation>
+    </message>
+    <message>
+        <source>Organisation:</source>
+        <translation>Organisation :</translation>
+    </message>
+    <message>
+        <source>Location:</source>
+        <translation>Emplacement :</translation>
+    </message>
+    <message>
+        <source>Source:</source>
+        <translation>Source :</translation>
+    </message>
+    <message>
+        <source>No external address</source>
+        <translation>Pas d’adresse externe</translation>
+    </message>
+</context>
+<context>
     <name>ExternalAddressSection</name>
     <message>
         <source>Your external IP address has changed</source>
@@ -165,6 +264,13 @@
     <message>
         <source>Automatic</source>
         <translation>Automatique</translation>
+    </message>
+</context>
+<context>
+    <name>StandaloneStatus</name>
+    <message>
+        <source>cannot watch the network</source>
+        <translation>impossible de surveiller le réseau</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,343 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The command line of the built program in a network namespace of its own with a lookup
+// double: on its own, and beside a running instance on a private session bus.
+#include "tests/e2e/DesktopHarness.h"
+#include "tests/e2e/LookupDouble.h"
+#include "tests/e2e/ProgramProbe.h"
+#include "tests/integration/sni/SniTestSupport.h"
+#include "tests/support/Commands.h"
+#include "tests/support/Wait.h"
+
+#include <gtest/gtest.h>
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <iostream>
+#include <memory>
+
+namespace {
+
+using e2e::DesktopHarness;
+
+const QString kService = QStringLiteral("org.tarnwick.Tarnwick");
+const QString kPath = QStringLiteral("/org/tarnwick/Tarnwick");
+const QString kInterface = QStringLiteral("org.tarnwick.Tarnwick1");
+const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
+const QByteArray kReply =
+    R"({"ip":"203.0.113.7","organisation":"Example Networks","city":"Leeds","country":"United Kingdom"})";
+
+struct Result {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Result runTarnwick(const QStringList& arguments) {
+    QProcess process;
+    process.start(DesktopHarness::tarnwickPath(), arguments);
+    Result result;
+    if (!process.waitForFinished(60000 * testsupport::timeoutScale())) {
+        process.kill();
+        process.waitForFinished();
+        result.err = "did not finish";
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+QJsonObject jsonOf(const QByteArray& text) {
+    return QJsonDocument::fromJson(text).object();
+}
+
+// A running --watch whose lines the test reads.
+class Watch {
+public:
+    explicit Watch(const QStringList& arguments) {
+        process_.start(DesktopHarness::tarnwickPath(), arguments);
+        process_.waitForStarted();
+    }
+    ~Watch() {
+        process_.terminate();
+        if (!process_.waitForFinished(5000)) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+    // Waits for the count-th line (1-based).
+    bool waitForLines(int count) {
+        return testsupport::waitUntil([&] {
+            lines_ += process_.readAllStandardOutput();
+            return lines().size() >= count;
+        });
+    }
+    QList<QByteArray> lines() const {
+        QList<QByteArray> all = lines_.split('\n');
+        all.removeAll(QByteArray());
+        return all;
+    }
+    QByteArray errors() { return process_.readAllStandardError(); }
+    QProcess& process() { return process_; }
+
+private:
+    QProcess process_;
+    QByteArray lines_;
+};
+
+class CommandLineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QString why;
+        ASSERT_TRUE(harness_.enterNetwork(&why)) << why.toStdString();
+        ASSERT_TRUE(harness_.startBus(&why)) << why.toStdString();
+        host_ = std::make_unique<snitest::HostConnection>();
+        ASSERT_TRUE(double_.start(&why)) << why.toStdString();
+        double_.setReply(kReply);
+        // A tunnel beside the made-up wire: the kinds the command names.
+        for (const QStringList& step : QList<QStringList>{
+                 {"tuntap", "add", "dev", "tun7", "mode", "tun"},
+                 {"addr", "add", "10.8.0.2/24", "dev", "tun7"},
+                 {"link", "set", "tun7", "up"}}) {
+            ASSERT_EQ(testsupport::runCommand(QStringLiteral("ip"), step).exitCode, 0)
+                << step.join(' ').toStdString();
+        }
+    }
+
+    static void ip(const QStringList& step) {
+        const testsupport::CommandResult result = testsupport::runCommand(QStringLiteral("ip"), step);
+        ASSERT_EQ(result.exitCode, 0) << step.join(' ').toStdString() << ": "
+                                      << result.output.toStdString();
+    }
+    static void removeRoute() { ip({"route", "del", "default"}); }
+    static void restoreRoute() {
+        ip({"route", "add", "default", "via", "192.0.2.1", "dev",
+            QString::fromLatin1(DesktopHarness::kInterface)});
+    }
+
+    // Starts the program in the status area and waits until it knows the external address.
+    void startInstance() {
+        QString why;
+        ASSERT_TRUE(harness_.startDisplay(&why)) << why.toStdString();
+        ASSERT_TRUE(watcher_.start(*host_, &why)) << why.toStdString();
+        harness_.startTarnwick();
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return property(QStringLiteral("ExternalAddress")).toString() == "203.0.113.7"; },
+            std::chrono::seconds(30)))
+            << harness_.log(QStringLiteral("tarnwick")).toStdString();
+    }
+
+    QVariant property(const QString& name) {
+        return host_->tryProperty(kService, kPath, kInterface, name).value_or(QVariant());
+    }
+
+    // The instance's properties, in the command's JSON form.
+    QJsonObject propertiesAsJson() {
+        const QDBusMessage reply =
+            host_->call(kService, kPath, kProperties, QStringLiteral("GetAll"), {kInterface});
+        const QVariantMap all = qdbus_cast<QVariantMap>(reply.arguments().value(0));
+        QJsonArray local;
+        const QDBusArgument records = all.value(QStringLiteral("LocalAddresses")).value<QDBusArgument>();
+        records.beginArray();
+        while (!records.atEnd()) {
+            QString interface, address, kind;
+            records.beginStructure();
+            records >> interface >> address >> kind;
+            records.endStructure();
+            local.append(QJsonObject{{"interface", interface}, {"address", address}, {"kind", kind}});
+        }
+        records.endArray();
+        const auto orNull = [&all](const char* name) {
+            const QString text = all.value(QString::fromLatin1(name)).toString();
+            return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
+        };
+        QJsonValue external(QJsonValue::Null);
+        if (!all.value(QStringLiteral("ExternalAddress")).toString().isEmpty()) {
+            external = QJsonObject{{"ip", orNull("ExternalAddress")},
+                                   {"organisation", orNull("Organisation")},
+                                   {"city", orNull("City")},
+                                   {"country", orNull("Country")},
+                                   {"source", orNull("Source")}};
+        }
+        return {{"local", local},
+                {"external", external},
+                {"externalV6", orNull("ExternalAddressV6")},
+                {"reachable", all.value(QStringLiteral("Reachable")).toBool()}};
+    }
+
+    DesktopHarness harness_;
+    e2e::LookupDouble double_{harness_};
+    std::unique_ptr<snitest::HostConnection> host_;
+    snitest::Watcher watcher_;
+};
+
+TEST_F(CommandLineTest, AloneItReadsTheNamespaceAndAsksTheDouble) {
+    const Result json = runTarnwick({QStringLiteral("--json")});
+    ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
+    EXPECT_TRUE(json.err.isEmpty()) << json.err.toStdString();
+    EXPECT_EQ(jsonOf(json.out),
+              jsonOf(R"({"local":[{"interface":"tw0","address":"192.0.2.10","kind":""},)"
+                     R"({"interface":"tun7","address":"10.8.0.2","kind":"VPN"}],)"
+                     R"("external":{"ip":"203.0.113.7","organisation":"Example Networks",)"
+                     R"("city":"Leeds","country":"United Kingdom","source":"Double"},)"
+                     R"("externalV6":null,"reachable":true})"))
+        << json.out.toStdString();
+    EXPECT_EQ(double_.requests(), 1);
+
+    const Result quiet = runTarnwick({QStringLiteral("--json"), QStringLiteral("--no-lookup")});
+    ASSERT_EQ(quiet.exitCode, 0) << quiet.err.toStdString();
+    EXPECT_TRUE(jsonOf(quiet.out).value("external").isNull());
+    EXPECT_TRUE(jsonOf(quiet.out).value("reachable").toBool());
+    EXPECT_EQ(jsonOf(quiet.out).value("local").toArray().size(), 2);
+    EXPECT_EQ(double_.requests(), 1) << "--no-lookup sent a request";
+
+    const Result list = runTarnwick({QStringLiteral("--list")});
+    ASSERT_EQ(list.exitCode, 0) << list.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(list.out),
+              QStringLiteral("Interface  Address     Kind\n"
+                             "tw0        192.0.2.10\n"
+                             "tun7       10.8.0.2    VPN\n"
+                             "\n"
+                             "External address:  203.0.113.7\n"
+                             "Organisation:      Example Networks\n"
+                             "Location:          Leeds, United Kingdom\n"
+                             "Source:            Double\n"));
+}
+
+TEST_F(CommandLineTest, BadArgumentsAreAUsageError) {
+    for (const QStringList& arguments :
+         {QStringList{"--bogus"}, QStringList{"--list", "--json"},
+          QStringList{"--watch", "--format", "xml"}, QStringList{"--format", "json"},
+          QStringList{"stray"}}) {
+        const Result result = runTarnwick(arguments);
+        EXPECT_EQ(result.exitCode, 2) << arguments.join(' ').toStdString();
+        EXPECT_TRUE(result.out.isEmpty()) << arguments.join(' ').toStdString();
+        const QList<QByteArray> lines = result.err.trimmed().split('\n');
+        ASSERT_EQ(lines.size(), 2) << result.err.toStdString();
+        EXPECT_TRUE(lines[0].startsWith("tarnwick: ")) << result.err.toStdString();
+        EXPECT_TRUE(lines[1].startsWith("Usage: tarnwick ")) << result.err.toStdString();
+    }
+    EXPECT_EQ(double_.requests(), 0);
+
+    const Result version = runTarnwick({QStringLiteral("--version")});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(version.out.startsWith("tarnwick ")) << version.out.toStdString();
+    const Result help = runTarnwick({QStringLiteral("--help")});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.startsWith("Usage: tarnwick ")) << help.out.toStdString();
+}
+
+TEST_F(CommandLineTest, BesideARunningInstanceItAsksTheInstance) {
+    startInstance();
+    const int requests = double_.requests();
+
+    const Result json = runTarnwick({QStringLiteral("--json")});
+    ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
+    EXPECT_EQ(jsonOf(json.out), propertiesAsJson()) << json.out.toStdString();
+    EXPECT_EQ(jsonOf(json.out).value("external").toObject().value("ip").toString(),
+              QStringLiteral("203.0.113.7"));
+    const Result list = runTarnwick({QStringLiteral("--list")});
+    EXPECT_EQ(list.exitCode, 0);
+    testsupport::serveEventsFor(std::chrono::milliseconds(500));
+    EXPECT_EQ(double_.requests(), requests) << "a command looked the address up again";
+}
+
+TEST_F(CommandLineTest, WatchPrintsALineForEachChange) {
+    startInstance();
+    Watch json({QStringLiteral("--watch"), QStringLiteral("--format"), QStringLiteral("json")});
+    Watch waybar({QStringLiteral("--watch"), QStringLiteral("--format"), QStringLiteral("waybar")});
+    ASSERT_TRUE(json.waitForLines(1)) << json.errors().toStdString();
+    ASSERT_TRUE(waybar.waitForLines(1)) << waybar.errors().toStdString();
+
+    ip({"addr", "add", "192.0.2.20/24", "dev", QString::fromLatin1(DesktopHarness::kInterface)});
+    ASSERT_TRUE(json.waitForLines(2)) << json.errors().toStdString();
+    const QJsonArray local = jsonOf(json.lines().at(1)).value("local").toArray();
+    EXPECT_TRUE(std::any_of(local.begin(), local.end(), [](const QJsonValue& record) {
+        return record.toObject().value("address").toString() == "192.0.2.20";
+    })) << json.lines().at(1).toStdString();
+
+    removeRoute();
+    ASSERT_TRUE(json.waitForLines(3));
+    EXPECT_FALSE(jsonOf(json.lines().at(2)).value("reachable").toBool());
+    EXPECT_TRUE(jsonOf(json.lines().at(2)).value("external").isNull());
+    ASSERT_TRUE(waybar.waitForLines(2));
+
+    restoreRoute();
+    ASSERT_TRUE(json.waitForLines(4));
+    EXPECT_EQ(jsonOf(json.lines().at(3)).value("external").toObject().value("ip").toString(),
+              QStringLiteral("203.0.113.7"));
+    ASSERT_TRUE(waybar.waitForLines(3));
+    EXPECT_EQ(waybar.lines(),
+              (QList<QByteArray>{
+                  R"({"class":"connected","text":"203.0.113.7","tooltip":"Example Networks\nLeeds, United Kingdom"})",
+                  R"({"class":"disconnected","text":"Not Connected","tooltip":""})",
+                  R"({"class":"connected","text":"203.0.113.7","tooltip":"Example Networks\nLeeds, United Kingdom"})"}));
+    // What a bar gets across the route's removal and return.
+    std::cout << "--watch --format waybar:\n";
+    for (const QByteArray& line : waybar.lines()) {
+        std::cout << line.toStdString() << '\n';
+    }
+}
+
+TEST_F(CommandLineTest, WatchAloneFollowsTheNamespace) {
+    Watch watch({QStringLiteral("--watch"), QStringLiteral("--format"), QStringLiteral("text")});
+    ASSERT_TRUE(watch.waitForLines(1)) << watch.errors().toStdString();
+    EXPECT_EQ(watch.lines().at(0), QByteArray("203.0.113.7"));
+    removeRoute();
+    ASSERT_TRUE(watch.waitForLines(2)) << watch.errors().toStdString();
+    EXPECT_EQ(watch.lines().at(1), QByteArray("Not Connected"));
+    restoreRoute();
+    ASSERT_TRUE(watch.waitForLines(3)) << watch.errors().toStdString();
+    EXPECT_EQ(watch.lines().at(2), QByteArray("203.0.113.7"));
+    EXPECT_EQ(double_.requests(), 2);
+}
+
+TEST_F(CommandLineTest, TheInstanceTellsEachChangeOnceAndRefreshesWhenAsked) {
+    startInstance();
+    host_->listen(kService, kPath, kProperties, QStringLiteral("PropertiesChanged"));
+    const auto changedNames = [&] {
+        QList<QStringList> all;
+        for (const QDBusMessage& message : host_->signalsNamed(QStringLiteral("PropertiesChanged"))) {
+            EXPECT_EQ(message.arguments().value(0).toString(), kInterface);
+            EXPECT_TRUE(message.arguments().value(2).toStringList().isEmpty());
+            all.append(qdbus_cast<QVariantMap>(message.arguments().value(1)).keys());
+        }
+        return all;
+    };
+
+    ip({"addr", "add", "192.0.2.20/24", "dev", QString::fromLatin1(DesktopHarness::kInterface)});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return changedNames().size() == 1; }));
+    testsupport::serveEventsFor(std::chrono::milliseconds(500));
+    EXPECT_EQ(changedNames(), QList<QStringList>{QStringList{"LocalAddresses"}});
+
+    removeRoute();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return changedNames().size() == 2; }));
+    testsupport::serveEventsFor(std::chrono::milliseconds(500));
+    ASSERT_EQ(changedNames().size(), 2);
+    QStringList names = changedNames().at(1);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"City", "Country", "ExternalAddress", "Organisation",
+                                  "Reachable", "Source"}));
+
+    restoreRoute();
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return property(QStringLiteral("ExternalAddress")).toString() == "203.0.113.7";
+    }));
+    const int requests = double_.requests();
+    const QDBusMessage refresh =
+        host_->call(kService, kPath, kInterface, QStringLiteral("Refresh"));
+    EXPECT_EQ(refresh.type(), QDBusMessage::ReplyMessage) << refresh.errorMessage().toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return double_.requests() == requests + 1; }));
+    testsupport::serveEventsFor(std::chrono::seconds(1));
+    EXPECT_EQ(double_.requests(), requests + 1);
+}
+
+}  // namespace
