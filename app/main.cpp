@@ -6,8 +6,9 @@
 #include "app/Translations.h"
 #include "commandline/CommandLineOptions.h"
 #include "commandline/RunCommand.h"
-#include "platform/linux/CommandLinePlatform.h"
+#include "platform/linux/HeadlessPlatform.h"
 #include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/dbusapi/BusRunningInstance.h"
 #include "platform/linux/session/ClosedOutput.h"
 #include "platform/linux/session/SingleInstance.h"
 #include "platform/linux/session/TerminationSignals.h"
@@ -43,9 +44,9 @@ int runCommandLine(int argc, char* argv[]) {
     // Ctrl+C, or a bar that ends --watch or just goes: the fetch programs go with it.
     quitOnTerminationSignals(application);
     quitWhenOutputCloses(application);
-    CommandLinePlatform platform;
-    return runCommand(*parsed.options, platform.platform(), platform.runningInstance(),
-                      lookupServices());
+    HeadlessPlatform platform;
+    BusRunningInstance instance;
+    return runCommand(*parsed.options, platform.platform(), instance, lookupServices());
 }
 
 }  // namespace

@@ -2,22 +2,16 @@
 #include "platform/linux/LinuxPlatform.h"
 
 #include "BuildConfig.h"
-#include "platform/HttpClient.h"
+#include "platform/Bundle.h"
 #include "platform/NotificationCenter.h"
-#include "platform/ReachabilityProbe.h"
+#include "platform/linux/HeadlessPlatform.h"
 #include "platform/linux/autostart/XdgAutostartLoginItems.h"
 #include "platform/linux/clipboard/PasteboardChoice.h"
 #include "platform/linux/dbusapi/BusStatusPublisher.h"
-#include "platform/linux/http/BundledHttpClient.h"
-#include "platform/linux/netlink/NetlinkReachabilityMonitor.h"
-#include "platform/linux/netlink/NetlinkReachabilityProbe.h"
 #include "platform/linux/notifications/DBusNotificationCenter.h"
 #include "platform/linux/session/BusWorkspace.h"
 #include "platform/linux/statusitem/DesktopStatusItem.h"
-#include "platform/linux/system/GetifaddrsInterfaceLister.h"
-#include "platform/linux/system/PlistBundle.h"
 #include "platform/linux/system/QtModifierKeys.h"
-#include "platform/linux/system/SettingsUserDefaults.h"
 #include "platform/linux/updater/FeedUpdater.h"
 #include "platform/linux/updater/UpdateDialogs.h"
 
@@ -31,22 +25,17 @@ struct LinuxPlatform::Services {
         : statusBar(QString::fromLatin1(buildconfig::kBundleIdentifier), instance) {}
 
     DesktopStatusBar statusBar;
-    SettingsUserDefaults userDefaults;
+    // The network, the lookups, the settings and the bundle, as a command has them too.
+    HeadlessPlatform headless;
     DBusNotificationCenter notificationCenter{QStringLiteral("Tarnwick"),
                                               QString::fromLatin1(buildconfig::kBundleIdentifier)};
-    NetlinkReachabilityProbe reachabilityProbe;
-    GetifaddrsInterfaceLister interfaceLister;
     QtModifierKeys modifierKeys;
     // Data-control, Qt's clipboard or the address window, as this session allows.
     std::unique_ptr<Pasteboard> pasteboard = makeSessionPasteboard();
-    PlistBundle mainBundle{
-        InfoPlistBundle::bundlePathOfExecutable(QCoreApplication::applicationFilePath())};
-    // After the bundle: its values go into the request headers.
-    FetchProcessHttpClient httpClient{bundledHttpClientOptions(mainBundle)};
     BusWorkspace workspace;
     // On the session bus from the start, so that it is there once the program's name is.
     BusStatusPublisher statusPublisher;
-    XdgAutostartLoginItems loginItems{mainBundle};
+    XdgAutostartLoginItems loginItems{*headless.platform().mainBundle};
     // Only when the build names a release feed; after the HTTP client, which it uses.
     std::unique_ptr<FeedUpdater> updater;
     std::unique_ptr<UpdateDialogs> updateDialogs;
@@ -55,27 +44,21 @@ struct LinuxPlatform::Services {
 LinuxPlatform::LinuxPlatform(const SingleInstance* instance)
     : services_(std::make_unique<Services>(instance)) {
     Services& s = *services_;
+    platform_ = s.headless.platform();
     platform_.statusBar = &s.statusBar;
-    platform_.userDefaults = &s.userDefaults;
     platform_.notificationCenter = &s.notificationCenter;
-    platform_.reachabilityProbe = &s.reachabilityProbe;
-    platform_.makeReachabilityMonitor = [](QString* error) -> std::unique_ptr<ReachabilityMonitor> {
-        return NetlinkReachabilityMonitor::create(error);
-    };
-    platform_.interfaceLister = &s.interfaceLister;
-    platform_.httpClient = &s.httpClient;
     platform_.modifierKeys = &s.modifierKeys;
     platform_.pasteboard = s.pasteboard.get();
-    platform_.mainBundle = &s.mainBundle;
     platform_.workspace = &s.workspace;
     platform_.loginItems = &s.loginItems;
     platform_.statusPublisher = &s.statusPublisher;
     const QString feedUrl = QString::fromUtf8(buildconfig::kUpdateFeedUrl);
     if (!feedUrl.isEmpty()) {
         const QString version =
-            s.mainBundle.objectForInfoDictionaryKey(QStringLiteral("CFBundleShortVersionString"))
+            platform_.mainBundle
+                ->objectForInfoDictionaryKey(QStringLiteral("CFBundleShortVersionString"))
                 .value_or(QString::fromLatin1(buildconfig::kShortVersion));
-        s.updater = std::make_unique<FeedUpdater>(QUrl(feedUrl), version, s.httpClient);
+        s.updater = std::make_unique<FeedUpdater>(QUrl(feedUrl), version, *platform_.httpClient);
         s.updateDialogs = std::make_unique<UpdateDialogs>(*s.updater);
         QTimer::singleShot(0, s.updater.get(), &FeedUpdater::startScheduledChecks);
         platform_.sharedUpdater = s.updater.get();

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/linux/CommandLinePlatform.h"
+#include "platform/linux/HeadlessPlatform.h"
 
-#include "platform/linux/dbusapi/BusRunningInstance.h"
 #include "platform/linux/http/BundledHttpClient.h"
 #include "platform/linux/netlink/NetlinkReachabilityMonitor.h"
 #include "platform/linux/netlink/NetlinkReachabilityProbe.h"
@@ -11,17 +10,17 @@
 
 #include <QCoreApplication>
 
-struct CommandLinePlatform::Services {
+struct HeadlessPlatform::Services {
     SettingsUserDefaults userDefaults;
     NetlinkReachabilityProbe reachabilityProbe;
     GetifaddrsInterfaceLister interfaceLister;
     PlistBundle mainBundle{
         InfoPlistBundle::bundlePathOfExecutable(QCoreApplication::applicationFilePath())};
+    // After the bundle: its values go into the request headers.
     FetchProcessHttpClient httpClient{bundledHttpClientOptions(mainBundle)};
-    BusRunningInstance runningInstance;
 };
 
-CommandLinePlatform::CommandLinePlatform() : services_(std::make_unique<Services>()) {
+HeadlessPlatform::HeadlessPlatform() : services_(std::make_unique<Services>()) {
     Services& s = *services_;
     platform_.userDefaults = &s.userDefaults;
     platform_.reachabilityProbe = &s.reachabilityProbe;
@@ -33,8 +32,4 @@ CommandLinePlatform::CommandLinePlatform() : services_(std::make_unique<Services
     platform_.mainBundle = &s.mainBundle;
 }
 
-CommandLinePlatform::~CommandLinePlatform() = default;
-
-RunningInstance& CommandLinePlatform::runningInstance() {
-    return services_->runningInstance;
-}
+HeadlessPlatform::~HeadlessPlatform() = default;
