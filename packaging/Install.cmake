@@ -8,6 +8,7 @@
 #   <prefix>/share/icons/hicolor/scalable/apps/org.tarnwick.Tarnwick.svg
 #   <prefix>/share/icons/hicolor/<N>x<N>/apps/tarnwick.png  the status-area icon, N = 16…48
 #   <prefix>/share/metainfo/org.tarnwick.Tarnwick.metainfo.xml
+#   <prefix>/share/dbus-1/interfaces/org.tarnwick.Tarnwick1.xml  the interface scripts ask
 #   <prefix>/share/doc/tarnwick/copyright                 the licence, in Debian's format
 #   <prefix>/share/man/man1/tarnwick.1.gz                 the manual page
 #   <prefix>/share/bash-completion/completions/tarnwick   bash completion of the options
@@ -49,6 +50,9 @@ configure_file("${PROJECT_SOURCE_DIR}/resources/org.tarnwick.Tarnwick.metainfo.x
                "${CMAKE_BINARY_DIR}/packaging/org.tarnwick.Tarnwick.metainfo.xml" @ONLY)
 install(FILES "${CMAKE_BINARY_DIR}/packaging/org.tarnwick.Tarnwick.metainfo.xml"
         DESTINATION share/metainfo)
+# Where D-Bus tools and code generators look for an interface's description.
+install(FILES "${PROJECT_SOURCE_DIR}/platform/linux/dbusapi/org.tarnwick.Tarnwick1.xml"
+        DESTINATION share/dbus-1/interfaces)
 # Debian wants every package to carry its licence there, machine-readable.
 install(FILES "${PROJECT_SOURCE_DIR}/packaging/copyright" DESTINATION share/doc/tarnwick)
 

@@ -1,0 +1,189 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/linux/dbusapi/BusRunningInstance.h"
+
+#include "platform/linux/dbusapi/BusNames.h"
+#include "platform/linux/dbusapi/LocalAddressMarshalling.h"
+#include "platform/linux/dbusapi/StatusProperties.h"
+
+#include <QDBusArgument>
+#include <QDBusError>
+#include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
+#include <QStringList>
+
+namespace {
+
+// Long enough for a busy desktop, short enough for a command someone waits on.
+constexpr int kAnswerTimeoutMs = 5000;
+
+QDBusMessage busCall(const QString& method) {
+    return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                          QStringLiteral("/org/freedesktop/DBus"),
+                                          QStringLiteral("org.freedesktop.DBus"), method);
+}
+
+QDBusMessage getAllCall() {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        tarnwickbus::serviceName(), tarnwickbus::objectPath(), tarnwickbus::propertiesInterface(),
+        QStringLiteral("GetAll"));
+    call << tarnwickbus::interfaceName();
+    return call;
+}
+
+QString noBus(const QDBusConnection& connection) {
+    return QStringLiteral("no session bus: ") + connection.lastError().message();
+}
+
+// An a{sv} as it arrives: a QDBusArgument of that signature, else nothing.
+std::optional<QVariantMap> propertyMap(const QVariant& value) {
+    if (value.metaType() != QMetaType::fromType<QDBusArgument>()) {
+        return std::nullopt;
+    }
+    const auto argument = value.value<QDBusArgument>();
+    if (argument.currentSignature() != QLatin1String("a{sv}")) {
+        return std::nullopt;
+    }
+    QVariantMap map;
+    argument >> map;
+    return map;
+}
+
+// The status in a GetAll reply, or the reason there is none.
+std::optional<QVariantMap> readAllReply(const QDBusMessage& reply, QString* error) {
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+            reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")) {
+            *error = QStringLiteral("Tarnwick is not running in this session");
+        } else {
+            *error = QStringLiteral("the running Tarnwick did not answer: ") + reply.errorMessage();
+        }
+        return std::nullopt;
+    }
+    const std::optional<QVariantMap> received =
+        reply.arguments().size() == 1 ? propertyMap(reply.arguments().constFirst()) : std::nullopt;
+    QString why = QStringLiteral("not a{sv}");
+    std::optional<QVariantMap> properties;
+    if (received) {
+        properties = statusproperties::demarshal(*received, &why);
+    }
+    if (properties && statusproperties::toStatus(*properties, &why)) {
+        return properties;
+    }
+    *error = QStringLiteral("the running Tarnwick answered out of form: ") + why;
+    return std::nullopt;
+}
+
+}  // namespace
+
+BusRunningInstance::BusRunningInstance(QDBusConnection connection, QObject* parent)
+    : RunningInstance(parent), connection_(std::move(connection)) {
+    registerLocalAddressTypes();
+}
+
+bool BusRunningInstance::isRunning() {
+    if (!connection_.isConnected()) {
+        return false;
+    }
+    QDBusMessage ask = busCall(QStringLiteral("NameHasOwner"));
+    ask << tarnwickbus::serviceName();
+    const QDBusMessage reply = connection_.call(ask, QDBus::Block, kAnswerTimeoutMs);
+    return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1 &&
+           reply.arguments().constFirst().toBool();
+}
+
+std::optional<AddressStatus> BusRunningInstance::readStatus(QString* error) {
+    if (!connection_.isConnected()) {
+        *error = noBus(connection_);
+        return std::nullopt;
+    }
+    const QDBusMessage reply = connection_.call(getAllCall(), QDBus::Block, kAnswerTimeoutMs);
+    const std::optional<QVariantMap> properties = readAllReply(reply, error);
+    if (!properties) {
+        return std::nullopt;
+    }
+    properties_ = *properties;
+    return statusproperties::toStatus(properties_, error);
+}
+
+bool BusRunningInstance::watch(QString* error) {
+    if (!connection_.isConnected()) {
+        *error = noBus(connection_);
+        return false;
+    }
+    if (ownerWatcher_) {
+        return true;
+    }
+    ownerWatcher_ = new QDBusServiceWatcher(tarnwickbus::serviceName(), connection_,
+                                            QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(ownerWatcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString& /*name*/, const QString& oldOwner, const QString& newOwner) {
+                onOwnerChanged(oldOwner, newOwner);
+            });
+    // With the well-known name as sender, Qt D-Bus passes on the owner's signals alone.
+    if (!connection_.connect(tarnwickbus::serviceName(), tarnwickbus::objectPath(),
+                             tarnwickbus::propertiesInterface(),
+                             QStringLiteral("PropertiesChanged"), this,
+                             SLOT(onPropertiesChanged(QDBusMessage)))) {
+        *error = QStringLiteral("cannot follow the running Tarnwick: ") +
+                 connection_.lastError().message();
+        return false;
+    }
+    // Changes are merged into a whole status; without one yet, one is asked for.
+    if (properties_.isEmpty()) {
+        readAllLater();
+    }
+    return true;
+}
+
+void BusRunningInstance::onPropertiesChanged(const QDBusMessage& message) {
+    const QVariantList arguments = message.arguments();
+    if (arguments.size() != 3 || arguments.at(0).metaType() != QMetaType::fromType<QString>() ||
+        arguments.at(0).toString() != tarnwickbus::interfaceName()) {
+        return;
+    }
+    const std::optional<QVariantMap> received = propertyMap(arguments.at(1));
+    QString why;
+    const std::optional<QVariantMap> changed =
+        received ? statusproperties::demarshal(*received, &why) : std::nullopt;
+    if (!changed || changed->isEmpty() || properties_.isEmpty()) {
+        return;
+    }
+    QVariantMap merged = properties_;
+    merged.insert(*changed);
+    const std::optional<AddressStatus> status = statusproperties::toStatus(merged, &why);
+    if (!status) {
+        return;
+    }
+    properties_ = merged;
+    emit statusChanged(*status);
+}
+
+void BusRunningInstance::onOwnerChanged(const QString& oldOwner, const QString& newOwner) {
+    properties_.clear();
+    if (!oldOwner.isEmpty()) {
+        emit disappeared();
+    }
+    if (!newOwner.isEmpty()) {
+        emit appeared();
+        readAllLater();
+    }
+}
+
+void BusRunningInstance::readAllLater() {
+    auto* watcher =
+        new QDBusPendingCallWatcher(connection_.asyncCall(getAllCall(), kAnswerTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, &BusRunningInstance::onReadAll);
+}
+
+void BusRunningInstance::onReadAll(QDBusPendingCallWatcher* call) {
+    call->deleteLater();
+    QString why;
+    const std::optional<QVariantMap> properties = readAllReply(call->reply(), &why);
+    if (!properties) {
+        return;
+    }
+    properties_ = *properties;
+    if (const std::optional<AddressStatus> status = statusproperties::toStatus(properties_, &why)) {
+        emit statusChanged(*status);
+    }
+}

@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/linux/dbusapi/StatusProperties.h"
+
+#include "platform/linux/dbusapi/LocalAddressMarshalling.h"
+
+#include <QDBusArgument>
+#include <QStringList>
+
+namespace statusproperties {
+
+namespace {
+
+const QString kExternalAddress = QStringLiteral("ExternalAddress");
+const QString kOrganisation = QStringLiteral("Organisation");
+const QString kCity = QStringLiteral("City");
+const QString kCountry = QStringLiteral("Country");
+const QString kSource = QStringLiteral("Source");
+const QString kReachable = QStringLiteral("Reachable");
+const QString kLocalAddresses = QStringLiteral("LocalAddresses");
+const QString kExternalAddressV6 = QStringLiteral("ExternalAddressV6");
+
+const QStringList kTextProperties{kExternalAddress, kOrganisation, kCity,
+                                  kCountry,         kSource,       kExternalAddressV6};
+
+// An a(sss) arrives as a QDBusArgument; it is read only after its signature is checked, since
+// reading one of another shape gives garbage and warnings.
+std::optional<LocalAddressList> localAddresses(const QVariant& value) {
+    if (value.metaType() == QMetaType::fromType<LocalAddressList>()) {
+        return value.value<LocalAddressList>();
+    }
+    if (value.metaType() != QMetaType::fromType<QDBusArgument>()) {
+        return std::nullopt;
+    }
+    const auto argument = value.value<QDBusArgument>();
+    if (argument.currentSignature() != QLatin1String("a(sss)")) {
+        return std::nullopt;
+    }
+    LocalAddressList list;
+    argument >> list;
+    return list;
+}
+
+}  // namespace
+
+QVariantMap fromStatus(const AddressStatus& status) {
+    const ExternalAddressRecord external = status.external.value_or(ExternalAddressRecord{});
+    return {
+        {kExternalAddress, external.ip},
+        {kOrganisation, external.organisation},
+        {kCity, external.city},
+        {kCountry, external.country},
+        {kSource, external.source},
+        {kReachable, status.reachable},
+        {kLocalAddresses, QVariant::fromValue(status.local)},
+        {kExternalAddressV6, status.externalV6},
+    };
+}
+
+QVariantMap changed(const AddressStatus& before, const AddressStatus& now) {
+    const QVariantMap old = fromStatus(before);
+    QVariantMap result = fromStatus(now);
+    for (auto it = result.begin(); it != result.end();) {
+        it = it.value() == old.value(it.key()) ? result.erase(it) : std::next(it);
+    }
+    return result;
+}
+
+std::optional<QVariantMap> demarshal(const QVariantMap& received, QString* error) {
+    QVariantMap result;
+    for (auto it = received.cbegin(); it != received.cend(); ++it) {
+        const QString& name = it.key();
+        const QVariant& value = it.value();
+        if (kTextProperties.contains(name)) {
+            if (value.metaType() != QMetaType::fromType<QString>()) {
+                *error = name + QStringLiteral(" is not a string");
+                return std::nullopt;
+            }
+            result.insert(name, value);
+        } else if (name == kReachable) {
+            if (value.metaType() != QMetaType::fromType<bool>()) {
+                *error = name + QStringLiteral(" is not a boolean");
+                return std::nullopt;
+            }
+            result.insert(name, value);
+        } else if (name == kLocalAddresses) {
+            const std::optional<LocalAddressList> list = localAddresses(value);
+            if (!list) {
+                *error = name + QStringLiteral(" is not an array of (sss)");
+                return std::nullopt;
+            }
+            result.insert(name, QVariant::fromValue(*list));
+        }
+    }
+    return result;
+}
+
+std::optional<AddressStatus> toStatus(const QVariantMap& properties, QString* error) {
+    for (const QString& name : fromStatus(AddressStatus{}).keys()) {
+        if (!properties.contains(name)) {
+            *error = name + QStringLiteral(" is missing");
+            return std::nullopt;
+        }
+    }
+    AddressStatus status;
+    status.local = properties.value(kLocalAddresses).value<LocalAddressList>();
+    status.reachable = properties.value(kReachable).toBool();
+    status.externalV6 = properties.value(kExternalAddressV6).toString();
+    const QString ip = properties.value(kExternalAddress).toString();
+    if (!ip.isEmpty()) {
+        status.external = ExternalAddressRecord{
+            ip,
+            properties.value(kOrganisation).toString(),
+            properties.value(kCity).toString(),
+            properties.value(kCountry).toString(),
+            properties.value(kSource).toString(),
+        };
+    }
+    return status;
+}
+
+}  // namespace statusproperties

@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "platform/AddressStatus.h"
+#include "platform/linux/dbusapi/LocalAddressMarshalling.h"
+
+#include <QDBusContext>
+#include <QObject>
+#include <QString>
+
+// The org.tarnwick.Tarnwick1 face of a BusStatusPublisher: the status it holds as properties,
+// and Refresh. Its members match org.tarnwick.Tarnwick1.xml.
+class TarnwickBusObject : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.tarnwick.Tarnwick1")
+    Q_PROPERTY(QString ExternalAddress READ externalAddress)
+    Q_PROPERTY(QString Organisation READ organisation)
+    Q_PROPERTY(QString City READ city)
+    Q_PROPERTY(QString Country READ country)
+    Q_PROPERTY(QString Source READ source)
+    Q_PROPERTY(bool Reachable READ reachable)
+    Q_PROPERTY(LocalAddressList LocalAddresses READ localAddresses)
+    Q_PROPERTY(QString ExternalAddressV6 READ externalAddressV6)
+
+public:
+    // status is the publisher's and outlives this object.
+    explicit TarnwickBusObject(const AddressStatus* status, QObject* parent = nullptr);
+
+    QString externalAddress() const { return external().ip; }
+    QString organisation() const { return external().organisation; }
+    QString city() const { return external().city; }
+    QString country() const { return external().country; }
+    QString source() const { return external().source; }
+    bool reachable() const { return status_->reachable; }
+    LocalAddressList localAddresses() const { return status_->local; }
+    QString externalAddressV6() const { return status_->externalV6; }
+
+public slots:
+    // Answered once the bus has said who the caller is: the same user gets an empty reply and
+    // refreshAllowed(), any other org.freedesktop.DBus.Error.AccessDenied.
+    void Refresh();
+
+signals:
+    // Not on the bus: registered without its signals.
+    void refreshAllowed();
+
+private:
+    ExternalAddressRecord external() const {
+        return status_->external.value_or(ExternalAddressRecord{});
+    }
+
+    const AddressStatus* status_;
+};

@@ -1,0 +1,305 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What a command sees of the running program: BusRunningInstance on the test's connection
+// against a BusStatusPublisher on another connection to the same private bus.
+#include "platform/linux/dbusapi/BusNames.h"
+#include "platform/linux/dbusapi/BusRunningInstance.h"
+#include "platform/linux/dbusapi/LocalAddressMarshalling.h"
+#include "tests/integration/dbusapi/PublisherThread.h"
+#include "tests/support/SessionBus.h"
+#include "tests/support/Wait.h"
+
+#include <gtest/gtest.h>
+
+#include <QSemaphore>
+
+#include <ostream>
+
+namespace {
+
+// The interface's name with properties of the wrong types, as a broken peer might offer it.
+class MisshapenTarnwick : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.tarnwick.Tarnwick1")
+    Q_PROPERTY(int ExternalAddress READ number)
+    Q_PROPERTY(QString City READ text)
+
+public:
+    int number() const { return 7; }
+    QString text() const { return QStringLiteral("Basel"); }
+};
+
+// Everything a RunningInstance tells while watched.
+struct Heard {
+    QList<AddressStatus> statuses;
+    int appeared = 0;
+    int disappeared = 0;
+};
+
+class BusRunningInstanceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QString why;
+        ASSERT_TRUE(bus.start(&why)) << qPrintable(why);
+    }
+
+    void follow(BusRunningInstance& instance) {
+        QObject::connect(&instance, &RunningInstance::statusChanged,
+                         [this](const AddressStatus& status) { heard.statuses.append(status); });
+        QObject::connect(&instance, &RunningInstance::appeared, [this] { ++heard.appeared; });
+        QObject::connect(&instance, &RunningInstance::disappeared, [this] { ++heard.disappeared; });
+    }
+
+    testsupport::PrivateSessionBus bus;
+    PublisherThread publisher;
+    Heard heard;
+};
+
+TEST_F(BusRunningInstanceTest, IsRunningWhileTheNameHasAnOwner) {
+    BusRunningInstance instance;
+    EXPECT_FALSE(instance.isRunning());
+    QString why;
+    ASSERT_TRUE(publisher.start(&why)) << qPrintable(why);
+    EXPECT_TRUE(instance.isRunning());
+    publisher.stop();
+    EXPECT_FALSE(instance.isRunning());
+}
+
+TEST_F(BusRunningInstanceTest, ReadStatusGivesWhatWasPublished) {
+    QString why;
+    ASSERT_TRUE(publisher.start(&why)) << qPrintable(why);
+    AddressStatus noExternal = fullStatus();
+    noExternal.external.reset();
+    AddressStatus externalOnlyAddress;
+    externalOnlyAddress.external =
+        ExternalAddressRecord{QStringLiteral("2001:db8::9"), {}, {}, {}, {}};
+    BusRunningInstance instance;
+    for (const AddressStatus& status :
+         {fullStatus(), noExternal, externalOnlyAddress, AddressStatus{}}) {
+        publisher.publish(status);
+        QString error;
+        const std::optional<AddressStatus> read = instance.readStatus(&error);
+        ASSERT_TRUE(read) << qPrintable(error);
+        EXPECT_EQ(*read, status);
+    }
+}
+
+TEST_F(BusRunningInstanceTest, ReadStatusSaysWhyThereIsNone) {
+    QString error;
+    EXPECT_FALSE(BusRunningInstance().readStatus(&error));
+    EXPECT_EQ(error, QStringLiteral("Tarnwick is not running in this session"));
+
+    const QDBusConnection nowhere(QStringLiteral("never-connected"));
+    EXPECT_FALSE(BusRunningInstance(nowhere).readStatus(&error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("no session bus"))) << qPrintable(error);
+    EXPECT_FALSE(BusRunningInstance(nowhere).isRunning());
+    EXPECT_FALSE(BusRunningInstance(nowhere).watch(&error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("no session bus"))) << qPrintable(error);
+}
+
+TEST_F(BusRunningInstanceTest, APeerWithWrongTypesGivesTheReasonAndNoStatus) {
+    QString why;
+    ASSERT_TRUE(publisher.start(&why)) << qPrintable(why);
+    MisshapenTarnwick* misshapen = nullptr;
+    publisher.run([&misshapen](QDBusConnection& connection) {
+        misshapen = new MisshapenTarnwick;
+        connection.unregisterObject(tarnwickbus::objectPath());
+        connection.registerObject(tarnwickbus::objectPath(), misshapen,
+                                  QDBusConnection::ExportAllProperties);
+    });
+    BusRunningInstance instance;
+    follow(instance);
+    QString error;
+    EXPECT_FALSE(instance.readStatus(&error));
+    EXPECT_EQ(error,
+              QStringLiteral(
+                  "the running Tarnwick answered out of form: ExternalAddress is not a string"));
+
+    // Watching reads it too, and has nothing to tell.
+    ASSERT_TRUE(instance.watch(&error)) << qPrintable(error);
+    publisher.publish(fullStatus());
+    testsupport::serveEventsFor(std::chrono::milliseconds(300));
+    EXPECT_TRUE(heard.statuses.isEmpty());
+    publisher.run([misshapen](QDBusConnection& connection) {
+        connection.unregisterObject(tarnwickbus::objectPath());
+        delete misshapen;
+    });
+}
+
+TEST_F(BusRunningInstanceTest, ReadStatusTellsOfAPeerThatDoesNotAnswer) {
+    QString why;
+    ASSERT_TRUE(publisher.start(&why)) << qPrintable(why);
+    QSemaphore release;
+    publisher.post([&release] { release.acquire(); });
+    QString error;
+    EXPECT_FALSE(BusRunningInstance().readStatus(&error));
+    release.release();
+    EXPECT_TRUE(error.startsWith(QStringLiteral("the running Tarnwick did not answer: ")))
+        << qPrintable(error);
+}
+
+TEST_F(BusRunningInstanceTest, WatchMergesEachChangeIntoTheWholeStatus) {
+    QString why;
+    ASSERT_TRUE(publisher.start(&why)) << qPrintable(why);
+    publisher.publish(fullStatus());
+    BusRunningInstance instance;
+    follow(instance);
+    ASSERT_TRUE(instance.watch(&why)) << qPrintable(why);
+    // Watching asks for the status it merges into.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return heard.statuses.size() == 1; }));
+    EXPECT_EQ(heard.statuses.constLast(), fullStatus());
+
+    AddressStatus next = fullStatus();
+    next.external->city = QStringLiteral("Basel");
+    next.local.removeLast();
+    publisher.publish(next);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return heard.statuses.size() == 2; }));
+    EXPECT_EQ(heard.statuses.constLast(), next);
+
+    next.external.reset();
+    next.reachable = false;
+    publisher.publish(next);
+    publisher.publish(next);
+    next.externalV6.clear();
+    publisher.publish(next);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return heard.statuses.size() >= 4; }));
+    ASSERT_EQ(heard.statuses.size(), 4);
+    next.externalV6 = fullStatus().externalV6;
+    EXPECT_EQ(heard.statuses.at(2), next);
+    next.externalV6.clear();
+    EXPECT_EQ(heard.statuses.at(3), next);
+    EXPECT_EQ(heard.appeared, 0);
+    EXPECT_EQ(heard.disappeared, 0);
+}
+
+TEST_F(BusRunningInstanceTest, WatchFollowsTheProgramGoingAndComingBack) {
+    QString why;
+    ASSERT_TRUE(publisher.start(&why)) << qPrintable(why);
+    publisher.publish(fullStatus());
+    BusRunningInstance instance;
+    follow(instance);
+    ASSERT_TRUE(instance.readStatus(&why)) << qPrintable(why);
+    ASSERT_TRUE(instance.watch(&why)) << qPrintable(why);
+
+    publisher.stop();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return heard.disappeared == 1; }));
+    EXPECT_EQ(heard.appeared, 0);
+
+    ASSERT_TRUE(publisher.start(&why)) << qPrintable(why);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return heard.appeared == 1; }));
+    // The new program is read afresh: it knows nothing yet.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !heard.statuses.isEmpty(); }));
+    EXPECT_EQ(heard.statuses.constLast(), AddressStatus{});
+
+    AddressStatus learnt;
+    learnt.reachable = true;
+    publisher.publish(learnt);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return heard.statuses.size() == 2; }));
+    EXPECT_EQ(heard.statuses.constLast(), learnt);
+    EXPECT_EQ(heard.disappeared, 1);
+    EXPECT_EQ(heard.appeared, 1);
+}
+
+// PropertiesChanged signals of the wrong shape from the name's owner.
+struct Malformed {
+    const char* name;
+    QVariantList arguments;
+};
+
+void PrintTo(const Malformed& malformed, std::ostream* out) {
+    *out << malformed.name;
+}
+
+QVariant changedMap(const QString& name, const QVariant& value) {
+    return QVariantMap{{name, value}};
+}
+
+const QString kInterface = QStringLiteral("org.tarnwick.Tarnwick1");
+
+const Malformed kMalformed[] = {
+    {"NoArguments", {}},
+    {"InterfaceOnly", {kInterface}},
+    {"InterfaceNotAString",
+     {7, changedMap(QStringLiteral("City"), QStringLiteral("Bern")), QStringList()}},
+    {"OtherInterface",
+     {QStringLiteral("org.example.Other"),
+      changedMap(QStringLiteral("City"), QStringLiteral("Bern")), QStringList()}},
+    {"ChangesNotAMap", {kInterface, QStringLiteral("City=Bern"), QStringList()}},
+    {"ChangesAnArrayOfStrings", {kInterface, QStringList{QStringLiteral("City")}, QStringList()}},
+    {"CityANumber", {kInterface, changedMap(QStringLiteral("City"), 7), QStringList()}},
+    {"ReachableAString",
+     {kInterface, changedMap(QStringLiteral("Reachable"), QStringLiteral("true")), QStringList()}},
+    {"LocalAddressesStrings",
+     {kInterface, changedMap(QStringLiteral("LocalAddresses"), QStringList{QStringLiteral("eth0")}),
+      QStringList()}},
+    {"LocalAddressesVariants",
+     {kInterface, changedMap(QStringLiteral("LocalAddresses"), QVariantList{7, 8}), QStringList()}},
+    {"OneGoodOneBad",
+     {kInterface,
+      QVariantMap{{QStringLiteral("City"), QStringLiteral("Bern")},
+                  {QStringLiteral("Country"), 41}},
+      QStringList()}},
+};
+
+class MalformedSignalTest : public BusRunningInstanceTest,
+                            public ::testing::WithParamInterface<Malformed> {};
+
+TEST_P(MalformedSignalTest, IsIgnoredAndLaterChangesStillArrive) {
+    QString why;
+    ASSERT_TRUE(publisher.start(&why)) << qPrintable(why);
+    publisher.publish(fullStatus());
+    BusRunningInstance instance;
+    follow(instance);
+    ASSERT_TRUE(instance.watch(&why)) << qPrintable(why);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return heard.statuses.size() == 1; }));
+
+    publisher.run([](QDBusConnection& connection) {
+        QDBusMessage signal = QDBusMessage::createSignal(tarnwickbus::objectPath(),
+                                                         tarnwickbus::propertiesInterface(),
+                                                         QStringLiteral("PropertiesChanged"));
+        signal.setArguments(GetParam().arguments);
+        connection.send(signal);
+    });
+    AddressStatus next = fullStatus();
+    next.reachable = false;
+    publisher.publish(next);
+    // The owner's signals arrive in order: once the good one is here, the bad one was seen.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return heard.statuses.size() >= 2; }));
+    ASSERT_EQ(heard.statuses.size(), 2);
+    EXPECT_EQ(heard.statuses.constLast(), next);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, MalformedSignalTest, ::testing::ValuesIn(kMalformed),
+                         [](const ::testing::TestParamInfo<Malformed>& tested) {
+                             return std::string(tested.param.name);
+                         });
+
+TEST_F(BusRunningInstanceTest, ChangesFromAnotherConnectionThanTheOwnerAreNotHeard) {
+    QString why;
+    ASSERT_TRUE(publisher.start(&why)) << qPrintable(why);
+    publisher.publish(fullStatus());
+    BusRunningInstance instance;
+    follow(instance);
+    ASSERT_TRUE(instance.watch(&why)) << qPrintable(why);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return heard.statuses.size() == 1; }));
+
+    QDBusConnection stranger =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("stranger"));
+    QDBusMessage signal =
+        QDBusMessage::createSignal(tarnwickbus::objectPath(), tarnwickbus::propertiesInterface(),
+                                   QStringLiteral("PropertiesChanged"));
+    signal << kInterface << QVariantMap{{QStringLiteral("City"), QStringLiteral("Forged")}}
+           << QStringList();
+    ASSERT_TRUE(stranger.send(signal));
+    AddressStatus next = fullStatus();
+    next.reachable = false;
+    publisher.publish(next);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return heard.statuses.size() >= 2; }));
+    testsupport::serveEventsFor(std::chrono::milliseconds(200));
+    ASSERT_EQ(heard.statuses.size(), 2);
+    EXPECT_EQ(heard.statuses.constLast(), next);
+    QDBusConnection::disconnectFromBus(QStringLiteral("stranger"));
+}
+
+}  // namespace
+
+#include "BusRunningInstanceTest.moc"

@@ -1,0 +1,294 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The program's org.tarnwick.Tarnwick1 object on a private session bus, seen by clients on
+// another connection: one generated from the interface's XML, Introspect, PropertiesChanged.
+#include "platform/linux/dbusapi/BusNames.h"
+#include "platform/linux/dbusapi/BusStatusPublisher.h"
+#include "platform/linux/dbusapi/LocalAddressMarshalling.h"
+#include "tests/integration/dbusapi/PublisherThread.h"
+#include "tests/integration/dbusapi/tarnwick1_interface.h"
+#include "tests/support/SessionBus.h"
+#include "tests/support/Wait.h"
+
+#include <gtest/gtest.h>
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QFile>
+#include <QMap>
+#include <QXmlStreamReader>
+
+#include <ostream>
+
+namespace {
+
+class BusStatusPublisherTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QString why;
+        ASSERT_TRUE(bus.start(&why)) << qPrintable(why);
+        registerLocalAddressTypes();
+        ASSERT_TRUE(publisher.start(&why)) << qPrintable(why);
+    }
+
+    OrgTarnwickTarnwick1Interface client() const {
+        return OrgTarnwickTarnwick1Interface(tarnwickbus::serviceName(), tarnwickbus::objectPath(),
+                                             QDBusConnection::sessionBus());
+    }
+
+    testsupport::PrivateSessionBus bus;
+    PublisherThread publisher;
+};
+
+TEST_F(BusStatusPublisherTest, AGeneratedClientReadsEveryPropertyWithItsDeclaredType) {
+    const AddressStatus status = fullStatus();
+    publisher.publish(status);
+    const OrgTarnwickTarnwick1Interface tarnwick = client();
+
+    EXPECT_EQ(tarnwick.externalAddress(), QStringLiteral("203.0.113.7"));
+    EXPECT_EQ(tarnwick.organisation(), QStringLiteral("Example Net Ltd"));
+    EXPECT_EQ(tarnwick.city(), QStringLiteral("Zürich"));
+    EXPECT_EQ(tarnwick.country(), QStringLiteral("Switzerland"));
+    EXPECT_EQ(tarnwick.source(), QStringLiteral("example.test"));
+    EXPECT_TRUE(tarnwick.reachable());
+    EXPECT_EQ(tarnwick.localAddresses(), status.local);
+    EXPECT_EQ(tarnwick.externalAddressV6(), QStringLiteral("2001:db8::7"));
+    EXPECT_TRUE(tarnwick.lastError().type() == QDBusError::NoError)
+        << qPrintable(tarnwick.lastError().message());
+}
+
+TEST_F(BusStatusPublisherTest, WithoutAnExternalAddressItsFieldsAreEmpty) {
+    AddressStatus status = fullStatus();
+    publisher.publish(status);
+    status.external.reset();
+    status.externalV6.clear();
+    status.local.clear();
+    status.reachable = false;
+    publisher.publish(status);
+    const OrgTarnwickTarnwick1Interface tarnwick = client();
+
+    for (const QString& text :
+         {tarnwick.externalAddress(), tarnwick.organisation(), tarnwick.city(), tarnwick.country(),
+          tarnwick.source(), tarnwick.externalAddressV6()}) {
+        EXPECT_EQ(text, QString());
+    }
+    EXPECT_FALSE(tarnwick.reachable());
+    EXPECT_TRUE(tarnwick.localAddresses().isEmpty());
+    EXPECT_TRUE(tarnwick.lastError().type() == QDBusError::NoError)
+        << qPrintable(tarnwick.lastError().message());
+}
+
+// An interface's members as introspection data declares them: kind and name, to the type and
+// access of a property, or the arguments of a method or signal.
+using Members = QMap<QString, QString>;
+
+Members membersOf(const QByteArray& xml, const QString& interface) {
+    Members members;
+    QXmlStreamReader reader(xml);
+    bool inside = false;
+    QString member;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        const auto name = reader.name();
+        const QXmlStreamAttributes attributes = reader.attributes();
+        if (reader.isStartElement() && name == QLatin1String("interface")) {
+            inside = attributes.value(QLatin1String("name")) == interface;
+        } else if (reader.isEndElement() && name == QLatin1String("interface")) {
+            inside = false;
+        } else if (inside && reader.isStartElement() && name == QLatin1String("property")) {
+            members.insert(
+                QStringLiteral("property %1").arg(attributes.value(QLatin1String("name"))),
+                QStringLiteral("%1 %2").arg(attributes.value(QLatin1String("type")),
+                                            attributes.value(QLatin1String("access"))));
+        } else if (inside && reader.isStartElement() &&
+                   (name == QLatin1String("method") || name == QLatin1String("signal"))) {
+            member = QStringLiteral("%1 %2").arg(name, attributes.value(QLatin1String("name")));
+            members.insert(member, QString());
+        } else if (inside && reader.isStartElement() && name == QLatin1String("arg")) {
+            members[member] +=
+                QStringLiteral("%1:%2 ").arg(attributes.value(QLatin1String("direction")),
+                                             attributes.value(QLatin1String("type")));
+        }
+    }
+    EXPECT_FALSE(reader.hasError()) << qPrintable(reader.errorString());
+    return members;
+}
+
+TEST_F(BusStatusPublisherTest, TheLiveObjectDeclaresWhatTheInterfaceFileDeclares) {
+    QFile file(QStringLiteral(TARNWICK_DBUS_INTERFACE_XML));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(file.fileName());
+    const Members declared = membersOf(file.readAll(), tarnwickbus::interfaceName());
+
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+        tarnwickbus::serviceName(), tarnwickbus::objectPath(),
+        QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect")));
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << qPrintable(reply.errorMessage());
+    const Members live =
+        membersOf(reply.arguments().value(0).toString().toUtf8(), tarnwickbus::interfaceName());
+
+    EXPECT_EQ(declared.size(), 9);
+    EXPECT_EQ(declared.value(QStringLiteral("property LocalAddresses")),
+              QStringLiteral("a(sss) read"));
+    EXPECT_EQ(live, declared);
+}
+
+// One publish after a status with every field set, and the properties its signal must carry.
+struct ChangeCase {
+    const char* name;
+    std::function<void(AddressStatus&)> change;
+    QVariantMap expected;
+};
+
+void PrintTo(const ChangeCase& change, std::ostream* out) {
+    *out << change.name;
+}
+
+QVariant localList(const LocalAddressList& list) {
+    return QVariant::fromValue(list);
+}
+
+const LocalAddressList kOtherLocal{
+    {QStringLiteral("enp3s0"), QStringLiteral("192.168.1.21"), QStringLiteral("Ethernet")},
+    {QStringLiteral("tun0"), QStringLiteral("10.8.0.2"), QStringLiteral("VPN")},
+};
+
+const ChangeCase kChanges[] = {
+    {"CityOnly",
+     [](AddressStatus& s) { s.external->city = QStringLiteral("Basel"); },
+     {{QStringLiteral("City"), QStringLiteral("Basel")}}},
+    {"LocalAddresses",
+     [](AddressStatus& s) { s.local = kOtherLocal; },
+     {{QStringLiteral("LocalAddresses"), localList(kOtherLocal)}}},
+    {"ExternalGone",
+     [](AddressStatus& s) { s.external.reset(); },
+     {{QStringLiteral("ExternalAddress"), QString()},
+      {QStringLiteral("Organisation"), QString()},
+      {QStringLiteral("City"), QString()},
+      {QStringLiteral("Country"), QString()},
+      {QStringLiteral("Source"), QString()}}},
+    {"ReachableOnly",
+     [](AddressStatus& s) { s.reachable = false; },
+     {{QStringLiteral("Reachable"), false}}},
+    {"NewAddressSameService",
+     [](AddressStatus& s) {
+         s.external->ip = QStringLiteral("198.51.100.4");
+         s.external->organisation.clear();
+     },
+     {{QStringLiteral("ExternalAddress"), QStringLiteral("198.51.100.4")},
+      {QStringLiteral("Organisation"), QString()}}},
+    {"ExternalV6Gone",
+     [](AddressStatus& s) { s.externalV6.clear(); },
+     {{QStringLiteral("ExternalAddressV6"), QString()}}},
+};
+
+class PropertiesChangedTest : public BusStatusPublisherTest,
+                              public ::testing::WithParamInterface<ChangeCase> {};
+
+// The a{sv} of a PropertiesChanged, with LocalAddresses read into its own type.
+QVariantMap changedProperties(const QDBusMessage& message) {
+    QVariantMap changed;
+    message.arguments().value(1).value<QDBusArgument>() >> changed;
+    if (changed.contains(QStringLiteral("LocalAddresses"))) {
+        const auto list = changed.value(QStringLiteral("LocalAddresses")).value<QDBusArgument>();
+        EXPECT_EQ(list.currentSignature(), QStringLiteral("a(sss)"));
+        changed.insert(QStringLiteral("LocalAddresses"),
+                       localList(qdbus_cast<LocalAddressList>(list)));
+    }
+    return changed;
+}
+
+TEST_P(PropertiesChangedTest, OnePerChangingPublishWithTheChangedPropertiesAlone) {
+    PropertiesChangedRecorder recorder;
+    ASSERT_TRUE(recorder.listen());
+    const AddressStatus before = fullStatus();
+    publisher.publish(before);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return recorder.messages.size() == 1; }));
+    recorder.messages.clear();
+
+    AddressStatus after = before;
+    GetParam().change(after);
+    publisher.publish(after);
+    publisher.publish(after);
+    // A last change of its own: the signals of one sender arrive in order, so once it is here
+    // anything the identical publish had sent would be too.
+    AddressStatus last = after;
+    last.externalV6 = QStringLiteral("2001:db8::1:5");
+    publisher.publish(last);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return recorder.messages.size() >= 2; }));
+
+    ASSERT_EQ(recorder.messages.size(), 2);
+    const QDBusMessage& signal = recorder.messages.at(0);
+    EXPECT_EQ(signal.service(), publisher.uniqueName());
+    EXPECT_EQ(signal.path(), tarnwickbus::objectPath());
+    EXPECT_EQ(signal.signature(), QStringLiteral("sa{sv}as"));
+    EXPECT_EQ(signal.arguments().value(0).toString(), tarnwickbus::interfaceName());
+    EXPECT_EQ(changedProperties(signal), GetParam().expected);
+    EXPECT_TRUE(signal.arguments().value(2).toStringList().isEmpty());
+    EXPECT_EQ(changedProperties(recorder.messages.at(1)),
+              (QVariantMap{{QStringLiteral("ExternalAddressV6"), last.externalV6}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, PropertiesChangedTest, ::testing::ValuesIn(kChanges),
+                         [](const ::testing::TestParamInfo<ChangeCase>& tested) {
+                             return std::string(tested.param.name);
+                         });
+
+TEST_F(BusStatusPublisherTest, RefreshFromTheSameUserAsksForOneRefresh) {
+    OrgTarnwickTarnwick1Interface tarnwick = client();
+    QDBusPendingReply<> reply = tarnwick.Refresh();
+    reply.waitForFinished();
+    ASSERT_FALSE(reply.isError()) << qPrintable(reply.error().message());
+    EXPECT_EQ(publisher.refreshes(), 1);
+
+    reply = tarnwick.Refresh();
+    reply.waitForFinished();
+    ASSERT_FALSE(reply.isError()) << qPrintable(reply.error().message());
+    EXPECT_EQ(publisher.refreshes(), 2);
+}
+
+// Warnings of the tarnwick.dbus category, while one lives.
+class DBusWarnings {
+public:
+    DBusWarnings() {
+        caught().clear();
+        previous_ = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+                if (type == QtWarningMsg && context.category == QLatin1String("tarnwick.dbus")) {
+                    caught().append(text);
+                }
+            });
+    }
+    ~DBusWarnings() { qInstallMessageHandler(previous_); }
+    DBusWarnings(const DBusWarnings&) = delete;
+    DBusWarnings& operator=(const DBusWarnings&) = delete;
+
+    static QStringList& caught() {
+        static QStringList warnings;
+        return warnings;
+    }
+
+private:
+    QtMessageHandler previous_;
+};
+
+TEST_F(BusStatusPublisherTest, ATakenPathGivesOneWarningAndNoObject) {
+    DBusWarnings warnings;
+    const QDBusConnection connection = QDBusConnection::sessionBus();
+    BusStatusPublisher first(connection);
+    ASSERT_TRUE(first.isRegistered());
+    BusStatusPublisher second(connection);
+    EXPECT_FALSE(second.isRegistered());
+    second.publish(fullStatus());
+    ASSERT_EQ(DBusWarnings::caught().size(), 1);
+    EXPECT_TRUE(DBusWarnings::caught().constFirst().contains(QStringLiteral("the path is taken")));
+}
+
+TEST_F(BusStatusPublisherTest, WithoutABusOneWarningAndPublishingStillWorks) {
+    DBusWarnings warnings;
+    BusStatusPublisher nowhere(QDBusConnection(QStringLiteral("never-connected")));
+    EXPECT_FALSE(nowhere.isRegistered());
+    nowhere.publish(fullStatus());
+    nowhere.publish(AddressStatus{});
+    EXPECT_EQ(DBusWarnings::caught().size(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "tests/integration/dbusapi/PublisherThread.h"
+
+#include "platform/linux/dbusapi/BusNames.h"
+#include "platform/linux/dbusapi/BusStatusPublisher.h"
+
+#include <QDBusConnectionInterface>
+#include <QMetaObject>
+
+PublisherThread::PublisherThread() : context_(new QObject) {
+    context_->moveToThread(&thread_);
+    thread_.start();
+}
+
+PublisherThread::~PublisherThread() {
+    stop();
+    QMetaObject::invokeMethod(context_, &QObject::deleteLater);
+    thread_.quit();
+    thread_.wait();
+}
+
+bool PublisherThread::start(QString* why) {
+    static std::atomic<int> connections{0};
+    connectionName_ = QStringLiteral("publisher-%1").arg(++connections);
+    bool started = false;
+    QMetaObject::invokeMethod(
+        context_,
+        [this, why, &started] {
+            QDBusConnection connection =
+                QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName_);
+            if (!connection.isConnected()) {
+                *why = connection.lastError().message();
+                return;
+            }
+            publisher_ = new BusStatusPublisher(connection);
+            QObject::connect(publisher_, &BusStatusPublisher::refreshRequested, publisher_,
+                             [this] { ++refreshes_; });
+            if (!connection.registerService(tarnwickbus::serviceName())) {
+                *why = QStringLiteral("the name is taken: ") + connection.lastError().message();
+                return;
+            }
+            uniqueName_ = connection.baseService();
+            started = publisher_->isRegistered();
+        },
+        Qt::BlockingQueuedConnection);
+    return started;
+}
+
+void PublisherThread::stop() {
+    if (connectionName_.isEmpty()) {
+        return;
+    }
+    QMetaObject::invokeMethod(
+        context_,
+        [this] {
+            delete publisher_;
+            publisher_ = nullptr;
+            QDBusConnection::disconnectFromBus(connectionName_);
+        },
+        Qt::BlockingQueuedConnection);
+    connectionName_.clear();
+}
+
+void PublisherThread::publish(const AddressStatus& status) {
+    QMetaObject::invokeMethod(
+        context_, [this, status] { publisher_->publish(status); }, Qt::BlockingQueuedConnection);
+}
+
+void PublisherThread::run(const std::function<void(QDBusConnection&)>& work) {
+    QMetaObject::invokeMethod(
+        context_,
+        [this, &work] {
+            QDBusConnection connection(connectionName_);
+            work(connection);
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+void PublisherThread::post(const std::function<void()>& work) {
+    QMetaObject::invokeMethod(context_, work, Qt::QueuedConnection);
+}
+
+bool PropertiesChangedRecorder::listen() {
+    return QDBusConnection::sessionBus().connect(
+        QString(), tarnwickbus::objectPath(), tarnwickbus::propertiesInterface(),
+        QStringLiteral("PropertiesChanged"), this, SLOT(record(QDBusMessage)));
+}
+
+AddressStatus fullStatus() {
+    AddressStatus status;
+    status.local = {
+        {QStringLiteral("enp3s0"), QStringLiteral("192.168.1.20"), QStringLiteral("Ethernet")},
+        {QStringLiteral("wlp2s0"), QStringLiteral("10.0.0.7"), QStringLiteral("WiFi")},
+        {QStringLiteral("br-lan"), QStringLiteral("172.16.0.1"), QString()},
+    };
+    status.external = ExternalAddressRecord{
+        QStringLiteral("203.0.113.7"), QStringLiteral("Example Net Ltd"), QStringLiteral("Zürich"),
+        QStringLiteral("Switzerland"), QStringLiteral("example.test")};
+    status.externalV6 = QStringLiteral("2001:db8::7");
+    status.reachable = true;
+    return status;
+}

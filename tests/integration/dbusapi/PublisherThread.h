@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "platform/AddressStatus.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QList>
+#include <QObject>
+#include <QThread>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class BusStatusPublisher;
+
+// The program's side on the private bus: a BusStatusPublisher in a thread of its own, on a
+// connection of its own that owns org.tarnwick.Tarnwick. The test's thread can then block in a
+// call while the publisher answers.
+class PublisherThread {
+public:
+    PublisherThread();
+    ~PublisherThread();
+
+    // Connects, makes the publisher and takes the bus name.
+    bool start(QString* why);
+    // The publisher, the name and the connection go.
+    void stop();
+
+    void publish(const AddressStatus& status);
+    // Runs work in the publisher's thread, on its connection, and waits for it.
+    void run(const std::function<void(QDBusConnection&)>& work);
+    // Runs work in the publisher's thread without waiting: while it runs, nothing is answered.
+    void post(const std::function<void()>& work);
+
+    int refreshes() const { return refreshes_; }
+    QString uniqueName() const { return uniqueName_; }
+
+private:
+    QThread thread_;
+    QObject* context_;  // lives in thread_
+    BusStatusPublisher* publisher_ = nullptr;
+    QString connectionName_;
+    QString uniqueName_;
+    std::atomic<int> refreshes_{0};
+};
+
+// Keeps every PropertiesChanged the test's connection hears.
+class PropertiesChangedRecorder : public QObject {
+    Q_OBJECT
+public:
+    bool listen();
+    QList<QDBusMessage> messages;
+
+public slots:
+    void record(const QDBusMessage& message) { messages.append(message); }
+};
+
+// A status with a value in every field.
+AddressStatus fullStatus();
