@@ -13,9 +13,10 @@
 
 namespace {
 
-// Unbuffered: a bar reading a pipe sees each line the moment it is written.
+// By its descriptor, unbuffered: a bar reading a pipe sees each line the moment it is written
+// (through the C stream, it would wait in stdio's buffer).
 bool openStandardStream(QFile& file, FILE* stream) {
-    return file.open(stream, QIODevice::WriteOnly | QIODevice::Unbuffered);
+    return file.open(fileno(stream), QIODevice::WriteOnly | QIODevice::Unbuffered);
 }
 
 }  // namespace

@@ -85,7 +85,14 @@ public:
         all.removeAll(QByteArray());
         return all;
     }
-    QByteArray errors() { return process_.readAllStandardError(); }
+    // What went wrong, for a failing check.
+    std::string errors() {
+        return QStringLiteral("state %1, exit %2, stderr: %3")
+            .arg(process_.state())
+            .arg(process_.exitCode())
+            .arg(QString::fromUtf8(process_.readAllStandardError()))
+            .toStdString();
+    }
     QProcess& process() { return process_; }
 
 private:
@@ -254,11 +261,11 @@ TEST_F(CommandLineTest, WatchPrintsALineForEachChange) {
     startInstance();
     Watch json({QStringLiteral("--watch"), QStringLiteral("--format"), QStringLiteral("json")});
     Watch waybar({QStringLiteral("--watch"), QStringLiteral("--format"), QStringLiteral("waybar")});
-    ASSERT_TRUE(json.waitForLines(1)) << json.errors().toStdString();
-    ASSERT_TRUE(waybar.waitForLines(1)) << waybar.errors().toStdString();
+    ASSERT_TRUE(json.waitForLines(1)) << json.errors();
+    ASSERT_TRUE(waybar.waitForLines(1)) << waybar.errors();
 
     ip({"addr", "add", "192.0.2.20/24", "dev", QString::fromLatin1(DesktopHarness::kInterface)});
-    ASSERT_TRUE(json.waitForLines(2)) << json.errors().toStdString();
+    ASSERT_TRUE(json.waitForLines(2)) << json.errors();
     const QJsonArray local = jsonOf(json.lines().at(1)).value("local").toArray();
     EXPECT_TRUE(std::any_of(local.begin(), local.end(), [](const QJsonValue& record) {
         return record.toObject().value("address").toString() == "192.0.2.20";
@@ -289,15 +296,28 @@ TEST_F(CommandLineTest, WatchPrintsALineForEachChange) {
 
 TEST_F(CommandLineTest, WatchAloneFollowsTheNamespace) {
     Watch watch({QStringLiteral("--watch"), QStringLiteral("--format"), QStringLiteral("text")});
-    ASSERT_TRUE(watch.waitForLines(1)) << watch.errors().toStdString();
+    ASSERT_TRUE(watch.waitForLines(1)) << watch.errors();
     EXPECT_EQ(watch.lines().at(0), QByteArray("203.0.113.7"));
     removeRoute();
-    ASSERT_TRUE(watch.waitForLines(2)) << watch.errors().toStdString();
+    ASSERT_TRUE(watch.waitForLines(2)) << watch.errors();
     EXPECT_EQ(watch.lines().at(1), QByteArray("Not Connected"));
     restoreRoute();
-    ASSERT_TRUE(watch.waitForLines(3)) << watch.errors().toStdString();
+    ASSERT_TRUE(watch.waitForLines(3)) << watch.errors();
     EXPECT_EQ(watch.lines().at(2), QByteArray("203.0.113.7"));
     EXPECT_EQ(double_.requests(), 2);
+}
+
+// A bar that goes closes the pipe: the watch ends with it, though nothing changes and it
+// writes nothing more (the shell's pipeline ends only when both sides have).
+TEST_F(CommandLineTest, AWatchEndsWhenItsReaderGoes) {
+    QProcess pipeline;
+    pipeline.start(QStringLiteral("/bin/sh"),
+                   {QStringLiteral("-c"), QStringLiteral("\"$0\" --watch | head -n 1"),
+                    DesktopHarness::tarnwickPath()});
+    ASSERT_TRUE(pipeline.waitForFinished(20000 * testsupport::timeoutScale()))
+        << "the watch outlived its reader";
+    EXPECT_EQ(pipeline.exitCode(), 0);
+    EXPECT_EQ(pipeline.readAllStandardOutput(), QByteArray("203.0.113.7\n"));
 }
 
 TEST_F(CommandLineTest, TheInstanceTellsEachChangeOnceAndRefreshesWhenAsked) {
