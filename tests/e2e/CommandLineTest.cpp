@@ -110,19 +110,20 @@ protected:
         ASSERT_TRUE(double_.start(&why)) << why.toStdString();
         double_.setReply(kReply);
         // A tunnel beside the made-up wire: the kinds the command names.
-        for (const QStringList& step : QList<QStringList>{
-                 {"tuntap", "add", "dev", "tun7", "mode", "tun"},
-                 {"addr", "add", "10.8.0.2/24", "dev", "tun7"},
-                 {"link", "set", "tun7", "up"}}) {
+        for (const QStringList& step :
+             QList<QStringList>{{"tuntap", "add", "dev", "tun7", "mode", "tun"},
+                                {"addr", "add", "10.8.0.2/24", "dev", "tun7"},
+                                {"link", "set", "tun7", "up"}}) {
             ASSERT_EQ(testsupport::runCommand(QStringLiteral("ip"), step).exitCode, 0)
                 << step.join(' ').toStdString();
         }
     }
 
     static void ip(const QStringList& step) {
-        const testsupport::CommandResult result = testsupport::runCommand(QStringLiteral("ip"), step);
-        ASSERT_EQ(result.exitCode, 0) << step.join(' ').toStdString() << ": "
-                                      << result.output.toStdString();
+        const testsupport::CommandResult result =
+            testsupport::runCommand(QStringLiteral("ip"), step);
+        ASSERT_EQ(result.exitCode, 0)
+            << step.join(' ').toStdString() << ": " << result.output.toStdString();
     }
     static void removeRoute() { ip({"route", "del", "default"}); }
     static void restoreRoute() {
@@ -152,14 +153,16 @@ protected:
             host_->call(kService, kPath, kProperties, QStringLiteral("GetAll"), {kInterface});
         const QVariantMap all = qdbus_cast<QVariantMap>(reply.arguments().value(0));
         QJsonArray local;
-        const QDBusArgument records = all.value(QStringLiteral("LocalAddresses")).value<QDBusArgument>();
+        const QDBusArgument records =
+            all.value(QStringLiteral("LocalAddresses")).value<QDBusArgument>();
         records.beginArray();
         while (!records.atEnd()) {
             QString interface, address, kind;
             records.beginStructure();
             records >> interface >> address >> kind;
             records.endStructure();
-            local.append(QJsonObject{{"interface", interface}, {"address", address}, {"kind", kind}});
+            local.append(
+                QJsonObject{{"interface", interface}, {"address", address}, {"kind", kind}});
         }
         records.endArray();
         const auto orNull = [&all](const char* name) {
@@ -220,10 +223,9 @@ TEST_F(CommandLineTest, AloneItReadsTheNamespaceAndAsksTheDouble) {
 }
 
 TEST_F(CommandLineTest, BadArgumentsAreAUsageError) {
-    for (const QStringList& arguments :
-         {QStringList{"--bogus"}, QStringList{"--list", "--json"},
-          QStringList{"--watch", "--format", "xml"}, QStringList{"--format", "json"},
-          QStringList{"stray"}}) {
+    for (const QStringList& arguments : {QStringList{"--bogus"}, QStringList{"--list", "--json"},
+                                         QStringList{"--watch", "--format", "xml"},
+                                         QStringList{"--format", "json"}, QStringList{"stray"}}) {
         const Result result = runTarnwick(arguments);
         EXPECT_EQ(result.exitCode, 2) << arguments.join(' ').toStdString();
         EXPECT_TRUE(result.out.isEmpty()) << arguments.join(' ').toStdString();
@@ -282,11 +284,12 @@ TEST_F(CommandLineTest, WatchPrintsALineForEachChange) {
     EXPECT_EQ(jsonOf(json.lines().at(3)).value("external").toObject().value("ip").toString(),
               QStringLiteral("203.0.113.7"));
     ASSERT_TRUE(waybar.waitForLines(3));
-    EXPECT_EQ(waybar.lines(),
-              (QList<QByteArray>{
-                  R"({"class":"connected","text":"203.0.113.7","tooltip":"Example Networks\nLeeds, United Kingdom"})",
-                  R"({"class":"disconnected","text":"Not Connected","tooltip":""})",
-                  R"({"class":"connected","text":"203.0.113.7","tooltip":"Example Networks\nLeeds, United Kingdom"})"}));
+    EXPECT_EQ(
+        waybar.lines(),
+        (QList<QByteArray>{
+            R"({"class":"connected","text":"203.0.113.7","tooltip":"Example Networks\nLeeds, United Kingdom"})",
+            R"({"class":"disconnected","text":"Not Connected","tooltip":""})",
+            R"({"class":"connected","text":"203.0.113.7","tooltip":"Example Networks\nLeeds, United Kingdom"})"}));
     // What a bar gets across the route's removal and return.
     std::cout << "--watch --format waybar:\n";
     for (const QByteArray& line : waybar.lines()) {
@@ -314,8 +317,13 @@ TEST_F(CommandLineTest, AWatchEndsWhenItsReaderGoes) {
     pipeline.start(QStringLiteral("/bin/sh"),
                    {QStringLiteral("-c"), QStringLiteral("\"$0\" --watch | head -n 1"),
                     DesktopHarness::tarnwickPath()});
-    ASSERT_TRUE(pipeline.waitForFinished(20000 * testsupport::timeoutScale()))
-        << "the watch outlived its reader";
+    const bool ended = pipeline.waitForFinished(20000 * testsupport::timeoutScale());
+    if (!ended) {
+        // The shell's children first: the watch would outlive it.
+        testsupport::runCommand(QStringLiteral("pkill"),
+                                {QStringLiteral("-P"), QString::number(pipeline.processId())});
+    }
+    ASSERT_TRUE(ended) << "the watch outlived its reader";
     EXPECT_EQ(pipeline.exitCode(), 0);
     EXPECT_EQ(pipeline.readAllStandardOutput(), QByteArray("203.0.113.7\n"));
 }
@@ -325,7 +333,8 @@ TEST_F(CommandLineTest, TheInstanceTellsEachChangeOnceAndRefreshesWhenAsked) {
     host_->listen(kService, kPath, kProperties, QStringLiteral("PropertiesChanged"));
     const auto changedNames = [&] {
         QList<QStringList> all;
-        for (const QDBusMessage& message : host_->signalsNamed(QStringLiteral("PropertiesChanged"))) {
+        for (const QDBusMessage& message :
+             host_->signalsNamed(QStringLiteral("PropertiesChanged"))) {
             EXPECT_EQ(message.arguments().value(0).toString(), kInterface);
             EXPECT_TRUE(message.arguments().value(2).toStringList().isEmpty());
             all.append(qdbus_cast<QVariantMap>(message.arguments().value(1)).keys());
@@ -344,13 +353,12 @@ TEST_F(CommandLineTest, TheInstanceTellsEachChangeOnceAndRefreshesWhenAsked) {
     ASSERT_EQ(changedNames().size(), 2);
     QStringList names = changedNames().at(1);
     names.sort();
-    EXPECT_EQ(names, (QStringList{"City", "Country", "ExternalAddress", "Organisation",
-                                  "Reachable", "Source"}));
+    EXPECT_EQ(names, (QStringList{"City", "Country", "ExternalAddress", "Organisation", "Reachable",
+                                  "Source"}));
 
     restoreRoute();
-    ASSERT_TRUE(testsupport::waitUntil([&] {
-        return property(QStringLiteral("ExternalAddress")).toString() == "203.0.113.7";
-    }));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return property(QStringLiteral("ExternalAddress")).toString() == "203.0.113.7"; }));
     const int requests = double_.requests();
     const QDBusMessage refresh =
         host_->call(kService, kPath, kInterface, QStringLiteral("Refresh"));
