@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QSemaphore>
+#include <QProcess>
 
 #include <ostream>
 
@@ -126,15 +126,24 @@ TEST_F(BusRunningInstanceTest, APeerWithWrongTypesGivesTheReasonAndNoStatus) {
 }
 
 TEST_F(BusRunningInstanceTest, ReadStatusTellsOfAPeerThatDoesNotAnswer) {
-    QString why;
-    ASSERT_TRUE(publisher.start(&why)) << qPrintable(why);
-    QSemaphore release;
-    publisher.post([&release] { release.acquire(); });
+    // In another process: a thread of this one that stops answering stops Qt D-Bus's own thread.
+    QProcess owner;
+    owner.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    owner.start(QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral(TARNWICK_SILENT_OWNER), bus.address()});
+    ASSERT_TRUE(owner.waitForStarted(10000));
+    ASSERT_TRUE(owner.waitForReadyRead(30000 * testsupport::timeoutScale()));
+    ASSERT_EQ(owner.readLine().trimmed(), QByteArray("owned"));
+
     QString error;
     EXPECT_FALSE(BusRunningInstance().readStatus(&error));
-    release.release();
     EXPECT_TRUE(error.startsWith(QStringLiteral("the running Tarnwick did not answer: ")))
         << qPrintable(error);
+    owner.closeWriteChannel();
+    if (!owner.waitForFinished(10000)) {
+        owner.kill();
+        owner.waitForFinished(10000);
+    }
 }
 
 TEST_F(BusRunningInstanceTest, WatchMergesEachChangeIntoTheWholeStatus) {

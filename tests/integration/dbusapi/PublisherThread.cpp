@@ -76,10 +76,6 @@ void PublisherThread::run(const std::function<void(QDBusConnection&)>& work) {
         Qt::BlockingQueuedConnection);
 }
 
-void PublisherThread::post(const std::function<void()>& work) {
-    QMetaObject::invokeMethod(context_, work, Qt::QueuedConnection);
-}
-
 bool PropertiesChangedRecorder::listen() {
     return QDBusConnection::sessionBus().connect(
         QString(), tarnwickbus::objectPath(), tarnwickbus::propertiesInterface(),

@@ -30,8 +30,6 @@ public:
     void publish(const AddressStatus& status);
     // Runs work in the publisher's thread, on its connection, and waits for it.
     void run(const std::function<void(QDBusConnection&)>& work);
-    // Runs work in the publisher's thread without waiting: while it runs, nothing is answered.
-    void post(const std::function<void()>& work);
 
     int refreshes() const { return refreshes_; }
     QString uniqueName() const { return uniqueName_; }
