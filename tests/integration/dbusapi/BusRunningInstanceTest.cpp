@@ -208,6 +208,37 @@ TEST_F(BusRunningInstanceTest, WatchFollowsTheProgramGoingAndComingBack) {
     EXPECT_EQ(heard.appeared, 1);
 }
 
+TEST_F(BusRunningInstanceTest, ANewProgramTakingTheNameOverIsAGoingAndAComing) {
+    QString why;
+    ASSERT_TRUE(publisher.start(&why, PublisherThread::Claim::Yield)) << qPrintable(why);
+    publisher.publish(fullStatus());
+    BusRunningInstance instance;
+    follow(instance);
+    ASSERT_TRUE(instance.readStatus(&why)) << qPrintable(why);
+    ASSERT_TRUE(instance.watch(&why)) << qPrintable(why);
+
+    PublisherThread newer;
+    ASSERT_TRUE(newer.start(&why, PublisherThread::Claim::TakeOver)) << qPrintable(why);
+    AddressStatus known;
+    known.externalV6 = QStringLiteral("2001:db8::2");
+    newer.publish(known);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return !heard.statuses.isEmpty() && heard.statuses.constLast() == known; }));
+    EXPECT_EQ(heard.disappeared, 1);
+    EXPECT_EQ(heard.appeared, 1);
+    // The older program's changes are no longer followed.
+    AddressStatus stale = fullStatus();
+    stale.reachable = false;
+    publisher.publish(stale);
+    known.reachable = true;
+    newer.publish(known);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return heard.statuses.constLast() == known; }));
+    testsupport::serveEventsFor(std::chrono::milliseconds(200));
+    for (const AddressStatus& status : heard.statuses) {
+        EXPECT_NE(status, stale);
+    }
+}
+
 // PropertiesChanged signals of the wrong shape from the name's owner.
 struct Malformed {
     const char* name;

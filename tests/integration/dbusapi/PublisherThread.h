@@ -22,8 +22,12 @@ public:
     PublisherThread();
     ~PublisherThread();
 
+    // How the bus name is taken: as the program does (kept), or so that another can take it
+    // over, or taking it over from one that lets it.
+    enum class Claim { Keep, Yield, TakeOver };
+
     // Connects, makes the publisher and takes the bus name.
-    bool start(QString* why);
+    bool start(QString* why, Claim claim = Claim::Keep);
     // The publisher, the name and the connection go.
     void stop();
 
