@@ -8,7 +8,7 @@
 
 namespace testsupport {
 
-PrivateSessionBus::PrivateSessionBus() = default;
+PrivateSessionBus::PrivateSessionBus(Callers callers) : callers_(callers) {}
 
 PrivateSessionBus::~PrivateSessionBus() {
     if (daemon_ && daemon_->state() != QProcess::NotRunning) {
@@ -29,6 +29,13 @@ bool PrivateSessionBus::start(QString* why) {
         *why = QStringLiteral("no temporary directory");
         return false;
     }
+    const bool anyUser = callers_ == Callers::AnyUser;
+    if (anyUser &&
+        !QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                QFile::ReadOther | QFile::ExeOther)) {
+        *why = QStringLiteral("cannot open ") + dir_.path() + QStringLiteral(" to other users");
+        return false;
+    }
     const QString config = dir_.filePath(QStringLiteral("bus.conf"));
     QFile file(config);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -39,10 +46,10 @@ bool PrivateSessionBus::start(QString* why) {
                    "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
                    "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                    "<busconfig><type>session</type><listen>unix:dir=%1</listen>"
-                   "<auth>EXTERNAL</auth><policy context=\"default\">"
+                   "<auth>EXTERNAL</auth><policy context=\"default\">%2"
                    "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
                    "<allow own=\"*\"/></policy></busconfig>\n")
-                   .arg(dir_.path())
+                   .arg(dir_.path(), anyUser ? QStringLiteral("<allow user=\"*\"/>") : QString())
                    .toUtf8());
     file.close();
 

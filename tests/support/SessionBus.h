@@ -14,7 +14,11 @@ namespace testsupport {
 // is stopped when the object goes.
 class PrivateSessionBus {
 public:
-    PrivateSessionBus();
+    // Who may connect: this user alone, as on a real session bus, or any user of the machine
+    // (for a test that needs a caller of another user; the socket's folder is opened to all).
+    enum class Callers { ThisUser, AnyUser };
+
+    explicit PrivateSessionBus(Callers callers = Callers::ThisUser);
     ~PrivateSessionBus();
 
     bool start(QString* why);
@@ -22,6 +26,7 @@ public:
     qint64 pid() const;
 
 private:
+    Callers callers_;
     QTemporaryDir dir_;
     std::unique_ptr<QProcess> daemon_;
     QString address_;

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QSemaphore>
+#include <QProcess>
 
 #include <ostream>
 
@@ -126,15 +126,24 @@ TEST_F(BusRunningInstanceTest, APeerWithWrongTypesGivesTheReasonAndNoStatus) {
 }
 
 TEST_F(BusRunningInstanceTest, ReadStatusTellsOfAPeerThatDoesNotAnswer) {
-    QString why;
-    ASSERT_TRUE(publisher.start(&why)) << qPrintable(why);
-    QSemaphore release;
-    publisher.post([&release] { release.acquire(); });
+    // In another process: a thread of this one that stops answering stops Qt D-Bus's own thread.
+    QProcess owner;
+    owner.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    owner.start(QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral(TARNWICK_SILENT_OWNER), bus.address()});
+    ASSERT_TRUE(owner.waitForStarted(10000));
+    ASSERT_TRUE(owner.waitForReadyRead(30000 * testsupport::timeoutScale()));
+    ASSERT_EQ(owner.readLine().trimmed(), QByteArray("owned"));
+
     QString error;
     EXPECT_FALSE(BusRunningInstance().readStatus(&error));
-    release.release();
     EXPECT_TRUE(error.startsWith(QStringLiteral("the running Tarnwick did not answer: ")))
         << qPrintable(error);
+    owner.closeWriteChannel();
+    if (!owner.waitForFinished(10000)) {
+        owner.kill();
+        owner.waitForFinished(10000);
+    }
 }
 
 TEST_F(BusRunningInstanceTest, WatchMergesEachChangeIntoTheWholeStatus) {
@@ -197,6 +206,37 @@ TEST_F(BusRunningInstanceTest, WatchFollowsTheProgramGoingAndComingBack) {
     EXPECT_EQ(heard.statuses.constLast(), learnt);
     EXPECT_EQ(heard.disappeared, 1);
     EXPECT_EQ(heard.appeared, 1);
+}
+
+TEST_F(BusRunningInstanceTest, ANewProgramTakingTheNameOverIsAGoingAndAComing) {
+    QString why;
+    ASSERT_TRUE(publisher.start(&why, PublisherThread::Claim::Yield)) << qPrintable(why);
+    publisher.publish(fullStatus());
+    BusRunningInstance instance;
+    follow(instance);
+    ASSERT_TRUE(instance.readStatus(&why)) << qPrintable(why);
+    ASSERT_TRUE(instance.watch(&why)) << qPrintable(why);
+
+    PublisherThread newer;
+    ASSERT_TRUE(newer.start(&why, PublisherThread::Claim::TakeOver)) << qPrintable(why);
+    AddressStatus known;
+    known.externalV6 = QStringLiteral("2001:db8::2");
+    newer.publish(known);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return !heard.statuses.isEmpty() && heard.statuses.constLast() == known; }));
+    EXPECT_EQ(heard.disappeared, 1);
+    EXPECT_EQ(heard.appeared, 1);
+    // The older program's changes are no longer followed.
+    AddressStatus stale = fullStatus();
+    stale.reachable = false;
+    publisher.publish(stale);
+    known.reachable = true;
+    newer.publish(known);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return heard.statuses.constLast() == known; }));
+    testsupport::serveEventsFor(std::chrono::milliseconds(200));
+    for (const AddressStatus& status : heard.statuses) {
+        EXPECT_NE(status, stale);
+    }
 }
 
 // PropertiesChanged signals of the wrong shape from the name's owner.

@@ -131,6 +131,15 @@ TEST_F(BusStatusPublisherTest, TheLiveObjectDeclaresWhatTheInterfaceFileDeclares
     EXPECT_EQ(live, declared);
 }
 
+// Scripts are written from the README: it must show the interface as installed.
+TEST(InterfaceDescription, TheReadmeShowsTheInstalledFileAsItIs) {
+    QFile file(QStringLiteral(TARNWICK_DBUS_INTERFACE_XML));
+    QFile readme(QStringLiteral(TARNWICK_TEST_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(file.fileName());
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly)) << qPrintable(readme.fileName());
+    EXPECT_TRUE(readme.readAll().contains("```xml\n" + file.readAll() + "```\n"));
+}
+
 // One publish after a status with every field set, and the properties its signal must carry.
 struct ChangeCase {
     const char* name;

@@ -5,6 +5,7 @@
 #include "platform/linux/dbusapi/BusStatusPublisher.h"
 
 #include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QMetaObject>
 
 PublisherThread::PublisherThread() : context_(new QObject) {
@@ -19,13 +20,13 @@ PublisherThread::~PublisherThread() {
     thread_.wait();
 }
 
-bool PublisherThread::start(QString* why) {
+bool PublisherThread::start(QString* why, Claim claim) {
     static std::atomic<int> connections{0};
     connectionName_ = QStringLiteral("publisher-%1").arg(++connections);
     bool started = false;
     QMetaObject::invokeMethod(
         context_,
-        [this, why, &started] {
+        [this, why, claim, &started] {
             QDBusConnection connection =
                 QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName_);
             if (!connection.isConnected()) {
@@ -35,8 +36,15 @@ bool PublisherThread::start(QString* why) {
             publisher_ = new BusStatusPublisher(connection);
             QObject::connect(publisher_, &BusStatusPublisher::refreshRequested, publisher_,
                              [this] { ++refreshes_; });
-            if (!connection.registerService(tarnwickbus::serviceName())) {
-                *why = QStringLiteral("the name is taken: ") + connection.lastError().message();
+            const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
+                connection.interface()->registerService(
+                    tarnwickbus::serviceName(),
+                    claim == Claim::TakeOver ? QDBusConnectionInterface::ReplaceExistingService
+                                             : QDBusConnectionInterface::DontQueueService,
+                    claim == Claim::Yield ? QDBusConnectionInterface::AllowReplacement
+                                          : QDBusConnectionInterface::DontAllowReplacement);
+            if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
+                *why = QStringLiteral("the name is taken: ") + reply.error().message();
                 return;
             }
             uniqueName_ = connection.baseService();
@@ -74,10 +82,6 @@ void PublisherThread::run(const std::function<void(QDBusConnection&)>& work) {
             work(connection);
         },
         Qt::BlockingQueuedConnection);
-}
-
-void PublisherThread::post(const std::function<void()>& work) {
-    QMetaObject::invokeMethod(context_, work, Qt::QueuedConnection);
 }
 
 bool PropertiesChangedRecorder::listen() {

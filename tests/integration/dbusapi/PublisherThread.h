@@ -22,16 +22,18 @@ public:
     PublisherThread();
     ~PublisherThread();
 
+    // How the bus name is taken: as the program does (kept), or so that another can take it
+    // over, or taking it over from one that lets it.
+    enum class Claim { Keep, Yield, TakeOver };
+
     // Connects, makes the publisher and takes the bus name.
-    bool start(QString* why);
+    bool start(QString* why, Claim claim = Claim::Keep);
     // The publisher, the name and the connection go.
     void stop();
 
     void publish(const AddressStatus& status);
     // Runs work in the publisher's thread, on its connection, and waits for it.
     void run(const std::function<void(QDBusConnection&)>& work);
-    // Runs work in the publisher's thread without waiting: while it runs, nothing is answered.
-    void post(const std::function<void()>& work);
 
     int refreshes() const { return refreshes_; }
     QString uniqueName() const { return uniqueName_; }

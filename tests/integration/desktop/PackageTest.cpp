@@ -107,7 +107,8 @@ void expectInstalledTree(const QString& prefix) {
           kLauncher + QStringLiteral("/Contents/Info.plist"),
           kBundle + QStringLiteral("/Contents/Resources/Icon-template-48.png"),
           kBundle + QStringLiteral("/Contents/Resources/Blank.png"),
-          QStringLiteral("share/icons/hicolor/scalable/apps/org.tarnwick.Tarnwick.svg")}) {
+          QStringLiteral("share/icons/hicolor/scalable/apps/org.tarnwick.Tarnwick.svg"),
+          QStringLiteral("share/dbus-1/interfaces/org.tarnwick.Tarnwick1.xml")}) {
         EXPECT_TRUE(QFileInfo(at(file)).isFile()) << qPrintable(file);
     }
     // The status-area icon under the name the item gives hosts, in each size it offers.
