@@ -71,7 +71,7 @@ TEST_F(StatusPublicationTest, AReturningRouteIsPublishedWithItsAnswer) {
 }
 
 TEST_F(StatusPublicationTest, ARefreshFromOutsideLooksUpWithoutOpeningTheMenu) {
-    const int requests = fakes.httpClient.requested.size();
+    const qsizetype requests = fakes.httpClient.requested.size();
     const int listings = fakes.interfaceLister.calls;
     fakes.statusPublisher.requestRefresh();
     EXPECT_EQ(item->clicks, 0);
