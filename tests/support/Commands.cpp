@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tests/support/Commands.h"
 
+#include "tests/support/Wait.h"
+
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -21,10 +23,14 @@ CommandResult runCommand(const QString& program, const QStringList& arguments) {
         result.output = process.errorString().toUtf8();
         return result;
     }
-    if (!process.waitForFinished(30000)) {
+    // A guard against a command that hangs, not a measure of speed: packaging on a loaded
+    // machine takes its time.
+    const int limitSeconds = 120 * timeoutScale();
+    if (!process.waitForFinished(limitSeconds * 1000)) {
         process.kill();
         process.waitForFinished(5000);
-        result.output = process.readAll() + "\n(killed after 30 s)";
+        result.output =
+            process.readAll() + QStringLiteral("\n(killed after %1 s)").arg(limitSeconds).toUtf8();
         return result;
     }
     result.output = process.readAll();
