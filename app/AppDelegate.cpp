@@ -30,6 +30,7 @@ void AppDelegate::registerDefaultSettings() {
         {settingskeys::kDisplayNotifications, false},
         {settingskeys::kAlwaysShowDetails, false},
         {settingskeys::kShowIPv6Addresses, false},
+        {settingskeys::kExternalLookups, true},
     });
 }
 

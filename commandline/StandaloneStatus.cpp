@@ -18,6 +18,7 @@ StandaloneStatus::StandaloneStatus(const Platform& platform, const QList<LookupS
     connect(external_, &ExternalAddresses::answersChanged, this,
             &StandaloneStatus::reportIfSettled);
     connect(external_, &ExternalAddresses::notConnected, this, &StandaloneStatus::reportIfSettled);
+    connect(external_, &ExternalAddresses::lookupsOff, this, &StandaloneStatus::reportIfSettled);
 }
 
 StandaloneStatus::~StandaloneStatus() = default;

@@ -34,6 +34,8 @@ ExternalAddressSection::ExternalAddressSection(const Platform& platform,
             &ExternalAddressSection::showNotConnected);
     connect(addresses_, &ExternalAddresses::answersChanged, this,
             &ExternalAddressSection::showAnswers);
+    connect(addresses_, &ExternalAddresses::lookupsOff, this,
+            &ExternalAddressSection::showLookupsOff);
 }
 
 ExternalAddressSection::~ExternalAddressSection() = default;
@@ -66,6 +68,14 @@ void ExternalAddressSection::showNotConnected() {
     address_.reset();
     answeringService_.clear();
     emit notConnected();
+}
+
+void ExternalAddressSection::showLookupsOff() {
+    setLines({{QStringLiteral("placeholder"), MenuLine::Kind::Placeholder, tr("Lookups off"), {}}});
+    // The next answer after lookups are on again is no change to notify of.
+    address_.reset();
+    answeringService_.clear();
+    emit lookupsOff();
 }
 
 void ExternalAddressSection::handleLookupReply(const HttpReply& reply) {

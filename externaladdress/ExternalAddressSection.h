@@ -65,12 +65,15 @@ signals:
     void notConnected();
     // Every lookup failed: the section is empty.
     void failed();
+    // Lookups are off: "Lookups off" shows, and no address.
+    void lookupsOff();
     // An answer shows. The tooltip's lines: the address, or its details while the panel shows
     // the address.
     void answered(const QStringList& toolTip);
 
 private:
     void showNotConnected();
+    void showLookupsOff();
     // The lines from the answers held now.
     void showAnswers();
     QList<MenuLine> lines(const IPAddress& record, const std::optional<QString>& ipv6Address,

@@ -29,6 +29,11 @@ ExternalAddresses::ExternalAddresses(HttpClient& client, UserDefaults& settings,
 
 ExternalAddresses::~ExternalAddresses() = default;
 
+bool ExternalAddresses::lookupsAllowed() const {
+    const QVariant setting = settings_.value(settingskeys::kExternalLookups);
+    return lookupsEnabled_ && (!setting.isValid() || setting.toBool());
+}
+
 bool ExternalAddresses::showsIPv6() const {
     return settings_.boolValue(settingskeys::kShowIPv6Addresses);
 }
@@ -42,23 +47,29 @@ void ExternalAddresses::lookUp(ReachabilityProbe& probe) {
     lookUp(probe.readFlags(), showsIPv6() ? probe.readIPv6Flags() : std::nullopt);
 }
 
+void ExternalAddresses::forgetAnswers() {
+    lookup_->cancel();
+    ipv6Lookup_->cancel();
+    ipv4Answer_.reset();
+    ipv6Answer_.reset();
+}
+
 void ExternalAddresses::lookUp(const std::optional<ReachabilityFlags>& flags,
                                const std::optional<ReachabilityFlags>& ipv6Flags) {
     const bool ipv6Shown = showsIPv6();
     const bool overIPv4 = flags && isNetworkReachable(*flags);
     const bool overIPv6 = ipv6Shown && ipv6Flags && isNetworkReachable(*ipv6Flags);
-    if (!overIPv4 && !overIPv6) {
-        lookup_->cancel();
-        ipv6Lookup_->cancel();
-        ipv4Answer_.reset();
-        ipv6Answer_.reset();
-        reachable_ = false;
-        emit notConnected();
+    // Off, whatever the route: nothing is asked, and the routes still tell reachability.
+    if (!lookupsAllowed()) {
+        forgetAnswers();
+        reachable_ = overIPv4 || overIPv6;
+        emit lookupsOff();
         return;
     }
-    if (!lookupsEnabled_) {
-        reachable_ = true;
-        emit answersChanged();
+    if (!overIPv4 && !overIPv6) {
+        forgetAnswers();
+        reachable_ = false;
+        emit notConnected();
         return;
     }
     // What is shown stays until the answers come. A lookup in flight answers for this call

@@ -53,9 +53,10 @@ public:
     bool isLookingUp() const;
     bool showsIPv6() const;
 
-    // Off, nothing is asked: the routes are still read, and there are no answers.
+    // Off, nothing is asked: the routes are still read, and there are no answers. Lookups are
+    // made only while this is on and the "externalLookups" setting is too.
     void setLookupsEnabled(bool enabled) { lookupsEnabled_ = enabled; }
-    bool lookupsEnabled() const { return lookupsEnabled_; }
+    bool lookupsAllowed() const;
     // What scripts are told: the local addresses given, and the external ones held here.
     AddressStatus status(const QList<LocalAddressRecord>& local) const;
 
@@ -67,8 +68,13 @@ signals:
     void notConnected();
     // An answer came (or every service failed), or one was dropped with its family's route.
     void answersChanged();
+    // Lookups are not allowed: nothing was asked, and there are no answers.
+    void lookupsOff();
 
 private:
+    // Nothing in flight, no answer held.
+    void forgetAnswers();
+
     UserDefaults& settings_;
     ExternalAddressLookup* lookup_;
     ExternalAddressLookup* ipv6Lookup_;

@@ -88,6 +88,8 @@ void PreferencesViewController::loadView() {
                   &PreferencesViewController::toggleAlwaysShowDetails);
     connectAction(form_->showIPv6AddressesCheckbox,
                   &PreferencesViewController::toggleShowIPv6Addresses);
+    connectAction(form_->externalLookupsCheckbox,
+                  &PreferencesViewController::toggleExternalLookups);
     QPushButton* checkButton = form_->checkForUpdatesButton;
     connect(checkButton, &QAbstractButton::clicked, this,
             &PreferencesViewController::checkForUpdates);
@@ -114,6 +116,11 @@ void PreferencesViewController::fillView() {
           platform_.userDefaults->boolValue(settingskeys::kAlwaysShowDetails));
     setOn(showIPv6AddressesCheckbox_,
           platform_.userDefaults->boolValue(settingskeys::kShowIPv6Addresses));
+
+    // Stored before this setting existed: lookups were on.
+    const QVariant lookups = platform_.userDefaults->value(settingskeys::kExternalLookups);
+    setOn(form_->externalLookupsCheckbox, !lookups.isValid() || lookups.toBool());
+    lookupServiceCombo_->setEnabled(isOn(form_->externalLookupsCheckbox));
 
     lookupServiceCombo_->addItem(tr("Automatic"), QString());
     for (const QString& name : lookupServiceNames()) {
@@ -162,6 +169,12 @@ void PreferencesViewController::toggleAlwaysShowDetails(QAbstractButton* sender)
 
 void PreferencesViewController::toggleShowIPv6Addresses(QAbstractButton* sender) {
     platform_.userDefaults->setValue(settingskeys::kShowIPv6Addresses, isOn(sender));
+}
+
+void PreferencesViewController::toggleExternalLookups(QAbstractButton* sender) {
+    platform_.userDefaults->setValue(settingskeys::kExternalLookups, isOn(sender));
+    // Which service to ask means nothing while none is asked.
+    lookupServiceCombo_->setEnabled(isOn(sender));
 }
 
 void PreferencesViewController::toggleAutomaticallyCheckForUpdates(QAbstractButton* sender) {

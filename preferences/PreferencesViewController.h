@@ -59,6 +59,7 @@ public:
     void toggleAutomaticallyCheckForUpdates(QAbstractButton* sender);
     void toggleAlwaysShowDetails(QAbstractButton* sender);
     void toggleShowIPv6Addresses(QAbstractButton* sender);
+    void toggleExternalLookups(QAbstractButton* sender);
     void chooseLookupService(int index);
     void checkForUpdates();
 

@@ -17,4 +17,7 @@ inline const QString kLookupService = QStringLiteral("lookupService");
 // The local section lists the global IPv6 addresses too, and each lookup also asks for the
 // public IPv6 address.
 inline const QString kShowIPv6Addresses = QStringLiteral("showIPv6Addresses");
+// Off, no request leaves the machine for the external address. On unless the user turned it
+// off: a settings file that does not have it yet counts as on.
+inline const QString kExternalLookups = QStringLiteral("externalLookups");
 }  // namespace settingskeys

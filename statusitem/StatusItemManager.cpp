@@ -48,6 +48,12 @@ StatusItemManager::StatusItemManager(const Platform& platform, const QList<Looku
     });
     connect(externalSection_, &ExternalAddressSection::answered, this,
             &StatusItemManager::onAnswered);
+    connect(externalSection_, &ExternalAddressSection::lookupsOff, this, [this] {
+        // Without an address the panel keeps the icon.
+        displayIcon();
+        setToolTipItems({tr("Lookups off")});
+        schedulePublication();
+    });
     if (platform_.userDefaults) {
         connect(platform_.userDefaults, &UserDefaults::valueChanged, this,
                 &StatusItemManager::onSettingChanged);
@@ -233,6 +239,10 @@ void StatusItemManager::onSettingChanged(const QString& key) {
         }
     } else if (key == settingskeys::kShowIPv6Addresses) {
         showIPv6AddressesChanged();
+    } else if (key == settingskeys::kExternalLookups) {
+        // Off: what is in flight goes at once. On: looked up at once.
+        externalSection_->invalidate();
+        updateExternalAddress();
     }
     // The others are read where they count: at the next opening, lookup or change.
 }

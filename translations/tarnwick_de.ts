@@ -122,6 +122,10 @@ Rückgabewert: 0 bei Erfolg, 1 bei einem Fehler, 2 bei falschem Aufruf.
         <source>Location: %1</source>
         <translation>Standort: %1</translation>
     </message>
+    <message>
+        <source>Lookups off</source>
+        <translation>Abfragen aus</translation>
+    </message>
 </context>
 <context>
     <name>FeedUpdater</name>
@@ -254,6 +258,14 @@ Rückgabewert: 0 bei Erfolg, 1 bei einem Fehler, 2 bei falschem Aufruf.
         <source>Check for Updates…</source>
         <translation>Nach Aktualisierungen suchen…</translation>
     </message>
+    <message>
+        <source>Look up the external address</source>
+        <translation>Die externe Adresse abfragen</translation>
+    </message>
+    <message>
+        <source>Off, no lookup service is asked: nothing leaves this computer to find the external address</source>
+        <translation>Aus: Kein Abfragedienst wird gefragt, nichts verlässt diesen Computer, um die externe Adresse zu finden</translation>
+    </message>
 </context>
 <context>
     <name>PreferencesViewController</name>
@@ -278,6 +290,10 @@ Rückgabewert: 0 bei Erfolg, 1 bei einem Fehler, 2 bei falschem Aufruf.
     <message>
         <source>Not Connected</source>
         <translation>Nicht verbunden</translation>
+    </message>
+    <message>
+        <source>Lookups off</source>
+        <translation>Abfragen aus</translation>
     </message>
 </context>
 <context>

@@ -122,6 +122,10 @@ Code de sortie : 0 en cas de succès, 1 en cas d’erreur, 2 en cas d’erreur d
         <source>Location: %1</source>
         <translation>Emplacement : %1</translation>
     </message>
+    <message>
+        <source>Lookups off</source>
+        <translation>Recherches désactivées</translation>
+    </message>
 </context>
 <context>
     <name>FeedUpdater</name>
@@ -254,6 +258,14 @@ Code de sortie : 0 en cas de succès, 1 en cas d’erreur, 2 en cas d’erreur d
         <source>Check for Updates…</source>
         <translation>Rechercher des mises à jour…</translation>
     </message>
+    <message>
+        <source>Look up the external address</source>
+        <translation>Rechercher l’adresse externe</translation>
+    </message>
+    <message>
+        <source>Off, no lookup service is asked: nothing leaves this computer to find the external address</source>
+        <translation>Désactivé : aucun service n’est interrogé, rien ne quitte cet ordinateur pour trouver l’adresse externe</translation>
+    </message>
 </context>
 <context>
     <name>PreferencesViewController</name>
@@ -278,6 +290,10 @@ Code de sortie : 0 en cas de succès, 1 en cas d’erreur, 2 en cas d’erreur d
     <message>
         <source>Not Connected</source>
         <translation>Non connecté</translation>
+    </message>
+    <message>
+        <source>Lookups off</source>
+        <translation>Recherches désactivées</translation>
     </message>
 </context>
 <context>

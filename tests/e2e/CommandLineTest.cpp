@@ -14,6 +14,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -220,6 +221,18 @@ TEST_F(CommandLineTest, AloneItReadsTheNamespaceAndAsksTheDouble) {
                              "Organisation:      Example Networks\n"
                              "Location:          Leeds, United Kingdom\n"
                              "Source:            Double\n"));
+}
+
+TEST_F(CommandLineTest, AloneItHonoursLookupsOff) {
+    QFile settings(harness_.path(QStringLiteral("home/.config/tarnwick/tarnwick.conf")));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[General]\nexternalLookups=false\n");
+    settings.close();
+    const Result json = runTarnwick({QStringLiteral("--json")});
+    ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
+    EXPECT_TRUE(jsonOf(json.out).value("external").isNull()) << json.out.toStdString();
+    EXPECT_TRUE(jsonOf(json.out).value("reachable").toBool());
+    EXPECT_EQ(double_.requests(), 0);
 }
 
 TEST_F(CommandLineTest, BadArgumentsAreAUsageError) {

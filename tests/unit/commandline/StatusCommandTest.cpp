@@ -137,6 +137,14 @@ TEST_F(StatusCommandTest, AloneWithoutLookupNothingIsAsked) {
     EXPECT_EQ(printed.value("local").toArray().size(), 1);
 }
 
+TEST_F(StatusCommandTest, AloneTheUsersLookupsOffCounts) {
+    fakes.userDefaults.values[settingskeys::kExternalLookups] = false;
+    run(Command::Json);
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(fakes.httpClient.requested.isEmpty());
+    EXPECT_TRUE(json(printedLines().value(0)).value("external").isNull());
+}
+
 TEST_F(StatusCommandTest, AloneWithoutARouteItAnswersAtOnce) {
     fakes.reachabilityProbe.flags = ReachabilityFlags();
     run(Command::List);

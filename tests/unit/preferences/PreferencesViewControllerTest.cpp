@@ -322,6 +322,29 @@ TEST_F(ShowAddressToggleTest, TheIPv6BoxStartsFromTheSettingAndTheMenuFollowsItA
     EXPECT_EQ(another.showIPv6AddressesCheckbox()->checkState(), Qt::Checked);
 }
 
+TEST_F(ShowAddressToggleTest, TheLookupsBoxTurnsLookupsOffAndOnAtOnce) {
+    auto* lookups =
+        controller->view()->findChild<QCheckBox*>(QStringLiteral("externalLookupsCheckbox"));
+    ASSERT_NE(lookups, nullptr);
+    EXPECT_EQ(lookups->checkState(), Qt::Checked) << "on until the user turns it off";
+    EXPECT_TRUE(controller->lookupServiceCombo()->isEnabled());
+    manager->updateExternalAddress();
+    ASSERT_EQ(fakes.httpClient.pending.size(), 1U);
+
+    lookups->click();
+    EXPECT_EQ(fakes.userDefaults.values.value(settingskeys::kExternalLookups), QVariant(false));
+    EXPECT_FALSE(controller->lookupServiceCombo()->isEnabled());
+    EXPECT_TRUE(fakes.httpClient.pending.empty());
+    EXPECT_EQ(menuops::itemTitle(*manager->externalAddressItems().value(0)),
+              QStringLiteral("Lookups off"));
+
+    const qsizetype asked = fakes.httpClient.requested.size();
+    lookups->click();
+    EXPECT_EQ(fakes.userDefaults.values.value(settingskeys::kExternalLookups), QVariant(true));
+    EXPECT_TRUE(controller->lookupServiceCombo()->isEnabled());
+    EXPECT_EQ(fakes.httpClient.requested.size(), asked + 1);
+}
+
 // The lookup service choice, with the built-in services of the resource file behind it.
 class LookupServiceChoiceTest : public ShowAddressToggleTest {
 protected:
