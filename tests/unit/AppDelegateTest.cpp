@@ -19,7 +19,7 @@
 
 namespace {
 
-TEST(AppDelegateTest, LaunchingRegistersBothDefaultsAsFalseAndAsksForAlertsOnly) {
+TEST(AppDelegateTest, LaunchingRegistersTheDefaultsAndAsksForAlertsOnly) {
     FakePlatform fakes;
     AppDelegate delegate(fakes.platform());
     // Read before the registration: false all the same.
@@ -28,7 +28,8 @@ TEST(AppDelegateTest, LaunchingRegistersBothDefaultsAsFalseAndAsksForAlertsOnly)
     EXPECT_EQ(fakes.userDefaults.registered, (QVariantMap{{"showIpAddress", false},
                                                           {"displayNotifications", false},
                                                           {"alwaysShowDetails", false},
-                                                          {"showIPv6Addresses", false}}));
+                                                          {"showIPv6Addresses", false},
+                                                          {"externalLookups", true}}));
     EXPECT_EQ(fakes.userDefaults.registered.value("showIpAddress").typeId(), QMetaType::Bool);
     // Registering stores nothing.
     EXPECT_TRUE(fakes.userDefaults.writes.isEmpty());

@@ -2,6 +2,7 @@
 // "Look up the external address" off: nothing is asked, whatever opens, refreshes or changes,
 // and the menu, the panel, the tooltip and the published status say so.
 #include "settings/SettingsKeys.h"
+#include "tests/support/Wait.h"
 #include "tests/unit/StatusItemManagerFixture.h"
 
 #include <gtest/gtest.h>
@@ -32,18 +33,19 @@ protected:
 };
 
 TEST_F(LookupsOffTest, NothingIsAskedAcrossOpeningsRefreshesAndNetworkChanges) {
-    setLookups(false);
+    fakes.userDefaults.values[settingskeys::kExternalLookups] = false;
     awake();
     fakes.lastMonitor->postChange();
-    for (int i = 0; i < 3; ++i) {
+    for (const bool reachable : {false, true, false, true}) {
         manager->onMenuAboutToShow();
         manager->onMenuAboutToHide();
         manager->refresh();
         fakes.statusPublisher.requestRefresh();
         fakes.reachabilityProbe.flags =
-            i % 2 == 0 ? ReachabilityFlags() : ReachabilityFlags(ReachabilityFlag::Reachable);
+            reachable ? ReachabilityFlags(ReachabilityFlag::Reachable) : ReachabilityFlags();
         fakes.lastMonitor->postChange();
     }
+    testsupport::serveEventsFor(std::chrono::milliseconds(400));
     EXPECT_TRUE(fakes.httpClient.requested.isEmpty());
 
     EXPECT_EQ(externalTitles(), QStringList{"Lookups off#"});
@@ -75,6 +77,9 @@ TEST_F(LookupsOffTest, TurningItOffDropsWhatIsInFlightAndTheAnswerAndOnLooksUpOn
 
     const qsizetype before = fakes.httpClient.requested.size();
     setLookups(true);
+    // Right after a cancelled request the next one waits a moment (the restart spacing).
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !fakes.httpClient.pending.empty(); }));
+    testsupport::serveEventsFor(std::chrono::milliseconds(400));
     EXPECT_EQ(fakes.httpClient.requested.size(), before + 1);
     fakes.httpClient.replyBody(kReply);
     EXPECT_EQ(item->title, QStringLiteral("203.0.113.7"));

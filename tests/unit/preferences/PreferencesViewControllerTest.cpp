@@ -6,6 +6,7 @@
 #include "externaladdress/LookupService.h"
 #include "preferences/PreferencesViewController.h"
 #include "settings/SettingsKeys.h"
+#include "tests/support/Wait.h"
 #include "tests/unit/StatusItemManagerFixture.h"
 
 #include <gtest/gtest.h>
@@ -342,6 +343,8 @@ TEST_F(ShowAddressToggleTest, TheLookupsBoxTurnsLookupsOffAndOnAtOnce) {
     lookups->click();
     EXPECT_EQ(fakes.userDefaults.values.value(settingskeys::kExternalLookups), QVariant(true));
     EXPECT_TRUE(controller->lookupServiceCombo()->isEnabled());
+    // After the cancelled request the next waits out the restart spacing.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !fakes.httpClient.pending.empty(); }));
     EXPECT_EQ(fakes.httpClient.requested.size(), asked + 1);
 }
 
