@@ -15,9 +15,10 @@ PublisherThread::PublisherThread() : context_(new QObject) {
 
 PublisherThread::~PublisherThread() {
     stop();
-    QMetaObject::invokeMethod(context_, &QObject::deleteLater);
     thread_.quit();
     thread_.wait();
+    // Deleted once its thread has ended: a deleteLater posted before the quit may never run.
+    delete context_;
 }
 
 bool PublisherThread::start(QString* why, Claim claim) {
