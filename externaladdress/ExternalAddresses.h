@@ -45,10 +45,6 @@ public:
     const std::optional<LookupAnswer>& primaryAnswer() const;
     const std::optional<LookupAnswer>& ipv4Answer() const { return ipv4Answer_; }
     const std::optional<LookupAnswer>& ipv6Answer() const { return ipv6Answer_; }
-    // Whether the internet had a route when the answers held now were looked up (or, with
-    // lookups off, when the route was last read): it changes with what is shown, not while the
-    // answers are awaited.
-    bool isReachable() const { return reachable_; }
     // Whether an answer is awaited.
     bool isLookingUp() const;
     bool showsIPv6() const;
@@ -81,6 +77,9 @@ private:
     // Each family's latest answer; the IPv4 one is also the only lookup's while IPv6 is off.
     std::optional<LookupAnswer> ipv4Answer_;
     std::optional<LookupAnswer> ipv6Answer_;
+    // Whether the internet had a route when the answers held now were looked up (or, with
+    // lookups off, when the route was last read): it changes with what is shown, not while the
+    // answers are awaited.
     bool reachable_ = false;
     bool lookupsEnabled_ = true;
 };

@@ -302,11 +302,9 @@ public:
     bool running = false;
     bool watchable = true;
     std::optional<AddressStatus> status;  // nothing: it does not answer
-    int reads = 0;
 
     bool isRunning() override { return running; }
     std::optional<AddressStatus> readStatus(QString* error) override {
-        ++reads;
         if (!running || !status) {
             *error = QStringLiteral("the running Tarnwick did not answer: Timeout");
             return std::nullopt;
