@@ -73,7 +73,8 @@ QJsonObject toJson(const AddressStatus& status) {
     return {{QStringLiteral("local"), local},
             {QStringLiteral("external"), external},
             {QStringLiteral("externalV6"), textOrNull(status.externalV6)},
-            {QStringLiteral("reachable"), status.reachable}};
+            {QStringLiteral("reachable"), status.reachable},
+            {QStringLiteral("expected"), status.expected}};
 }
 
 QByteArray jsonLine(const AddressStatus& status) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "externaladdress/ExternalAddresses.h"
 
+#include "externaladdress/ExpectedAddressRules.h"
 #include "externaladdress/ExternalAddressLookup.h"
 #include "platform/ReachabilityProbe.h"
 #include "platform/UserDefaults.h"
@@ -79,6 +80,7 @@ void ExternalAddresses::lookUp(const std::optional<ReachabilityFlags>& flags,
         lookup_->setChosenService(settings_.value(settingskeys::kLookupService).toString());
         // Beside an IPv6 address, the first must be the IPv4 one.
         lookup_->setFamily(ipv6Shown ? IpFamily::IPv4 : IpFamily::Any);
+        ipv4LookupThroughVpn_ = flags->testFlag(ReachabilityFlag::ThroughVpn);
         lookup_->request();
     } else {
         lookup_->cancel();
@@ -86,6 +88,7 @@ void ExternalAddresses::lookUp(const std::optional<ReachabilityFlags>& flags,
         ipv4Answer_.reset();
     }
     if (overIPv6) {
+        ipv6LookupThroughVpn_ = ipv6Flags->testFlag(ReachabilityFlag::ThroughVpn);
         ipv6Lookup_->request();
     } else {
         ipv6Lookup_->cancel();
@@ -102,12 +105,15 @@ void ExternalAddresses::lookUp(const std::optional<ReachabilityFlags>& flags,
 // the internet was reachable.
 void ExternalAddresses::handleLookupAnswer(const std::optional<LookupAnswer>& answer) {
     ipv4Answer_ = withAddress(answer);
+    // Only the latest request's reply comes: it went over the route read for that request.
+    ipv4AnswerThroughVpn_ = ipv4LookupThroughVpn_;
     reachable_ = true;
     emit answersChanged();
 }
 
 void ExternalAddresses::handleIPv6LookupAnswer(const std::optional<LookupAnswer>& answer) {
     ipv6Answer_ = withAddress(answer);
+    ipv6AnswerThroughVpn_ = ipv6LookupThroughVpn_;
     reachable_ = true;
     emit answersChanged();
 }
@@ -133,5 +139,26 @@ AddressStatus ExternalAddresses::status(const QList<LocalAddressRecord>& local) 
     if (ipv6Answer_) {
         status.externalV6 = ipv6Answer_->address.ip.value_or(QString());
     }
+    status.expected = unexpectedAnswers().isEmpty();
     return status;
+}
+
+QList<UnexpectedAnswer> ExternalAddresses::unexpectedAnswers() const {
+    if (!settings_.boolValue(settingskeys::kWarnUnexpectedAddress)) {
+        return {};
+    }
+    const ExpectedAddressRules rules = ExpectedAddressRules::fromSettings(settings_);
+    QList<UnexpectedAnswer> unexpected;
+    // An IPv6 answer counts as much as the IPv4 one: it may be a way past the tunnel.
+    for (const auto& [answer, throughVpn] : {std::pair{&ipv4Answer_, ipv4AnswerThroughVpn_},
+                                             std::pair{&ipv6Answer_, ipv6AnswerThroughVpn_}}) {
+        if (!*answer) {
+            continue;
+        }
+        const QStringList reasons = rules.unexpectedReasons((*answer)->address, throughVpn);
+        if (!reasons.isEmpty()) {
+            unexpected.append({(*answer)->address, reasons});
+        }
+    }
+    return unexpected;
 }

@@ -10,9 +10,16 @@
 #include <optional>
 
 class ExternalAddressLookup;
+struct ExpectedAddressRules;
 class HttpClient;
 class ReachabilityProbe;
 class UserDefaults;
+
+// An answer that none of the user's expected-address rules allows, and why.
+struct UnexpectedAnswer {
+    IPAddress address;
+    QStringList reasons;
+};
 
 // The external addresses and the lookups behind them, with nothing shown: the IPv4 address,
 // and with IPv6 shown the IPv6 one beside it, each looked up while its family has a route.
@@ -55,6 +62,9 @@ public:
     bool lookupsAllowed() const;
     // What scripts are told: the local addresses given, and the external ones held here.
     AddressStatus status(const QList<LocalAddressRecord>& local) const;
+    // The answers held now that the user does not expect, IPv4's first; nothing while the
+    // warning is off.
+    QList<UnexpectedAnswer> unexpectedAnswers() const;
 
     ExternalAddressLookup* lookup() const { return lookup_; }
     ExternalAddressLookup* ipv6Lookup() const { return ipv6Lookup_; }
@@ -77,6 +87,11 @@ private:
     // Each family's latest answer; the IPv4 one is also the only lookup's while IPv6 is off.
     std::optional<LookupAnswer> ipv4Answer_;
     std::optional<LookupAnswer> ipv6Answer_;
+    // Whether a VPN carried the route each family's latest lookup went over, and each answer.
+    bool ipv4LookupThroughVpn_ = false;
+    bool ipv6LookupThroughVpn_ = false;
+    bool ipv4AnswerThroughVpn_ = false;
+    bool ipv6AnswerThroughVpn_ = false;
     // Whether the internet had a route when the answers held now were looked up (or, with
     // lookups off, when the route was last read): it changes with what is shown, not while the
     // answers are awaited.

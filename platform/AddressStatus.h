@@ -33,6 +33,8 @@ struct AddressStatus {
     std::optional<ExternalAddressRecord> external;
     QString externalV6;      // empty while there is none
     bool reachable = false;  // the internet has a route (over IPv4, or IPv6 while shown)
+    // False while the user is warned of an external address (IPv4 or IPv6) they do not expect.
+    bool expected = true;
 
     friend bool operator==(const AddressStatus&, const AddressStatus&) = default;
 };

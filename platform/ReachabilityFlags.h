@@ -5,6 +5,7 @@
 
 // What the netlink monitor reads from the route the internet is reached by.
 enum class ReachabilityFlag : unsigned {
+    ThroughVpn = 1u << 0,          // ...whose interface is a VPN's (a tunnel)
     Reachable = 1u << 1,           // a default route over an interface that is up
     ConnectionRequired = 1u << 2,  // ...whose link has no carrier yet
     IsDirect = 1u << 17,           // ...with no gateway

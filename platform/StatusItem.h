@@ -20,6 +20,10 @@ public:
     // A null icon removes the image.
     virtual void setImage(const BundleImage& image) = 0;
     virtual void setToolTip(const QString& toolTip) = 0;
+    // While the item needs attention it shows the attention image in place of its icon, or
+    // beside its title.
+    virtual void setNeedsAttention(bool needsAttention) = 0;
+    virtual void setAttentionImage(const BundleImage& image) = 0;
     // Opens the menu as a user's click would, where the desktop allows it.
     virtual void performClick() = 0;
     // The menu's aboutToShow/aboutToHide are emitted around every opening.

@@ -2,6 +2,8 @@
 #include "preferences/PreferencesViewController.h"
 
 #include "BuildConfig.h"
+#include "externaladdress/AddressRange.h"
+#include "externaladdress/ExpectedAddressRules.h"
 #include "platform/Bundle.h"
 #include "platform/LoginItems.h"
 #include "platform/Updater.h"
@@ -11,6 +13,7 @@
 #include "ui_PreferencesView.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -34,14 +37,30 @@ void setOn(QCheckBox* checkbox, bool on) {
     checkbox->setCheckState(on ? Qt::Checked : Qt::Unchecked);
 }
 
+// One entry per line.
+QStringList entriesOf(const QPlainTextEdit* edit) {
+    return trimmedEntries(edit->toPlainText().split(QLatin1Char('\n')));
+}
+
+constexpr int kListStoreDelayMs = 1000;
+
 }  // namespace
 
 PreferencesViewController::PreferencesViewController(const Platform& platform,
                                                      QStringList lookupServiceNames,
                                                      QObject* parent)
-    : QObject(parent), platform_(platform), lookupServiceNames_(std::move(lookupServiceNames)) {}
+    : QObject(parent), platform_(platform), lookupServiceNames_(std::move(lookupServiceNames)) {
+    expectedListsStore_.setSingleShot(true);
+    expectedListsStore_.setInterval(kListStoreDelayMs);
+    connect(&expectedListsStore_, &QTimer::timeout, this,
+            &PreferencesViewController::storeExpectedAddressLists);
+}
 
 PreferencesViewController::~PreferencesViewController() {
+    // What was typed last is kept, even when the window closes within the pause.
+    if (expectedListsStore_.isActive()) {
+        storeExpectedAddressLists();
+    }
     // The view is ours until a window takes it over; then the window deletes it first.
     delete view_;
 }
@@ -90,6 +109,14 @@ void PreferencesViewController::loadView() {
                   &PreferencesViewController::toggleShowIPv6Addresses);
     connectAction(form_->externalLookupsCheckbox,
                   &PreferencesViewController::toggleExternalLookups);
+    connectAction(form_->warnUnexpectedAddressCheckbox,
+                  &PreferencesViewController::toggleWarnUnexpectedAddress);
+    connectAction(form_->expectedWithVpnRouteCheckbox,
+                  &PreferencesViewController::toggleExpectedWithVpnRoute);
+    for (QPlainTextEdit* edit : {form_->expectedOrganisationsEdit, form_->expectedCountriesEdit,
+                                 form_->expectedAddressRangesEdit}) {
+        edit->installEventFilter(this);
+    }
     QPushButton* checkButton = form_->checkForUpdatesButton;
     connect(checkButton, &QAbstractButton::clicked, this,
             &PreferencesViewController::checkForUpdates);
@@ -130,6 +157,122 @@ void PreferencesViewController::fillView() {
     const QString chosen = platform_.userDefaults->value(settingskeys::kLookupService).toString();
     lookupServiceCombo_->setCurrentIndex(
         chosen.isEmpty() ? 0 : std::max(0, lookupServiceCombo_->findData(chosen)));
+
+    fillExpectedAddressRules();
+}
+
+void PreferencesViewController::fillExpectedAddressRules() {
+    UserDefaults& settings = *platform_.userDefaults;
+    setOn(form_->warnUnexpectedAddressCheckbox,
+          settings.boolValue(settingskeys::kWarnUnexpectedAddress));
+    setOn(form_->expectedWithVpnRouteCheckbox,
+          settings.boolValue(settingskeys::kExpectedWithVpnRoute));
+    for (const auto& [edit, key] : expectedAddressLists()) {
+        edit->setPlainText(listSetting(settings, key).join(QLatin1Char('\n')));
+        // Connected after filling: only the user's typing is stored.
+        connect(edit, &QPlainTextEdit::textChanged, &expectedListsStore_,
+                qOverload<>(&QTimer::start));
+    }
+    connect(form_->expectedAddressRangesEdit, &QPlainTextEdit::textChanged, this,
+            &PreferencesViewController::showInvalidAddressRanges);
+    showInvalidAddressRanges();
+    setExpectedAddressRulesEnabled(isOn(form_->warnUnexpectedAddressCheckbox));
+}
+
+QList<std::pair<QPlainTextEdit*, QString>> PreferencesViewController::expectedAddressLists() const {
+    return {
+        {form_->expectedOrganisationsEdit, settingskeys::kExpectedOrganisations},
+        {form_->expectedCountriesEdit, settingskeys::kExpectedCountries},
+        {form_->expectedAddressRangesEdit, settingskeys::kExpectedAddressRanges},
+    };
+}
+
+void PreferencesViewController::setExpectedAddressRulesEnabled(bool enabled) {
+    // The rules mean nothing while nobody is warned.
+    for (QWidget* widget :
+         {static_cast<QWidget*>(form_->expectedAddressRulesLabel),
+          static_cast<QWidget*>(form_->expectedOrganisationsLabel),
+          static_cast<QWidget*>(form_->expectedOrganisationsEdit),
+          static_cast<QWidget*>(form_->expectedCountriesLabel),
+          static_cast<QWidget*>(form_->expectedCountriesEdit),
+          static_cast<QWidget*>(form_->expectedAddressRangesLabel),
+          static_cast<QWidget*>(form_->expectedAddressRangesEdit),
+          static_cast<QWidget*>(form_->invalidAddressRangesLabel),
+          static_cast<QWidget*>(form_->expectedWithVpnRouteCheckbox)}) {
+        widget->setEnabled(enabled);
+    }
+}
+
+void PreferencesViewController::showInvalidAddressRanges() {
+    QStringList invalid;
+    for (const QString& entry : entriesOf(form_->expectedAddressRangesEdit)) {
+        if (!AddressRange::fromText(entry)) {
+            invalid.append(entry);
+        }
+    }
+    QLabel* label = form_->invalidAddressRangesLabel;
+    label->setText(invalid.isEmpty()
+                       ? QString()
+                       : tr("Not an address range, left out: %1")
+                             .arg(invalid.join(QStringLiteral(", "))));
+    label->setVisible(!invalid.isEmpty());
+}
+
+bool PreferencesViewController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut && expectedListsStore_.isActive()) {
+        expectedListsStore_.stop();
+        storeExpectedAddressLists();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void PreferencesViewController::storeExpectedAddressLists() {
+    if (!form_) {
+        return;
+    }
+    UserDefaults& settings = *platform_.userDefaults;
+    for (const auto& [edit, key] : expectedAddressLists()) {
+        // Unchanged lists are left alone, so nothing is reassessed for them.
+        const QStringList entries = entriesOf(edit);
+        if (entries != listSetting(settings, key)) {
+            settings.setValue(key, entries);
+        }
+    }
+}
+
+void PreferencesViewController::toggleWarnUnexpectedAddress(QAbstractButton* sender) {
+    // The rules as typed count from the moment the warning does.
+    storeExpectedAddressLists();
+    platform_.userDefaults->setValue(settingskeys::kWarnUnexpectedAddress, isOn(sender));
+    setExpectedAddressRulesEnabled(isOn(sender));
+}
+
+void PreferencesViewController::toggleExpectedWithVpnRoute(QAbstractButton* sender) {
+    platform_.userDefaults->setValue(settingskeys::kExpectedWithVpnRoute, isOn(sender));
+}
+
+QCheckBox* PreferencesViewController::warnUnexpectedAddressCheckbox() const {
+    return form_ ? form_->warnUnexpectedAddressCheckbox : nullptr;
+}
+
+QPlainTextEdit* PreferencesViewController::expectedOrganisationsEdit() const {
+    return form_ ? form_->expectedOrganisationsEdit : nullptr;
+}
+
+QPlainTextEdit* PreferencesViewController::expectedCountriesEdit() const {
+    return form_ ? form_->expectedCountriesEdit : nullptr;
+}
+
+QPlainTextEdit* PreferencesViewController::expectedAddressRangesEdit() const {
+    return form_ ? form_->expectedAddressRangesEdit : nullptr;
+}
+
+QCheckBox* PreferencesViewController::expectedWithVpnRouteCheckbox() const {
+    return form_ ? form_->expectedWithVpnRouteCheckbox : nullptr;
+}
+
+QLabel* PreferencesViewController::invalidAddressRangesLabel() const {
+    return form_ ? form_->invalidAddressRangesLabel : nullptr;
 }
 
 void PreferencesViewController::chooseLookupService(int index) {

@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QObject>
+#include <QPlainTextEdit>
+#include <QTimer>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -47,6 +49,13 @@ public:
     QCheckBox* showIPv6AddressesCheckbox() const { return showIPv6AddressesCheckbox_; }
     // "Automatic" (an empty name), then each service a lookup may ask.
     QComboBox* lookupServiceCombo() const { return lookupServiceCombo_; }
+    QCheckBox* warnUnexpectedAddressCheckbox() const;
+    QPlainTextEdit* expectedOrganisationsEdit() const;
+    QPlainTextEdit* expectedCountriesEdit() const;
+    QPlainTextEdit* expectedAddressRangesEdit() const;
+    QCheckBox* expectedWithVpnRouteCheckbox() const;
+    // Names the entries of the ranges that are no address range; hidden while there are none.
+    QLabel* invalidAddressRangesLabel() const;
 
     bool isLauncherRunning() const;
     const QStringList& lookupServiceNames() const { return lookupServiceNames_; }
@@ -61,12 +70,22 @@ public:
     void toggleShowIPv6Addresses(QAbstractButton* sender);
     void toggleExternalLookups(QAbstractButton* sender);
     void chooseLookupService(int index);
+    void toggleWarnUnexpectedAddress(QAbstractButton* sender);
+    void toggleExpectedWithVpnRoute(QAbstractButton* sender);
+    // Stores the three lists of expected addresses as they are written now.
+    void storeExpectedAddressLists();
     void checkForUpdates();
 
 private:
     void loadView();
     // Fills the loaded view from the stores that own the values.
     void fillView();
+    void fillExpectedAddressRules();
+    // The three lists of expected addresses and the settings they are stored in.
+    QList<std::pair<QPlainTextEdit*, QString>> expectedAddressLists() const;
+    void setExpectedAddressRulesEnabled(bool enabled);
+    void showInvalidAddressRanges();
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     Platform platform_;
     QStringList lookupServiceNames_;
@@ -80,4 +99,7 @@ private:
     QPointer<QCheckBox> alwaysShowDetailsCheckbox_;
     QPointer<QCheckBox> showIPv6AddressesCheckbox_;
     QPointer<QComboBox> lookupServiceCombo_;
+    // A list is stored once the user pauses or leaves it, not at every key: a rule half typed
+    // would warn of the address.
+    QTimer expectedListsStore_;
 };

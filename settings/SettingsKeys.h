@@ -20,4 +20,12 @@ inline const QString kShowIPv6Addresses = QStringLiteral("showIPv6Addresses");
 // Off, no request leaves the machine for the external address. On unless the user turned it
 // off: a settings file that does not have it yet counts as on.
 inline const QString kExternalLookups = QStringLiteral("externalLookups");
+// The user is warned when an external address matches none of the expected-address rules:
+// organisations, countries (names or codes), address ranges (one entry per line each), or a VPN
+// carrying the route the address was looked up over.
+inline const QString kWarnUnexpectedAddress = QStringLiteral("warnUnexpectedAddress");
+inline const QString kExpectedOrganisations = QStringLiteral("expectedOrganisations");
+inline const QString kExpectedCountries = QStringLiteral("expectedCountries");
+inline const QString kExpectedAddressRanges = QStringLiteral("expectedAddressRanges");
+inline const QString kExpectedWithVpnRoute = QStringLiteral("expectedWithVpnRoute");
 }  // namespace settingskeys

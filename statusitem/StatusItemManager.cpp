@@ -4,6 +4,7 @@
 #include "externaladdress/ExternalAddressLookup.h"
 #include "externaladdress/ExternalAddressSection.h"
 #include "externaladdress/ExternalAddresses.h"
+#include "externaladdress/UnexpectedAddressWarning.h"
 #include "externaladdress/LookupService.h"
 #include "localaddresses/LocalAddressSection.h"
 #include "platform/Bundle.h"
@@ -32,7 +33,9 @@ StatusItemManager::StatusItemManager(const Platform& platform, const QList<Looku
     : QObject(parent),
       platform_(platform),
       localSection_(new LocalAddressSection(platform, this)),
-      externalSection_(new ExternalAddressSection(platform, services, this)) {
+      externalSection_(new ExternalAddressSection(platform, services, this)),
+      warning_(new UnexpectedAddressWarning(*externalSection_->addresses(), *platform.userDefaults,
+                                            platform.notificationCenter, this)) {
     connect(localSection_, &LocalAddressSection::addressChosen, this,
             &StatusItemManager::copyAddress);
     connect(externalSection_, &ExternalAddressSection::addressChosen, this,
@@ -54,6 +57,8 @@ StatusItemManager::StatusItemManager(const Platform& platform, const QList<Looku
         setToolTipItems({tr("Lookups off")});
         schedulePublication();
     });
+    connect(warning_, &UnexpectedAddressWarning::activeChanged, this,
+            &StatusItemManager::onWarningChanged);
     if (platform_.userDefaults) {
         connect(platform_.userDefaults, &UserDefaults::valueChanged, this,
                 &StatusItemManager::onSettingChanged);
@@ -108,6 +113,10 @@ const QString& StatusItemManager::answeringService() const {
 
 void StatusItemManager::start() {
     statusItem_ = platform_.statusBar->createStatusItem();
+    // In colour: attention is not drawn in the panel's own colours.
+    statusItem_->setAttentionImage(
+        platform_.mainBundle->imageNamed(QStringLiteral("AttentionIcon")));
+    statusItem_->setNeedsAttention(warning_->isActive());
     displayIcon();
     statusItem_->setMenu(menu_);
     updateLocalAddresses();
@@ -318,6 +327,23 @@ void StatusItemManager::resetToolTip() {
 }
 
 void StatusItemManager::setToolTipItems(const QStringList& lines) {
+    sectionToolTip_ = lines;
+    applyToolTip();
+}
+
+void StatusItemManager::onWarningChanged(bool active) {
+    if (statusItem_) {
+        statusItem_->setNeedsAttention(active);
+    }
+    applyToolTip();
+    schedulePublication();
+}
+
+void StatusItemManager::applyToolTip() {
+    QStringList lines = sectionToolTip_;
+    if (warning_->isActive()) {
+        lines.prepend(tr("Unexpected external address"));
+    }
     // One change of the tooltip, one update: a rebuild that ends where it began sends nothing.
     if (toolTipSet_ && lines == toolTipItems_) {
         return;

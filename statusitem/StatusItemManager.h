@@ -23,6 +23,7 @@ class ExternalAddressSection;
 class LocalAddressSection;
 class QAction;
 class StatusItem;
+class UnexpectedAddressWarning;
 
 // Owns the status item and the menu's two address sections, decides when they are rebuilt and
 // what the tooltip and the panel show. Everything here runs on the main thread.
@@ -93,6 +94,7 @@ public:
     QList<QAction*> externalAddressItems() const;
     QList<QAction*> externalAddressHiddenItems() const;
     const QStringList& toolTipItems() const { return toolTipItems_; }
+    UnexpectedAddressWarning* unexpectedAddressWarning() const { return warning_; }
     // What the menu shows, as scripts are told it.
     AddressStatus addressStatus() const;
     bool showHiddenItems() const { return showHiddenItems_; }
@@ -115,16 +117,21 @@ private:
     bool isNewNetworkState(const NetworkSnapshot& snapshot);
     void setRevealed(bool revealed);
     void setToolTipItems(const QStringList& lines);
+    void applyToolTip();
+    void onWarningChanged(bool active);
 
     Platform platform_;
     LocalAddressSection* localSection_;
     ExternalAddressSection* externalSection_;
+    UnexpectedAddressWarning* warning_;
 
     QPointer<QMenu> menu_;
     std::unique_ptr<ReachabilityMonitor> reachability_;
     std::unique_ptr<StatusItem> statusItem_;
     // The monitor's last report.
     std::optional<NetworkSnapshot> lastNetworkState_;
+    // What the sections last had the tooltip say; toolTipItems_ is what it says.
+    QStringList sectionToolTip_;
     QStringList toolTipItems_;
     bool toolTipSet_ = false;
     bool showHiddenItems_ = false;

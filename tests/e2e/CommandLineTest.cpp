@@ -3,6 +3,7 @@
 // double: on its own, and beside a running instance on a private session bus.
 #include "tests/e2e/DesktopHarness.h"
 #include "tests/e2e/LookupDouble.h"
+#include "platform/linux/sni/SniTypes.h"
 #include "tests/e2e/ProgramProbe.h"
 #include "tests/integration/sni/SniTestSupport.h"
 #include "tests/support/Commands.h"
@@ -58,6 +59,13 @@ Result runTarnwick(const QStringList& arguments) {
 
 QJsonObject jsonOf(const QByteArray& text) {
     return QJsonDocument::fromJson(text).object();
+}
+
+template <typename T>
+T demarshalled(const QVariant& value) {
+    T result{};
+    value.value<QDBusArgument>() >> result;
+    return result;
 }
 
 // A running --watch whose lines the test reads.
@@ -137,7 +145,7 @@ protected:
         QString why;
         ASSERT_TRUE(harness_.startDisplay(&why)) << why.toStdString();
         ASSERT_TRUE(watcher_.start(*host_, &why)) << why.toStdString();
-        harness_.startTarnwick();
+        program_ = harness_.startTarnwick();
         ASSERT_TRUE(testsupport::waitUntil(
             [&] { return property(QStringLiteral("ExternalAddress")).toString() == "203.0.113.7"; },
             std::chrono::seconds(30)))
@@ -181,13 +189,15 @@ protected:
         return {{"local", local},
                 {"external", external},
                 {"externalV6", orNull("ExternalAddressV6")},
-                {"reachable", all.value(QStringLiteral("Reachable")).toBool()}};
+                {"reachable", all.value(QStringLiteral("Reachable")).toBool()},
+                {"expected", all.value(QStringLiteral("Expected")).toBool()}};
     }
 
     DesktopHarness harness_;
     e2e::LookupDouble double_{harness_};
     std::unique_ptr<snitest::HostConnection> host_;
     snitest::Watcher watcher_;
+    QProcess* program_ = nullptr;
 };
 
 TEST_F(CommandLineTest, AloneItReadsTheNamespaceAndAsksTheDouble) {
@@ -379,6 +389,93 @@ TEST_F(CommandLineTest, TheInstanceTellsEachChangeOnceAndRefreshesWhenAsked) {
     ASSERT_TRUE(testsupport::waitUntil([&] { return double_.requests() == requests + 1; }));
     testsupport::serveEventsFor(std::chrono::seconds(1));
     EXPECT_EQ(double_.requests(), requests + 1);
+}
+
+// The warning of an unexpected address as the desktop sees it: the item's attention state, the
+// tooltip, the D-Bus status, and exactly two notifications at a real notification server.
+TEST_F(CommandLineTest, AnUnexpectedAddressDrawsAttentionAndNotifiesWhenItStartsAndEnds) {
+    QFile settings(harness_.path(QStringLiteral("home/.config/tarnwick/tarnwick.conf")));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[General]\nwarnUnexpectedAddress=true\nexpectedCountries=GB\n");
+    settings.close();
+    harness_.start(QStringLiteral("notifications"), QStringLiteral("/usr/bin/python3"),
+                   {"-m", "dbusmock", "--session", "--template", "notification_daemon"});
+    const QString notifications = QStringLiteral("org.freedesktop.Notifications");
+    const QString notificationsPath = QStringLiteral("/org/freedesktop/Notifications");
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return !e2e::nameOwner(*host_, notifications).isEmpty(); }))
+        << harness_.log(QStringLiteral("notifications")).toStdString();
+    startInstance();
+    registerSniTypes();
+    const QString item = e2e::waitForRegisteredItem(*host_, *program_).section(u'/', 0, 0);
+    ASSERT_FALSE(item.isEmpty());
+    const auto itemProperty = [&](const char* name) {
+        return host_->tryProperty(item, QStringLiteral("/StatusNotifierItem"),
+                                  QStringLiteral("org.kde.StatusNotifierItem"),
+                                  QString::fromLatin1(name))
+            .value_or(QVariant());
+    };
+    const auto toolTipBody = [&] {
+        SniToolTip toolTip;
+        itemProperty("ToolTip").value<QDBusArgument>() >> toolTip;
+        return toolTip.body;
+    };
+    // (title, body) of each Notify the server received.
+    const auto notified = [&] {
+        QList<QStringList> calls;
+        const QDBusMessage reply =
+            host_->call(notifications, notificationsPath, QStringLiteral("org.freedesktop.DBus.Mock"),
+                        QStringLiteral("GetMethodCalls"), {QStringLiteral("Notify")});
+        const QDBusArgument list = reply.arguments().value(0).value<QDBusArgument>();
+        list.beginArray();
+        while (!list.atEnd()) {
+            quint64 timestamp = 0;
+            QVariantList arguments;
+            list.beginStructure();
+            list >> timestamp >> arguments;
+            list.endStructure();
+            calls.append({arguments.value(3).toString(), arguments.value(4).toString()});
+        }
+        list.endArray();
+        return calls;
+    };
+
+    EXPECT_EQ(itemProperty("Status").toString(), "Active");
+    EXPECT_TRUE(property(QStringLiteral("Expected")).toBool());
+    EXPECT_TRUE(notified().isEmpty());
+
+    // The tunnel's exit changes country: the next answer is not the expected one.
+    host_->listen(item, QStringLiteral("/StatusNotifierItem"),
+                  QStringLiteral("org.kde.StatusNotifierItem"), QStringLiteral("NewStatus"));
+    double_.setReply(R"({"ip":"198.51.100.4","organisation":"Other Net","city":"Oslo","country":"Norway"})");
+    host_->call(kService, kPath, kInterface, QStringLiteral("Refresh"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return notified().size() == 1; }))
+        << harness_.log(QStringLiteral("tarnwick")).toStdString();
+    EXPECT_EQ(notified().at(0),
+              (QStringList{"Unexpected external address",
+                           "Your external IP address is 198.51.100.4 (Other Net, Oslo, Norway).\n"
+                           "Its country, Norway, is not one of: GB."}));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return itemProperty("Status").toString() == "NeedsAttention"; }));
+    EXPECT_EQ(host_->signalsNamed(QStringLiteral("NewStatus")).size(), 1);
+    EXPECT_FALSE(demarshalled<IconPixmapList>(itemProperty("AttentionIconPixmap")).isEmpty());
+    EXPECT_EQ(toolTipBody(), "Unexpected external address\nOther Net\nOslo, Norway");
+    EXPECT_FALSE(property(QStringLiteral("Expected")).toBool());
+    EXPECT_FALSE(jsonOf(runTarnwick({QStringLiteral("--json")}).out).value("expected").toBool(true));
+
+    double_.setReply(kReply);
+    host_->call(kService, kPath, kInterface, QStringLiteral("Refresh"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return notified().size() == 2; }));
+    EXPECT_EQ(notified().at(1),
+              (QStringList{"External address as expected",
+                           "Your external IP address is now 203.0.113.7 (Example Networks, Leeds, "
+                           "United Kingdom), as expected."}));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return itemProperty("Status").toString() == "Active"; }));
+    EXPECT_EQ(toolTipBody(), "Example Networks\nLeeds, United Kingdom");
+    EXPECT_TRUE(property(QStringLiteral("Expected")).toBool());
+    testsupport::serveEventsFor(std::chrono::seconds(1));
+    EXPECT_EQ(notified().size(), 2) << "one notification each way, nothing more";
 }
 
 }  // namespace

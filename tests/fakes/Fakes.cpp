@@ -5,7 +5,7 @@
 #include "platform/linux/icons/IconSizes.h"
 
 BundleImage FakeBundle::imageNamed(const QString& name) const {
-    if (!hasIcon || name != QLatin1String("Icon")) {
+    if (!hasIcon || (name != QLatin1String("Icon") && name != QLatin1String("AttentionIcon"))) {
         return {};
     }
     const QString resources =

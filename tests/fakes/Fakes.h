@@ -44,6 +44,8 @@ public:
     QString toolTip;
     int toolTipSets = 0;
     int clicks = 0;
+    bool needsAttention = false;
+    BundleImage attentionImage;
     QPointer<QMenu> menu;
     // What a click does besides counting, e.g. open the menu.
     std::function<void()> onClick;
@@ -57,6 +59,8 @@ public:
         toolTip = t;
         ++toolTipSets;
     }
+    void setNeedsAttention(bool needs) override { needsAttention = needs; }
+    void setAttentionImage(const BundleImage& i) override { attentionImage = i; }
     void performClick() override {
         ++clicks;
         if (onClick) {
@@ -251,7 +255,7 @@ public:
         }
         return info.value(key);
     }
-    // "Icon": the pictures the build drew into its own bundle.
+    // "Icon" and "AttentionIcon": the pictures the build drew into its own bundle.
     BundleImage imageNamed(const QString& name) const override;
 };
 

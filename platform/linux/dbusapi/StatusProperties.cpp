@@ -18,6 +18,7 @@ const QString kSource = QStringLiteral("Source");
 const QString kReachable = QStringLiteral("Reachable");
 const QString kLocalAddresses = QStringLiteral("LocalAddresses");
 const QString kExternalAddressV6 = QStringLiteral("ExternalAddressV6");
+const QString kExpected = QStringLiteral("Expected");
 
 const QStringList kTextProperties{kExternalAddress, kOrganisation, kCity,
                                   kCountry,         kSource,       kExternalAddressV6};
@@ -53,6 +54,7 @@ QVariantMap fromStatus(const AddressStatus& status) {
         {kReachable, status.reachable},
         {kLocalAddresses, QVariant::fromValue(status.local)},
         {kExternalAddressV6, status.externalV6},
+        {kExpected, status.expected},
     };
 }
 
@@ -76,7 +78,7 @@ std::optional<QVariantMap> demarshal(const QVariantMap& received, QString* error
                 return std::nullopt;
             }
             result.insert(name, value);
-        } else if (name == kReachable) {
+        } else if (name == kReachable || name == kExpected) {
             if (value.metaType() != QMetaType::fromType<bool>()) {
                 *error = name + QStringLiteral(" is not a boolean");
                 return std::nullopt;
@@ -96,7 +98,8 @@ std::optional<QVariantMap> demarshal(const QVariantMap& received, QString* error
 
 std::optional<AddressStatus> toStatus(const QVariantMap& properties, QString* error) {
     for (const QString& name : fromStatus(AddressStatus{}).keys()) {
-        if (!properties.contains(name)) {
+        // A program from before the warning existed has no Expected: it warns of nothing.
+        if (!properties.contains(name) && name != kExpected) {
             *error = name + QStringLiteral(" is missing");
             return std::nullopt;
         }
@@ -104,6 +107,7 @@ std::optional<AddressStatus> toStatus(const QVariantMap& properties, QString* er
     AddressStatus status;
     status.local = properties.value(kLocalAddresses).value<LocalAddressList>();
     status.reachable = properties.value(kReachable).toBool();
+    status.expected = properties.value(kExpected, true).toBool();
     status.externalV6 = properties.value(kExternalAddressV6).toString();
     const QString ip = properties.value(kExternalAddress).toString();
     if (!ip.isEmpty()) {

@@ -21,6 +21,7 @@ class TarnwickBusObject : public QObject, protected QDBusContext {
     Q_PROPERTY(bool Reachable READ reachable)
     Q_PROPERTY(LocalAddressList LocalAddresses READ localAddresses)
     Q_PROPERTY(QString ExternalAddressV6 READ externalAddressV6)
+    Q_PROPERTY(bool Expected READ expected)
 
 public:
     // status is the publisher's and outlives this object.
@@ -34,6 +35,7 @@ public:
     bool reachable() const { return status_->reachable; }
     LocalAddressList localAddresses() const { return status_->local; }
     QString externalAddressV6() const { return status_->externalV6; }
+    bool expected() const { return status_->expected; }
 
 public slots:
     // Answered once the bus has said who the caller is: the same user gets an empty reply and

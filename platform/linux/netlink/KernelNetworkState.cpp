@@ -2,6 +2,7 @@
 #include "platform/linux/netlink/KernelNetworkState.h"
 
 #include "platform/linux/netlink/NetlinkSocket.h"
+#include "platform/linux/system/InterfaceKind.h"
 
 #include <arpa/inet.h>
 #include <linux/rtnetlink.h>
@@ -85,7 +86,8 @@ std::optional<ReachabilityFlags> flagsOf(NetlinkSocket& socket, const RouteLooku
     if (!link) {
         return std::nullopt;
     }
-    return reachabilityFlags(*lookup.route, &*link);
+    return withVpnFlag(reachabilityFlags(*lookup.route, &*link), defaultSysfsNetRoot(),
+                       link->name);
 }
 
 std::optional<std::vector<OwnedMessage>> dump(NetlinkSocket& socket,

@@ -192,6 +192,13 @@ void NetlinkReachabilityMonitor::post(netlink::NetworkReading reading) {
     // Sysfs is read here, so that the main thread has nothing left to ask the system.
     NetworkSnapshot snapshot{reading.state.flags, std::move(reading.addresses),
                              reading.state.ipv6Flags};
+    if (snapshot.flags) {
+        snapshot.flags = withVpnFlag(*snapshot.flags, sysfsNetRoot_, reading.state.routeInterface);
+    }
+    if (snapshot.ipv6Flags) {
+        snapshot.ipv6Flags =
+            withVpnFlag(*snapshot.ipv6Flags, sysfsNetRoot_, reading.state.ipv6RouteInterface);
+    }
     readInterfaceKinds(snapshot.addresses, sysfsNetRoot_);
     // Queued to the main thread; dropped there if this object is gone by then.
     QMetaObject::invokeMethod(

@@ -302,6 +302,31 @@ void SniStatusItem::setToolTip(const QString& toolTip) {
     emit adaptor_->NewToolTip();
 }
 
+void SniStatusItem::setNeedsAttention(bool needsAttention) {
+    if (needsAttention == needsAttention_) {
+        return;
+    }
+    needsAttention_ = needsAttention;
+    emit adaptor_->NewStatus(status());
+}
+
+QString SniStatusItem::status() const {
+    return needsAttention_ ? QStringLiteral("NeedsAttention") : QStringLiteral("Active");
+}
+
+void SniStatusItem::setAttentionImage(const BundleImage& image) {
+    if (image.files() == attentionImage_.files()) {
+        return;
+    }
+    attentionImage_ = image;
+    attentionIconPixmaps_ = ::iconPixmaps(image.files());
+    emit adaptor_->NewAttentionIcon();
+}
+
+QString SniStatusItem::attentionIconName() const {
+    return attentionImage_.isNull() ? QString() : attentionImage_.files().last();
+}
+
 SniToolTip SniStatusItem::toolTip() const {
     return {QString(), {}, title(), escapedBody(toolTipText_)};
 }

@@ -38,6 +38,8 @@ public:
     void setTitle(const QString& title) override;
     void setImage(const BundleImage& image) override;
     void setToolTip(const QString& toolTip) override;
+    void setNeedsAttention(bool needsAttention) override;
+    void setAttentionImage(const BundleImage& image) override;
     void performClick() override;
     void setMenu(QMenu* menu) override;
 
@@ -67,6 +69,11 @@ public:
     std::optional<bool> hostDrawsLabels() const { return hostDrawsLabels_; }
     const QString& iconName() const { return iconName_; }
     const IconPixmapList& iconPixmaps() const { return iconPixmaps_; }
+    // "NeedsAttention" while the item needs attention, else "Active".
+    QString status() const;
+    // The attention image's largest picture, by path; empty without one.
+    QString attentionIconName() const;
+    const IconPixmapList& attentionIconPixmaps() const { return attentionIconPixmaps_; }
     SniToolTip toolTip() const;
     // The host asks for the menu at a point of the screen (left or right click).
     void showMenuAt(int x, int y);
@@ -111,4 +118,7 @@ private:
     BundleImage::Files iconFiles_;  // the files iconPixmaps_ was read from
     IconPixmapList iconPixmaps_;
     QString toolTipText_;
+    bool needsAttention_ = false;
+    BundleImage attentionImage_;
+    IconPixmapList attentionIconPixmaps_;
 };

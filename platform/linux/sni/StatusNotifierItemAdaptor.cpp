@@ -19,7 +19,7 @@ QString StatusNotifierItemAdaptor::title() const {
 }
 
 QString StatusNotifierItemAdaptor::status() const {
-    return QStringLiteral("Active");
+    return item_ ? item_->status() : QStringLiteral("Active");
 }
 
 QString StatusNotifierItemAdaptor::iconThemePath() const {
@@ -32,6 +32,14 @@ QString StatusNotifierItemAdaptor::iconName() const {
 
 IconPixmapList StatusNotifierItemAdaptor::iconPixmap() const {
     return item_ ? item_->iconPixmaps() : IconPixmapList();
+}
+
+QString StatusNotifierItemAdaptor::attentionIconName() const {
+    return item_ ? item_->attentionIconName() : QString();
+}
+
+IconPixmapList StatusNotifierItemAdaptor::attentionIconPixmap() const {
+    return item_ ? item_->attentionIconPixmaps() : IconPixmapList();
 }
 
 SniToolTip StatusNotifierItemAdaptor::toolTip() const {

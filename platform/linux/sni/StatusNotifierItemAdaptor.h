@@ -23,8 +23,8 @@ class StatusNotifierItemAdaptor : public QObject {
     Q_PROPERTY(IconPixmapList IconPixmap READ iconPixmap)
     Q_PROPERTY(QString OverlayIconName READ emptyName)
     Q_PROPERTY(IconPixmapList OverlayIconPixmap READ noPixmaps)
-    Q_PROPERTY(QString AttentionIconName READ emptyName)
-    Q_PROPERTY(IconPixmapList AttentionIconPixmap READ noPixmaps)
+    Q_PROPERTY(QString AttentionIconName READ attentionIconName)
+    Q_PROPERTY(IconPixmapList AttentionIconPixmap READ attentionIconPixmap)
     Q_PROPERTY(QString AttentionMovieName READ emptyName)
     Q_PROPERTY(SniToolTip ToolTip READ toolTip)
     Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
@@ -44,6 +44,8 @@ public:
     QString iconThemePath() const;
     QString iconName() const;
     IconPixmapList iconPixmap() const;
+    QString attentionIconName() const;
+    IconPixmapList attentionIconPixmap() const;
     QString emptyName() const { return {}; }
     IconPixmapList noPixmaps() const { return {}; }
     SniToolTip toolTip() const;

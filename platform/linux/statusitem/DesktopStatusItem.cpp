@@ -36,6 +36,8 @@ void DesktopStatusItem::start() {
     sni_->setImage(image_);
     sni_->setTitle(title_);
     sni_->setToolTip(toolTip_);
+    sni_->setAttentionImage(attentionImage_);
+    sni_->setNeedsAttention(needsAttention_);
     sni_->setMenu(menu_);
     connect(sni_.get(), &SniStatusItem::watcherPresenceChanged, this, &DesktopStatusItem::choose);
     if (!sni_->isConnected()) {
@@ -66,6 +68,8 @@ void DesktopStatusItem::useTray() {
         tray_->setToolTip(toolTip_);
         tray_->setImage(image_);
         tray_->setTitle(title_);
+        tray_->setAttentionImage(attentionImage_);
+        tray_->setNeedsAttention(needsAttention_);
     }
     tray_->setActive(true);
     const bool available = QSystemTrayIcon::isSystemTrayAvailable();
@@ -106,6 +110,26 @@ void DesktopStatusItem::setToolTip(const QString& toolTip) {
     }
     if (tray_) {
         tray_->setToolTip(toolTip);
+    }
+}
+
+void DesktopStatusItem::setNeedsAttention(bool needsAttention) {
+    needsAttention_ = needsAttention;
+    if (sni_) {
+        sni_->setNeedsAttention(needsAttention);
+    }
+    if (tray_) {
+        tray_->setNeedsAttention(needsAttention);
+    }
+}
+
+void DesktopStatusItem::setAttentionImage(const BundleImage& image) {
+    attentionImage_ = image;
+    if (sni_) {
+        sni_->setAttentionImage(image);
+    }
+    if (tray_) {
+        tray_->setAttentionImage(image);
     }
 }
 

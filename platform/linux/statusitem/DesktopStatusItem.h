@@ -30,6 +30,8 @@ public:
     void setTitle(const QString& title) override;
     void setImage(const BundleImage& image) override;
     void setToolTip(const QString& toolTip) override;
+    void setNeedsAttention(bool needsAttention) override;
+    void setAttentionImage(const BundleImage& image) override;
     void performClick() override;
     void setMenu(QMenu* menu) override;
 
@@ -55,6 +57,8 @@ private:
     QString title_;
     BundleImage image_;
     QString toolTip_;
+    bool needsAttention_ = false;
+    BundleImage attentionImage_;
     QPointer<QMenu> menu_;
 };
 

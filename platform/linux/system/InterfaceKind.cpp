@@ -87,3 +87,12 @@ void readInterfaceKinds(QList<InterfaceAddress>& records, const QString& sysfsNe
         record.kind = *kind;
     }
 }
+
+ReachabilityFlags withVpnFlag(ReachabilityFlags flags, const QString& sysfsNetRoot,
+                              const QString& interface) {
+    if (flags.testFlag(ReachabilityFlag::Reachable) &&
+        interfaceKind(sysfsNetRoot, interface) == InterfaceKind::Tunnel) {
+        flags |= ReachabilityFlag::ThroughVpn;
+    }
+    return flags;
+}

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/ReachabilityFlags.h"
 #include "platform/InterfaceLister.h"
 
 #include <QList>
@@ -17,3 +18,8 @@ InterfaceKind interfaceKind(const QString& sysfsNetRoot, const QString& name);
 
 // Sets every record's kind from its name, reading sysfs once per name.
 void readInterfaceKinds(QList<InterfaceAddress>& records, const QString& sysfsNetRoot);
+
+// The flags of a route over the named interface, with ThroughVpn added when the route is
+// reachable through a VPN's interface.
+ReachabilityFlags withVpnFlag(ReachabilityFlags flags, const QString& sysfsNetRoot,
+                              const QString& interface);

@@ -53,6 +53,17 @@ void TrayStatusItem::setImage(const BundleImage& image) {
     updateIcon();
 }
 
+// A tray has no attention state of its own: the icon itself changes.
+void TrayStatusItem::setNeedsAttention(bool needsAttention) {
+    needsAttention_ = needsAttention;
+    updateIcon();
+}
+
+void TrayStatusItem::setAttentionImage(const BundleImage& image) {
+    attentionImage_ = image;
+    updateIcon();
+}
+
 void TrayStatusItem::setToolTip(const QString& toolTip) {
     toolTip_ = toolTip;
     updateToolTip();
@@ -93,8 +104,10 @@ void TrayStatusItem::setActive(bool active) {
 void TrayStatusItem::updateIcon() {
     // The pictures are loaded only while the tray is in use: a status item on the bus shows its
     // own.
-    if (active_ && image_ != shown_) {
-        shown_ = image_;
+    const BundleImage& image =
+        needsAttention_ && !attentionImage_.isNull() ? attentionImage_ : image_;
+    if (active_ && image != shown_) {
+        shown_ = image;
         trayIcon_.setIcon(trayIconOf(shown_));
     }
     // Without an image there is nothing to show; the icon stays until one is given.

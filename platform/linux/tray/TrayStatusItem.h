@@ -20,6 +20,8 @@ public:
     void setTitle(const QString& title) override;
     void setImage(const BundleImage& image) override;
     void setToolTip(const QString& toolTip) override;
+    void setNeedsAttention(bool needsAttention) override;
+    void setAttentionImage(const BundleImage& image) override;
     void performClick() override;
     void setMenu(QMenu* menu) override;
 
@@ -39,6 +41,8 @@ private:
     QString title_;
     QString toolTip_;
     BundleImage image_;  // the last image that was not null
+    BundleImage attentionImage_;
+    bool needsAttention_ = false;
     BundleImage shown_;  // the image trayIcon_ holds
     bool active_ = true;
 };

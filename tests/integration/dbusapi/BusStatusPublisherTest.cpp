@@ -52,6 +52,7 @@ TEST_F(BusStatusPublisherTest, AGeneratedClientReadsEveryPropertyWithItsDeclared
     EXPECT_TRUE(tarnwick.reachable());
     EXPECT_EQ(tarnwick.localAddresses(), status.local);
     EXPECT_EQ(tarnwick.externalAddressV6(), QStringLiteral("2001:db8::7"));
+    EXPECT_FALSE(tarnwick.expected());
     EXPECT_TRUE(tarnwick.lastError().type() == QDBusError::NoError)
         << qPrintable(tarnwick.lastError().message());
 }
@@ -63,6 +64,7 @@ TEST_F(BusStatusPublisherTest, WithoutAnExternalAddressItsFieldsAreEmpty) {
     status.externalV6.clear();
     status.local.clear();
     status.reachable = false;
+    status.expected = true;
     publisher.publish(status);
     const OrgTarnwickTarnwick1Interface tarnwick = client();
 
@@ -72,6 +74,7 @@ TEST_F(BusStatusPublisherTest, WithoutAnExternalAddressItsFieldsAreEmpty) {
         EXPECT_EQ(text, QString());
     }
     EXPECT_FALSE(tarnwick.reachable());
+    EXPECT_TRUE(tarnwick.expected());
     EXPECT_TRUE(tarnwick.localAddresses().isEmpty());
     EXPECT_TRUE(tarnwick.lastError().type() == QDBusError::NoError)
         << qPrintable(tarnwick.lastError().message());
@@ -187,6 +190,9 @@ const ChangeCase kChanges[] = {
     {"ExternalV6Gone",
      [](AddressStatus& s) { s.externalV6.clear(); },
      {{QStringLiteral("ExternalAddressV6"), QString()}}},
+    {"ExpectedAgain",
+     [](AddressStatus& s) { s.expected = true; },
+     {{QStringLiteral("Expected"), true}}},
 };
 
 class PropertiesChangedTest : public BusStatusPublisherTest,

@@ -99,6 +99,22 @@ TEST(StatusProperties, WrongTypesAndMissingPropertiesAreRefusedWithTheirName) {
     EXPECT_FALSE(read->contains(QStringLiteral("Extra")));
     EXPECT_FALSE(statusproperties::toStatus(*read, &error));
     EXPECT_EQ(error, QStringLiteral("Country is missing"));
+
+    wrong = properties;
+    wrong.insert(QStringLiteral("Expected"), 0);
+    EXPECT_FALSE(statusproperties::demarshal(wrong, &error));
+    EXPECT_EQ(error, QStringLiteral("Expected is not a boolean"));
+}
+
+// A program from before the warning existed does not have Expected: it warns of nothing.
+TEST(StatusProperties, AStatusWithoutExpectedIsExpected) {
+    QVariantMap properties = statusproperties::fromStatus(fullStatus());
+    properties.remove(QStringLiteral("Expected"));
+    QString error;
+    const std::optional<AddressStatus> status = statusproperties::toStatus(properties, &error);
+    ASSERT_TRUE(status) << qPrintable(error);
+    EXPECT_TRUE(status->expected);
+    EXPECT_EQ(status->external, fullStatus().external);
 }
 
 QDBusMessage unixUserReply(const QVariantList& arguments) {

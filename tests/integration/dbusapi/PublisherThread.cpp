@@ -103,5 +103,7 @@ AddressStatus fullStatus() {
         QStringLiteral("Switzerland"), QStringLiteral("example.test")};
     status.externalV6 = QStringLiteral("2001:db8::7");
     status.reachable = true;
+    // Not the default, so that it is seen to go over the bus.
+    status.expected = false;
     return status;
 }

@@ -106,6 +106,7 @@ void expectInstalledTree(const QString& prefix) {
           kBundle + QStringLiteral("/Contents/Resources/Icon.svg"),
           kLauncher + QStringLiteral("/Contents/Info.plist"),
           kBundle + QStringLiteral("/Contents/Resources/Icon-template-48.png"),
+          kBundle + QStringLiteral("/Contents/Resources/AttentionIcon-48.png"),
           kBundle + QStringLiteral("/Contents/Resources/Blank.png"),
           QStringLiteral("share/icons/hicolor/scalable/apps/org.tarnwick.Tarnwick.svg"),
           QStringLiteral("share/dbus-1/interfaces/org.tarnwick.Tarnwick1.xml")}) {

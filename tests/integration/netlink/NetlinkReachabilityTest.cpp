@@ -157,6 +157,37 @@ TEST_F(NetlinkReachabilityTest, MonitorFollowsRouteAndCarrierWithOneNotification
               ipv4State(ReachabilityFlags(), {}, {}, {{"v0", "10.1.0.2"}}));
 }
 
+// A route out of a VPN's interface says so, to the probe and to the monitor alike, for IPv4 and
+// for IPv6.
+TEST_F(NetlinkReachabilityTest, ARouteThroughAVpnsInterfaceIsMarked) {
+    addVethPair("v0", "v0peer");
+    ipBatch({"addr add 10.2.0.2/24 dev v0", "route add default via 10.2.0.1"});
+    const int tun = openTun("t0");
+    if (tun < 0) {
+        GTEST_SKIP() << "this kernel has no tun device";
+    }
+    ipBatch({"link set t0 up", "addr add 10.8.0.2/24 dev t0"});
+    NetlinkReachabilityProbe probe;
+    EXPECT_EQ(bits(probe.readFlags()), bits(Flag::Reachable));
+
+    auto monitor = makeMonitor();
+    ASSERT_TRUE(monitor);
+    NotificationRecorder recorder(*monitor);
+    ASSERT_TRUE(monitor->start());
+    ASSERT_TRUE(notificationsSettleAt(recorder, 1));
+    EXPECT_EQ(bits(recorder.last.flags), bits(Flag::Reachable));
+
+    ipBatch({"route add 0.0.0.0/1 dev t0", "route add 128.0.0.0/1 dev t0",
+             "addr add 2001:db8:8::2/64 dev t0 nodad", "route add ::/0 dev t0"});
+    const ReachabilityFlags throughTunnel = Flag::Reachable | Flag::IsDirect | Flag::ThroughVpn;
+    EXPECT_EQ(bits(probe.readFlags()), bits(throughTunnel));
+    EXPECT_EQ(bits(probe.readIPv6Flags()), bits(throughTunnel));
+    ASSERT_TRUE(notificationsSettleAt(recorder, 2));
+    EXPECT_EQ(bits(recorder.last.flags), bits(throughTunnel));
+    EXPECT_EQ(bits(recorder.last.ipv6Flags), bits(throughTunnel));
+    ::close(tun);
+}
+
 TEST_F(NetlinkReachabilityTest, SnapshotHoldsWhatTheListerGivesAndFollowsChanges) {
     // The veth pair comes first, so the kernel's order (by link index) is not the names' order.
     addVethPair("v0", "v0peer");

@@ -12,6 +12,13 @@
 #include <QTemporaryFile>
 #include <QThread>
 #include <chrono>
+#include <cstring>
+
+#include <fcntl.h>
+#include <linux/if_tun.h>
+#include <net/if.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 // Each test runs in a fresh network namespace of its own, where it builds links with `ip`.
 class NetworkNamespaceTest : public ::testing::Test {
@@ -34,6 +41,23 @@ protected:
         file.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
         file.flush();
         testsupport::runChecked(QStringLiteral("ip"), {"-batch", file.fileName()});
+    }
+
+    // A tun link as a VPN program makes one, held open by this process, so that it has a
+    // carrier once up; it goes when the descriptor is closed. -1 where the kernel has no tun.
+    static int openTun(const char* name) {
+        const int fd = ::open("/dev/net/tun", O_RDWR | O_CLOEXEC);
+        if (fd < 0) {
+            return -1;
+        }
+        ifreq request{};
+        std::strncpy(request.ifr_name, name, IFNAMSIZ - 1);
+        request.ifr_flags = IFF_TUN | IFF_NO_PI;
+        if (::ioctl(fd, TUNSETIFF, &request) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
     }
 
     // A veth pair standing in for a wired link; without the peer up it has no carrier.

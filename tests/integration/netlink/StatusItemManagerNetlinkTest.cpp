@@ -5,6 +5,7 @@
 #include "platform/linux/netlink/NetlinkReachabilityMonitor.h"
 #include "platform/linux/netlink/NetlinkReachabilityProbe.h"
 #include "platform/linux/system/GetifaddrsInterfaceLister.h"
+#include "settings/SettingsKeys.h"
 #include "statusmenu/MenuOperations.h"
 #include "statusitem/StatusItemManager.h"
 #include "tests/fakes/Fakes.h"
@@ -35,6 +36,23 @@ protected:
         return addresses;
     }
 
+    // The manager on the namespace's real lister, probe and monitor.
+    void startManager() {
+        Platform platform = fakes.platform();
+        platform.interfaceLister = &lister;
+        platform.reachabilityProbe = &probe;
+        platform.makeReachabilityMonitor =
+            [](QString* error) -> std::unique_ptr<ReachabilityMonitor> {
+            return NetlinkReachabilityMonitor::create(error);
+        };
+        menu.addAction(QStringLiteral("Local IP Addresses"));
+        menu.addSeparator();
+        menu.addAction(QStringLiteral("External IP Address"));
+        manager = std::make_unique<StatusItemManager>(platform, QUrl("https://lookup.test/"));
+        manager->setMenu(&menu);
+        manager->start();
+    }
+
     FakePlatform fakes;
     GetifaddrsInterfaceLister lister;
     NetlinkReachabilityProbe probe;
@@ -46,18 +64,7 @@ TEST_F(StatusItemManagerNetlinkTest, LocalSectionFollowsANewAddressWithoutRefres
     addVethPair("v0", "v0peer");
     ip({"addr", "add", "10.9.0.2/24", "dev", "v0"});
 
-    Platform platform = fakes.platform();
-    platform.interfaceLister = &lister;
-    platform.reachabilityProbe = &probe;
-    platform.makeReachabilityMonitor = [](QString* error) -> std::unique_ptr<ReachabilityMonitor> {
-        return NetlinkReachabilityMonitor::create(error);
-    };
-    menu.addAction(QStringLiteral("Local IP Addresses"));
-    menu.addSeparator();
-    menu.addAction(QStringLiteral("External IP Address"));
-    manager = std::make_unique<StatusItemManager>(platform, QUrl("https://lookup.test/"));
-    manager->setMenu(&menu);
-    manager->start();
+    startManager();
     EXPECT_EQ(localAddresses(), QStringList{"10.9.0.2"});
 
     // The first notification finds no route to the internet: the external section says so.
@@ -75,6 +82,41 @@ TEST_F(StatusItemManagerNetlinkTest, LocalSectionFollowsANewAddressWithoutRefres
     // The network becoming reachable starts a lookup.
     ip({"route", "add", "default", "via", "10.9.0.1"});
     EXPECT_TRUE(testsupport::waitUntil([&] { return !fakes.httpClient.requested.isEmpty(); }));
+}
+
+// The rule "any address while a VPN interface carries the default route", held to the route the
+// kernel really takes: a tun link taking the internet's routes, as VPN programs set them.
+TEST_F(StatusItemManagerNetlinkTest, TheVpnRuleFollowsTheRouteOfEachLookup) {
+    addVethPair("v0", "v0peer");
+    ipBatch({"addr add 10.9.0.2/24 dev v0", "route add default via 10.9.0.1"});
+    const int tun = openTun("t0");
+    if (tun < 0) {
+        GTEST_SKIP() << "this kernel has no tun device";
+    }
+    ipBatch({"link set t0 up", "addr add 10.8.0.2/24 dev t0"});
+    fakes.userDefaults.values[settingskeys::kWarnUnexpectedAddress] = true;
+    fakes.userDefaults.values[settingskeys::kExpectedWithVpnRoute] = true;
+    startManager();
+
+    const auto answerNextLookup = [this] {
+        EXPECT_TRUE(testsupport::waitUntil([&] { return !fakes.httpClient.pending.empty(); }));
+        if (!fakes.httpClient.pending.empty()) {
+            fakes.httpClient.replyBody(R"({"ip":"203.0.113.7"})");
+        }
+    };
+    answerNextLookup();
+    EXPECT_TRUE(fakes.statusBar.lastItem->needsAttention) << "the route goes out of v0";
+
+    // The VPN takes the internet's routes, as OpenVPN's def1 does.
+    ipBatch({"route add 0.0.0.0/1 dev t0", "route add 128.0.0.0/1 dev t0"});
+    answerNextLookup();
+    EXPECT_FALSE(fakes.statusBar.lastItem->needsAttention);
+
+    // The tunnel goes down and its routes with it: the next answer came around it.
+    ip({"link", "set", "t0", "down"});
+    answerNextLookup();
+    EXPECT_TRUE(fakes.statusBar.lastItem->needsAttention);
+    ::close(tun);
 }
 
 }  // namespace

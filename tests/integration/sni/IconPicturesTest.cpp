@@ -145,4 +145,29 @@ TEST(IconPictures, TheTrayLoadsThePicturesOnlyWhileInUse) {
     EXPECT_FALSE(tray.trayIcon().icon().isNull());
 }
 
+// A tray has no attention state: the icon itself is swapped while the item needs attention.
+TEST(IconPictures, TheTraySwapsToTheAttentionIconAndBack) {
+    BundleImage image = PlistBundle(builtBundle()).imageNamed(QStringLiteral("Icon"));
+    image.setTemplate(true);
+    const BundleImage attention =
+        PlistBundle(builtBundle()).imageNamed(QStringLiteral("AttentionIcon"));
+    ASSERT_FALSE(attention.isNull()) << "the build draws the attention icon";
+    const auto shown48 = [](TrayStatusItem& tray) {
+        return tray.trayIcon().icon().pixmap(48, 48).toImage().convertToFormat(
+            QImage::Format_ARGB32);
+    };
+    TrayStatusItem tray;
+    tray.setImage(image);
+    tray.setAttentionImage(attention);
+    EXPECT_EQ(shown48(tray), readPng(image.files().value(48)));
+    tray.setNeedsAttention(true);
+    EXPECT_EQ(shown48(tray), readPng(attention.files().value(48)));
+    EXPECT_NE(readPng(attention.files().value(48)), readPng(image.files().value(48)));
+    // A new icon meanwhile (the panel text turned off) waits until the attention ends.
+    tray.setImage(image);
+    EXPECT_EQ(shown48(tray), readPng(attention.files().value(48)));
+    tray.setNeedsAttention(false);
+    EXPECT_EQ(shown48(tray), readPng(image.files().value(48)));
+}
+
 }  // namespace

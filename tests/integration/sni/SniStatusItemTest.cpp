@@ -365,6 +365,60 @@ TEST_F(SniStatusItemTest, SettersSignalOnlyRealChanges) {
     }
 }
 
+// Hosts show the attention icon while Status is NeedsAttention; each change of the state is
+// announced with NewStatus, and only a change.
+TEST_F(SniStatusItemTest, TheAttentionStateOverTheBus) {
+    startWatcher();
+    SniStatusItem item(kBundleIdentifier);
+    item.setImage(maskIcon());
+    ASSERT_TRUE(registered(item));
+    host_->listen(item.connection().baseService(), kItemPath, kItemInterface,
+                  QStringLiteral("NewStatus"));
+    host_->listen(item.connection().baseService(), kItemPath, kItemInterface,
+                  QStringLiteral("NewAttentionIcon"));
+    EXPECT_EQ(itemProperty(item, "Status").toString(), "Active");
+    EXPECT_TRUE(demarshal<IconPixmapList>(itemProperty(item, "AttentionIconPixmap")).isEmpty());
+
+    const BundleImage attention = PlistBundle(snitest::buildDir() + QStringLiteral("/Tarnwick.app"))
+                                      .imageNamed(QStringLiteral("AttentionIcon"));
+    item.setAttentionImage(attention);
+    item.setNeedsAttention(true);
+    item.setNeedsAttention(true);
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return !host_->signalsNamed("NewStatus").isEmpty(); }));
+    testsupport::serveEventsFor(std::chrono::milliseconds(200));
+    ASSERT_EQ(host_->signalsNamed("NewStatus").size(), 1);
+    EXPECT_EQ(host_->signalsNamed("NewStatus")[0].arguments(), QVariantList{"NeedsAttention"});
+    EXPECT_EQ(host_->signalsNamed("NewAttentionIcon").size(), 1);
+    EXPECT_EQ(itemProperty(item, "Status").toString(), "NeedsAttention");
+
+    // Every size, in colour: a warning is not drawn in the panel's colours.
+    const IconPixmapList pixmaps =
+        demarshal<IconPixmapList>(itemProperty(item, "AttentionIconPixmap"));
+    ASSERT_EQ(pixmaps.size(), static_cast<qsizetype>(std::size(kIconPixmapSizes)));
+    bool red = false;
+    const QImage largest = fromIconPixmap(pixmaps.constLast());
+    for (int y = 0; y < largest.height(); ++y) {
+        for (int x = 0; x < largest.width(); ++x) {
+            const QColor c = QColor::fromRgba(largest.pixel(x, y));
+            red = red || (c.alpha() == 255 && c.red() > 180 && c.green() < 80 && c.blue() < 80);
+        }
+    }
+    EXPECT_TRUE(red);
+    const QImage byName(itemProperty(item, "AttentionIconName").toString());
+    EXPECT_EQ(byName.convertToFormat(QImage::Format_ARGB32),
+              largest.convertToFormat(QImage::Format_ARGB32));
+    // The normal icon stays what it was, for when the attention ends.
+    EXPECT_EQ(itemProperty(item, "IconName").toString(), item.iconName());
+
+    host_->clearSignals();
+    item.setNeedsAttention(false);
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return !host_->signalsNamed("NewStatus").isEmpty(); }));
+    EXPECT_EQ(host_->signalsNamed("NewStatus")[0].arguments(), QVariantList{"Active"});
+    EXPECT_EQ(itemProperty(item, "Status").toString(), "Active");
+}
+
 TEST_F(SniStatusItemTest, RegistersAgainWhenTheWatcherRestarts) {
     startWatcher();
     SniStatusItem item(kBundleIdentifier);

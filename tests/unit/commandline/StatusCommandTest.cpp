@@ -124,7 +124,18 @@ TEST_F(StatusCommandTest, AloneItReadsTheNetworkAndLooksTheAddressUp) {
               json(R"({"local":[{"interface":"eth0","address":"192.0.2.10","kind":"Ethernet"}],)"
                    R"("external":{"ip":"203.0.113.7","organisation":"Example Networks",)"
                    R"("city":"Leeds","country":"United Kingdom","source":"svc"},)"
-                   R"("externalV6":null,"reachable":true})"));
+                   R"("externalV6":null,"reachable":true,"expected":true})"));
+}
+
+// Alone, the command holds the answer to the user's expected addresses as the program would.
+TEST_F(StatusCommandTest, AloneItTellsWhetherTheAddressIsExpected) {
+    fakes.userDefaults.values[settingskeys::kWarnUnexpectedAddress] = true;
+    fakes.userDefaults.values[settingskeys::kExpectedCountries] = QStringList{QStringLiteral("SE")};
+    run(Command::Json);
+    fakes.httpClient.replyBody(kReply);
+    settle();
+    ASSERT_EQ(printedLines().size(), 1);
+    EXPECT_FALSE(json(printedLines()[0]).value("expected").toBool(true));
 }
 
 TEST_F(StatusCommandTest, AloneWithoutLookupNothingIsAsked) {

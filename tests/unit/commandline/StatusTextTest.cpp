@@ -39,13 +39,13 @@ TEST(StatusTextTest, JsonCarriesEveryFieldWithNullForWhatNobodyTold) {
                R"({"interface":"br0","address":"172.17.0.1","kind":""}],)"
                R"("external":{"ip":"203.0.113.7","organisation":"Example Networks","city":null,)"
                R"("country":"United Kingdom","source":"ipinfo.io"},)"
-               R"("externalV6":null,"reachable":true})"));
+               R"("externalV6":null,"reachable":true,"expected":true})"));
 }
 
 TEST(StatusTextTest, JsonWithoutAnExternalAddress) {
     AddressStatus status;
     EXPECT_EQ(parsed(statustext::jsonLine(status)),
-              parsed(R"({"local":[],"external":null,"externalV6":null,"reachable":false})"));
+              parsed(R"({"local":[],"external":null,"externalV6":null,"reachable":false,"expected":true})"));
     status.externalV6 = QStringLiteral("2001:db8::7");
     EXPECT_EQ(parsed(statustext::jsonLine(status)).value("externalV6").toString(),
               QStringLiteral("2001:db8::7"));

@@ -13,6 +13,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -448,6 +450,76 @@ TEST_F(PreferencesWindowTest, OpeningTwiceMakesOneWindowAndReadsTheStoresOnce) {
     EXPECT_EQ(viewController->displayNotificationsCheckbox()->checkState(), Qt::Checked);
     EXPECT_EQ(viewController->showIpAddressInMenuCheckbox()->checkState(), Qt::Unchecked);
     EXPECT_EQ(viewController->launchAtLoginCheckbox()->checkState(), Qt::Unchecked);
+}
+
+// The rules of the unexpected-address warning: they start from the settings, are greyed while
+// the warning is off, and a list is stored once the user pauses or leaves it, never half typed.
+class ExpectedAddressRulesPreferencesTest : public PreferencesViewControllerTest {
+protected:
+    QStringList stored(const QString& key) const {
+        return fakes.userDefaults.values.value(key).toStringList();
+    }
+};
+
+TEST_F(ExpectedAddressRulesPreferencesTest, TheRulesStartFromTheSettingsAndLoadingWritesNothing) {
+    fakes.userDefaults.values[settingskeys::kExpectedOrganisations] =
+        QStringList{QStringLiteral("Mullvad VPN AB"), QStringLiteral("Example, Inc.")};
+    fakes.userDefaults.values[settingskeys::kExpectedAddressRanges] =
+        QStringList{QStringLiteral("10.0.0.0/8"), QStringLiteral("bogus"),
+                    QStringLiteral("2001:db8::/129")};
+    fakes.userDefaults.values[settingskeys::kExpectedWithVpnRoute] = true;
+    fakes.userDefaults.writes.clear();
+    PreferencesViewController& vc = load();
+    EXPECT_EQ(vc.warnUnexpectedAddressCheckbox()->checkState(), Qt::Unchecked);
+    EXPECT_EQ(vc.expectedWithVpnRouteCheckbox()->checkState(), Qt::Checked);
+    EXPECT_EQ(vc.expectedOrganisationsEdit()->toPlainText(),
+              QStringLiteral("Mullvad VPN AB\nExample, Inc."));
+    EXPECT_EQ(vc.expectedCountriesEdit()->toPlainText(), QString());
+    EXPECT_FALSE(vc.invalidAddressRangesLabel()->isHidden());
+    EXPECT_EQ(vc.invalidAddressRangesLabel()->text(),
+              QStringLiteral("Not an address range, left out: bogus, 2001:db8::/129"));
+    for (QWidget* rule : {static_cast<QWidget*>(vc.expectedOrganisationsEdit()),
+                          static_cast<QWidget*>(vc.expectedCountriesEdit()),
+                          static_cast<QWidget*>(vc.expectedAddressRangesEdit()),
+                          static_cast<QWidget*>(vc.expectedWithVpnRouteCheckbox())}) {
+        EXPECT_FALSE(rule->isEnabled()) << qPrintable(rule->objectName());
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(fakes.userDefaults.writes.isEmpty());
+
+    vc.warnUnexpectedAddressCheckbox()->click();
+    EXPECT_EQ(fakes.userDefaults.values.value(settingskeys::kWarnUnexpectedAddress), QVariant(true));
+    EXPECT_TRUE(vc.expectedCountriesEdit()->isEnabled());
+    vc.expectedWithVpnRouteCheckbox()->click();
+    EXPECT_EQ(fakes.userDefaults.values.value(settingskeys::kExpectedWithVpnRoute), QVariant(false));
+
+    // Fixed ranges take the warning away at once.
+    vc.expectedAddressRangesEdit()->setPlainText(QStringLiteral("10.0.0.0/8\n2001:db8::/32"));
+    EXPECT_TRUE(vc.invalidAddressRangesLabel()->isHidden());
+}
+
+TEST_F(ExpectedAddressRulesPreferencesTest, AListIsStoredAfterAPauseOrWhenLeft) {
+    fakes.userDefaults.values[settingskeys::kWarnUnexpectedAddress] = true;
+    PreferencesViewController& vc = load();
+    vc.expectedCountriesEdit()->setPlainText(QStringLiteral(" SE \n\nNorway\n"));
+    EXPECT_FALSE(fakes.userDefaults.values.contains(settingskeys::kExpectedCountries))
+        << "not while typing";
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return fakes.userDefaults.values.contains(settingskeys::kExpectedCountries); }));
+    EXPECT_EQ(stored(settingskeys::kExpectedCountries),
+              (QStringList{QStringLiteral("SE"), QStringLiteral("Norway")}));
+
+    vc.expectedOrganisationsEdit()->setPlainText(QStringLiteral("Mullvad VPN AB"));
+    QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(vc.expectedOrganisationsEdit(), &leave);
+    EXPECT_EQ(stored(settingskeys::kExpectedOrganisations),
+              QStringList{QStringLiteral("Mullvad VPN AB")});
+
+    // The window closing within the pause keeps what was typed.
+    vc.expectedAddressRangesEdit()->setPlainText(QStringLiteral("203.0.113.0/24"));
+    controller.reset();
+    EXPECT_EQ(stored(settingskeys::kExpectedAddressRanges),
+              QStringList{QStringLiteral("203.0.113.0/24")});
 }
 
 }  // namespace

@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "externaladdress/ExpectedAddressRules.h"
+
+#include "platform/UserDefaults.h"
+#include "settings/SettingsKeys.h"
+
+#include <QHash>
+#include <QLocale>
+#include <QRegularExpression>
+
+namespace {
+
+const QString kListSeparator = QStringLiteral(", ");
+
+// Qt's English territory names, for countries given by name; built once.
+const QHash<QString, QLocale::Territory>& territoriesByName() {
+    static const QHash<QString, QLocale::Territory> names = [] {
+        QHash<QString, QLocale::Territory> map;
+        for (int value = QLocale::AnyTerritory + 1; value <= QLocale::LastTerritory; ++value) {
+            const auto territory = static_cast<QLocale::Territory>(value);
+            const QString name = QLocale::territoryToString(territory);
+            if (!name.isEmpty()) {
+                map.insert(name.toCaseFolded(), territory);
+            }
+        }
+        return map;
+    }();
+    return names;
+}
+
+// Services say a country by name ("United Kingdom") or by code ("GB"); so may the user.
+std::optional<QLocale::Territory> territoryOf(const QString& country) {
+    if (country.size() == 2) {
+        const QLocale::Territory territory = QLocale::codeToTerritory(country.toUpper());
+        if (territory != QLocale::AnyTerritory) {
+            return territory;
+        }
+    }
+    const auto it = territoriesByName().constFind(country.toCaseFolded());
+    if (it != territoriesByName().cend()) {
+        return *it;
+    }
+    return std::nullopt;
+}
+
+bool sameCountry(const QString& a, const QString& b) {
+    if (a.compare(b, Qt::CaseInsensitive) == 0) {
+        return true;
+    }
+    const std::optional<QLocale::Territory> territoryA = territoryOf(a);
+    return territoryA && territoryA == territoryOf(b);
+}
+
+// Some services put the network's number before the name: "AS64500 Example Networks".
+bool sameOrganisation(const QString& rule, const QString& answer) {
+    static const QRegularExpression asNumber(QStringLiteral("^AS\\d+\\s+"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    return rule.compare(answer, Qt::CaseInsensitive) == 0 ||
+           rule.compare(QString(answer).remove(asNumber), Qt::CaseInsensitive) == 0;
+}
+
+bool anyOf(const QStringList& rules, const QString& value,
+           bool (*same)(const QString&, const QString&)) {
+    return std::any_of(rules.cbegin(), rules.cend(),
+                       [&](const QString& rule) { return same(rule, value); });
+}
+
+}  // namespace
+
+QStringList trimmedEntries(QStringList entries) {
+    for (QString& entry : entries) {
+        entry = entry.trimmed();
+    }
+    entries.removeAll(QString());
+    return entries;
+}
+
+QStringList listSetting(const UserDefaults& settings, const QString& key) {
+    const QVariant value = settings.value(key);
+    return trimmedEntries(value.typeId() == QMetaType::QString
+                              ? value.toString().split(QLatin1Char('\n'))
+                              : value.toStringList());
+}
+
+ExpectedAddressRules ExpectedAddressRules::fromSettings(const UserDefaults& settings) {
+    ExpectedAddressRules rules;
+    rules.organisations = listSetting(settings, settingskeys::kExpectedOrganisations);
+    rules.countries = listSetting(settings, settingskeys::kExpectedCountries);
+    for (const QString& text : listSetting(settings, settingskeys::kExpectedAddressRanges)) {
+        if (const std::optional<AddressRange> range = AddressRange::fromText(text)) {
+            rules.ranges.append(text);
+            rules.parsedRanges.append(*range);
+        } else {
+            rules.invalidRanges.append(text);
+        }
+    }
+    rules.vpnRoute = settings.boolValue(settingskeys::kExpectedWithVpnRoute);
+    return rules;
+}
+
+bool ExpectedAddressRules::isEmpty() const {
+    return organisations.isEmpty() && countries.isEmpty() && parsedRanges.isEmpty() && !vpnRoute;
+}
+
+QStringList ExpectedAddressRules::unexpectedReasons(const IPAddress& answer, bool overVpn) const {
+    if (isEmpty()) {
+        return {};
+    }
+    const QString organisation = answer.organisation.value_or(QString()).trimmed();
+    const QString country = answer.country.value_or(QString()).trimmed();
+    const QString address = answer.ip.value_or(QString());
+    const bool organisationHolds =
+        !organisation.isEmpty() && anyOf(organisations, organisation, sameOrganisation);
+    const bool countryHolds = !country.isEmpty() && anyOf(countries, country, sameCountry);
+    const bool rangeHolds =
+        std::any_of(parsedRanges.cbegin(), parsedRanges.cend(),
+                    [&address](const AddressRange& range) { return range.contains(address); });
+    if (organisationHolds || countryHolds || rangeHolds || (vpnRoute && overVpn)) {
+        return {};
+    }
+    QStringList reasons;
+    if (!organisations.isEmpty()) {
+        reasons.append(organisation.isEmpty()
+                           ? tr("Its organisation is not known; expected: %1.")
+                                 .arg(organisations.join(kListSeparator))
+                           : tr("Its organisation, %1, is not one of: %2.")
+                                 .arg(organisation, organisations.join(kListSeparator)));
+    }
+    if (!countries.isEmpty()) {
+        reasons.append(country.isEmpty() ? tr("Its country is not known; expected: %1.")
+                                               .arg(countries.join(kListSeparator))
+                                         : tr("Its country, %1, is not one of: %2.")
+                                               .arg(country, countries.join(kListSeparator)));
+    }
+    if (!parsedRanges.isEmpty()) {
+        reasons.append(tr("It is in none of the ranges %1.").arg(ranges.join(kListSeparator)));
+    }
+    if (vpnRoute) {
+        reasons.append(tr("No VPN interface carries the default route."));
+    }
+    return reasons;
+}

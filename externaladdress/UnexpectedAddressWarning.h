@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "externaladdress/ExternalAddresses.h"
+
+#include <QList>
+#include <QObject>
+#include <optional>
+
+class NotificationCenter;
+class UserDefaults;
+
+// Holds the external addresses to the user's expected-address rules: says while one is
+// unexpected, and tells the user once when that starts and once when it ends.
+class UnexpectedAddressWarning : public QObject {
+    Q_OBJECT
+public:
+    UnexpectedAddressWarning(ExternalAddresses& addresses, UserDefaults& settings,
+                             NotificationCenter* notifications, QObject* parent = nullptr);
+
+    // Whether an address held now is unexpected.
+    bool isActive() const { return active_; }
+
+signals:
+    void activeChanged(bool active);
+
+private:
+    void reassess();
+    void notifyUnexpected(const QList<UnexpectedAnswer>& unexpected);
+    void notifyExpectedAgain();
+
+    ExternalAddresses& addresses_;
+    UserDefaults& settings_;
+    NotificationCenter* notifications_;
+    bool active_ = false;
+    // What the user was last told: nothing yet, or whether the address was unexpected. A time
+    // without an answer tells nothing, so the same verdict after it is not told again.
+    std::optional<bool> toldUnexpected_;
+};
