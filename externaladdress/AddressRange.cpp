@@ -3,6 +3,8 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
+
 namespace {
 
 struct ParsedAddress {
@@ -41,8 +43,9 @@ std::optional<AddressRange> AddressRange::fromText(const QString& text) {
         prefixLength = digits.toInt(&ok);
         // Digits only: toInt would also take a sign or spaces.
         const bool onlyDigits =
-            !digits.isEmpty() && std::all_of(digits.cbegin(), digits.cend(),
-                                             [](QChar c) { return c.isDigit() && c.unicode() < 128; });
+            !digits.isEmpty() && std::all_of(digits.cbegin(), digits.cend(), [](QChar c) {
+                return c.isDigit() && c.unicode() < 128;
+            });
         if (!ok || !onlyDigits || prefixLength < 0 || prefixLength > maximum) {
             return std::nullopt;
         }

@@ -8,6 +8,8 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 const QString kListSeparator = QStringLiteral(", ");
@@ -127,10 +129,11 @@ QStringList ExpectedAddressRules::unexpectedReasons(const IPAddress& answer, boo
                                  .arg(organisation, organisations.join(kListSeparator)));
     }
     if (!countries.isEmpty()) {
-        reasons.append(country.isEmpty() ? tr("Its country is not known; expected: %1.")
-                                               .arg(countries.join(kListSeparator))
-                                         : tr("Its country, %1, is not one of: %2.")
-                                               .arg(country, countries.join(kListSeparator)));
+        reasons.append(
+            country.isEmpty()
+                ? tr("Its country is not known; expected: %1.").arg(countries.join(kListSeparator))
+                : tr("Its country, %1, is not one of: %2.")
+                      .arg(country, countries.join(kListSeparator)));
     }
     if (!parsedRanges.isEmpty()) {
         reasons.append(tr("It is in none of the ranges %1.").arg(ranges.join(kListSeparator)));

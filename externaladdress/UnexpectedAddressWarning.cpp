@@ -11,8 +11,7 @@ namespace {
 
 bool isRuleSetting(const QString& key) {
     return key == settingskeys::kWarnUnexpectedAddress ||
-           key == settingskeys::kExpectedOrganisations ||
-           key == settingskeys::kExpectedCountries ||
+           key == settingskeys::kExpectedOrganisations || key == settingskeys::kExpectedCountries ||
            key == settingskeys::kExpectedAddressRanges ||
            key == settingskeys::kExpectedWithVpnRoute;
 }
@@ -27,8 +26,9 @@ QString describedAddress(const IPAddress& address) {
         }
     }
     const QString ip = address.ip.value_or(QString());
-    return details.isEmpty() ? ip
-                             : QStringLiteral("%1 (%2)").arg(ip, details.join(QStringLiteral(", ")));
+    return details.isEmpty()
+               ? ip
+               : QStringLiteral("%1 (%2)").arg(ip, details.join(QStringLiteral(", ")));
 }
 
 void deliver(NotificationCenter* notifications, const NotificationContent& content) {
@@ -51,8 +51,7 @@ UnexpectedAddressWarning::UnexpectedAddressWarning(ExternalAddresses& addresses,
             &UnexpectedAddressWarning::reassess);
     connect(&addresses_, &ExternalAddresses::notConnected, this,
             &UnexpectedAddressWarning::reassess);
-    connect(&addresses_, &ExternalAddresses::lookupsOff, this,
-            &UnexpectedAddressWarning::reassess);
+    connect(&addresses_, &ExternalAddresses::lookupsOff, this, &UnexpectedAddressWarning::reassess);
     connect(&settings_, &UserDefaults::valueChanged, this, [this](const QString& key) {
         if (isRuleSetting(key)) {
             reassess();
@@ -85,11 +84,13 @@ void UnexpectedAddressWarning::reassess() {
 void UnexpectedAddressWarning::notifyUnexpected(const QList<UnexpectedAnswer>& unexpected) {
     QStringList paragraphs;
     for (const UnexpectedAnswer& answer : unexpected) {
-        QStringList lines{tr("Your external IP address is %1.").arg(describedAddress(answer.address))};
+        QStringList lines{
+            tr("Your external IP address is %1.").arg(describedAddress(answer.address))};
         lines.append(answer.reasons);
         paragraphs.append(lines.join(QLatin1Char('\n')));
     }
-    deliver(notifications_, {tr("Unexpected external address"), paragraphs.join(QLatin1Char('\n'))});
+    deliver(notifications_,
+            {tr("Unexpected external address"), paragraphs.join(QLatin1Char('\n'))});
 }
 
 void UnexpectedAddressWarning::notifyExpectedAgain() {

@@ -189,16 +189,15 @@ QList<std::pair<QPlainTextEdit*, QString>> PreferencesViewController::expectedAd
 
 void PreferencesViewController::setExpectedAddressRulesEnabled(bool enabled) {
     // The rules mean nothing while nobody is warned.
-    for (QWidget* widget :
-         {static_cast<QWidget*>(form_->expectedAddressRulesLabel),
-          static_cast<QWidget*>(form_->expectedOrganisationsLabel),
-          static_cast<QWidget*>(form_->expectedOrganisationsEdit),
-          static_cast<QWidget*>(form_->expectedCountriesLabel),
-          static_cast<QWidget*>(form_->expectedCountriesEdit),
-          static_cast<QWidget*>(form_->expectedAddressRangesLabel),
-          static_cast<QWidget*>(form_->expectedAddressRangesEdit),
-          static_cast<QWidget*>(form_->invalidAddressRangesLabel),
-          static_cast<QWidget*>(form_->expectedWithVpnRouteCheckbox)}) {
+    for (QWidget* widget : {static_cast<QWidget*>(form_->expectedAddressRulesLabel),
+                            static_cast<QWidget*>(form_->expectedOrganisationsLabel),
+                            static_cast<QWidget*>(form_->expectedOrganisationsEdit),
+                            static_cast<QWidget*>(form_->expectedCountriesLabel),
+                            static_cast<QWidget*>(form_->expectedCountriesEdit),
+                            static_cast<QWidget*>(form_->expectedAddressRangesLabel),
+                            static_cast<QWidget*>(form_->expectedAddressRangesEdit),
+                            static_cast<QWidget*>(form_->invalidAddressRangesLabel),
+                            static_cast<QWidget*>(form_->expectedWithVpnRouteCheckbox)}) {
         widget->setEnabled(enabled);
     }
 }
@@ -211,10 +210,10 @@ void PreferencesViewController::showInvalidAddressRanges() {
         }
     }
     QLabel* label = form_->invalidAddressRangesLabel;
-    label->setText(invalid.isEmpty()
-                       ? QString()
-                       : tr("Not an address range, left out: %1")
-                             .arg(invalid.join(QStringLiteral(", "))));
+    label->setText(
+        invalid.isEmpty()
+            ? QString()
+            : tr("Not an address range, left out: %1").arg(invalid.join(QStringLiteral(", "))));
     label->setVisible(!invalid.isEmpty());
 }
 

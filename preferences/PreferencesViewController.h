@@ -8,10 +8,10 @@
 #include <QLabel>
 #include <QObject>
 #include <QPlainTextEdit>
-#include <QTimer>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 

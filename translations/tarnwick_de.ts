@@ -101,6 +101,33 @@ Rückgabewert: 0 bei Erfolg, 1 bei einem Fehler, 2 bei falschem Aufruf.
     </message>
 </context>
 <context>
+    <name>ExpectedAddressRules</name>
+    <message>
+        <source>Its organisation is not known; expected: %1.</source>
+        <translation>Ihre Organisation ist nicht bekannt; erwartet: %1.</translation>
+    </message>
+    <message>
+        <source>Its organisation, %1, is not one of: %2.</source>
+        <translation>Ihre Organisation, %1, ist keine von: %2.</translation>
+    </message>
+    <message>
+        <source>Its country is not known; expected: %1.</source>
+        <translation>Ihr Land ist nicht bekannt; erwartet: %1.</translation>
+    </message>
+    <message>
+        <source>Its country, %1, is not one of: %2.</source>
+        <translation>Ihr Land, %1, ist keines von: %2.</translation>
+    </message>
+    <message>
+        <source>It is in none of the ranges %1.</source>
+        <translation>Sie liegt in keinem der Bereiche %1.</translation>
+    </message>
+    <message>
+        <source>No VPN interface carries the default route.</source>
+        <translation>Keine VPN-Schnittstelle trägt die Standardroute.</translation>
+    </message>
+</context>
+<context>
     <name>ExternalAddressSection</name>
     <message>
         <source>Your external IP address has changed</source>
@@ -266,6 +293,62 @@ Rückgabewert: 0 bei Erfolg, 1 bei einem Fehler, 2 bei falschem Aufruf.
         <source>Off, no lookup service is asked: nothing leaves this computer to find the external address</source>
         <translation>Aus: Kein Abfragedienst wird gefragt, nichts verlässt diesen Computer, um die externe Adresse zu finden</translation>
     </message>
+    <message>
+        <source>Unexpected Address</source>
+        <translation>Unerwartete Adresse</translation>
+    </message>
+    <message>
+        <source>Warn when the external address is unexpected</source>
+        <translation>Warnen, wenn die externe Adresse unerwartet ist</translation>
+    </message>
+    <message>
+        <source>An address that matches none of the rules below turns the icon to its warning look and sends a notification</source>
+        <translation>Eine Adresse, auf die keine der Regeln unten passt, lässt das Symbol warnen und sendet eine Benachrichtigung</translation>
+    </message>
+    <message>
+        <source>An address is expected when any of these matches it:</source>
+        <translation>Eine Adresse ist erwartet, wenn eine dieser Angaben passt:</translation>
+    </message>
+    <message>
+        <source>Organisations:</source>
+        <translation>Organisationen:</translation>
+    </message>
+    <message>
+        <source>One per line, as the menu shows it</source>
+        <translation>Eine pro Zeile, wie das Menü sie zeigt</translation>
+    </message>
+    <message>
+        <source>Compared without case; a leading network number such as AS64500 is passed over</source>
+        <translation>Ohne Groß-/Kleinschreibung verglichen; eine vorangestellte Netznummer wie AS64500 wird übergangen</translation>
+    </message>
+    <message>
+        <source>Countries:</source>
+        <translation>Länder:</translation>
+    </message>
+    <message>
+        <source>One per line: a name or a two-letter code</source>
+        <translation>Eines pro Zeile: ein Name oder ein Code aus zwei Buchstaben</translation>
+    </message>
+    <message>
+        <source>United Kingdom and GB are the same country</source>
+        <translation>United Kingdom und GB sind dasselbe Land</translation>
+    </message>
+    <message>
+        <source>Address ranges:</source>
+        <translation>Adressbereiche:</translation>
+    </message>
+    <message>
+        <source>One per line, e.g. 203.0.113.0/24 or 2001:db8::/32</source>
+        <translation>Einer pro Zeile, z. B. 203.0.113.0/24 oder 2001:db8::/32</translation>
+    </message>
+    <message>
+        <source>IPv4 and IPv6 ranges in CIDR notation; a lone address is a range of one</source>
+        <translation>IPv4- und IPv6-Bereiche in CIDR-Schreibweise; eine einzelne Adresse ist ein Bereich aus einer</translation>
+    </message>
+    <message>
+        <source>Any address while a VPN interface carries the default route</source>
+        <translation>Jede Adresse, solange eine VPN-Schnittstelle die Standardroute trägt</translation>
+    </message>
 </context>
 <context>
     <name>PreferencesViewController</name>
@@ -276,6 +359,10 @@ Rückgabewert: 0 bei Erfolg, 1 bei einem Fehler, 2 bei falschem Aufruf.
     <message>
         <source>Automatic</source>
         <translation>Automatisch</translation>
+    </message>
+    <message>
+        <source>Not an address range, left out: %1</source>
+        <translation>Kein Adressbereich, ausgelassen: %1</translation>
     </message>
 </context>
 <context>
@@ -294,6 +381,29 @@ Rückgabewert: 0 bei Erfolg, 1 bei einem Fehler, 2 bei falschem Aufruf.
     <message>
         <source>Lookups off</source>
         <translation>Abfragen aus</translation>
+    </message>
+    <message>
+        <source>Unexpected external address</source>
+        <translation>Unerwartete externe Adresse</translation>
+    </message>
+</context>
+<context>
+    <name>UnexpectedAddressWarning</name>
+    <message>
+        <source>Your external IP address is %1.</source>
+        <translation>Ihre externe IP-Adresse ist %1.</translation>
+    </message>
+    <message>
+        <source>Unexpected external address</source>
+        <translation>Unerwartete externe Adresse</translation>
+    </message>
+    <message>
+        <source>External address as expected</source>
+        <translation>Externe Adresse wie erwartet</translation>
+    </message>
+    <message>
+        <source>Your external IP address is now %1, as expected.</source>
+        <translation>Ihre externe IP-Adresse ist jetzt %1, wie erwartet.</translation>
     </message>
 </context>
 <context>

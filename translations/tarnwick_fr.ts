@@ -101,6 +101,33 @@ Code de sortie : 0 en cas de succès, 1 en cas d’erreur, 2 en cas d’erreur d
     </message>
 </context>
 <context>
+    <name>ExpectedAddressRules</name>
+    <message>
+        <source>Its organisation is not known; expected: %1.</source>
+        <translation>Son organisation n’est pas connue ; attendu : %1.</translation>
+    </message>
+    <message>
+        <source>Its organisation, %1, is not one of: %2.</source>
+        <translation>Son organisation, %1, n’est aucune de : %2.</translation>
+    </message>
+    <message>
+        <source>Its country is not known; expected: %1.</source>
+        <translation>Son pays n’est pas connu ; attendu : %1.</translation>
+    </message>
+    <message>
+        <source>Its country, %1, is not one of: %2.</source>
+        <translation>Son pays, %1, n’est aucun de : %2.</translation>
+    </message>
+    <message>
+        <source>It is in none of the ranges %1.</source>
+        <translation>Elle n’est dans aucune des plages %1.</translation>
+    </message>
+    <message>
+        <source>No VPN interface carries the default route.</source>
+        <translation>Aucune interface VPN ne porte la route par défaut.</translation>
+    </message>
+</context>
+<context>
     <name>ExternalAddressSection</name>
     <message>
         <source>Your external IP address has changed</source>
@@ -266,6 +293,62 @@ Code de sortie : 0 en cas de succès, 1 en cas d’erreur, 2 en cas d’erreur d
         <source>Off, no lookup service is asked: nothing leaves this computer to find the external address</source>
         <translation>Désactivé : aucun service n’est interrogé, rien ne quitte cet ordinateur pour trouver l’adresse externe</translation>
     </message>
+    <message>
+        <source>Unexpected Address</source>
+        <translation>Adresse inattendue</translation>
+    </message>
+    <message>
+        <source>Warn when the external address is unexpected</source>
+        <translation>Avertir quand l’adresse externe est inattendue</translation>
+    </message>
+    <message>
+        <source>An address that matches none of the rules below turns the icon to its warning look and sends a notification</source>
+        <translation>Une adresse à laquelle aucune des règles ci-dessous ne correspond fait passer l’icône en alerte et envoie une notification</translation>
+    </message>
+    <message>
+        <source>An address is expected when any of these matches it:</source>
+        <translation>Une adresse est attendue quand l’une de ces règles lui correspond :</translation>
+    </message>
+    <message>
+        <source>Organisations:</source>
+        <translation>Organisations :</translation>
+    </message>
+    <message>
+        <source>One per line, as the menu shows it</source>
+        <translation>Une par ligne, telle que le menu l’affiche</translation>
+    </message>
+    <message>
+        <source>Compared without case; a leading network number such as AS64500 is passed over</source>
+        <translation>Comparées sans tenir compte de la casse ; un numéro de réseau en tête comme AS64500 est ignoré</translation>
+    </message>
+    <message>
+        <source>Countries:</source>
+        <translation>Pays :</translation>
+    </message>
+    <message>
+        <source>One per line: a name or a two-letter code</source>
+        <translation>Un par ligne : un nom ou un code de deux lettres</translation>
+    </message>
+    <message>
+        <source>United Kingdom and GB are the same country</source>
+        <translation>United Kingdom et GB sont le même pays</translation>
+    </message>
+    <message>
+        <source>Address ranges:</source>
+        <translation>Plages d’adresses :</translation>
+    </message>
+    <message>
+        <source>One per line, e.g. 203.0.113.0/24 or 2001:db8::/32</source>
+        <translation>Une par ligne, p. ex. 203.0.113.0/24 ou 2001:db8::/32</translation>
+    </message>
+    <message>
+        <source>IPv4 and IPv6 ranges in CIDR notation; a lone address is a range of one</source>
+        <translation>Plages IPv4 et IPv6 en notation CIDR ; une adresse seule est une plage d’une adresse</translation>
+    </message>
+    <message>
+        <source>Any address while a VPN interface carries the default route</source>
+        <translation>Toute adresse tant qu’une interface VPN porte la route par défaut</translation>
+    </message>
 </context>
 <context>
     <name>PreferencesViewController</name>
@@ -276,6 +359,10 @@ Code de sortie : 0 en cas de succès, 1 en cas d’erreur, 2 en cas d’erreur d
     <message>
         <source>Automatic</source>
         <translation>Automatique</translation>
+    </message>
+    <message>
+        <source>Not an address range, left out: %1</source>
+        <translation>Pas une plage d’adresses, ignoré : %1</translation>
     </message>
 </context>
 <context>
@@ -294,6 +381,29 @@ Code de sortie : 0 en cas de succès, 1 en cas d’erreur, 2 en cas d’erreur d
     <message>
         <source>Lookups off</source>
         <translation>Recherches désactivées</translation>
+    </message>
+    <message>
+        <source>Unexpected external address</source>
+        <translation>Adresse externe inattendue</translation>
+    </message>
+</context>
+<context>
+    <name>UnexpectedAddressWarning</name>
+    <message>
+        <source>Your external IP address is %1.</source>
+        <translation>Votre adresse IP externe est %1.</translation>
+    </message>
+    <message>
+        <source>Unexpected external address</source>
+        <translation>Adresse externe inattendue</translation>
+    </message>
+    <message>
+        <source>External address as expected</source>
+        <translation>Adresse externe conforme</translation>
+    </message>
+    <message>
+        <source>Your external IP address is now %1, as expected.</source>
+        <translation>Votre adresse IP externe est maintenant %1, comme attendu.</translation>
     </message>
 </context>
 <context>

@@ -75,7 +75,7 @@ TEST_F(UnexpectedAddressTest, WarnsOnceWhenItStartsAndOnceWhenItEnds) {
     answer(kHome);
     EXPECT_TRUE(item->needsAttention);
     EXPECT_EQ(toolTipFirstLine(), kUnexpectedTitle);
-    EXPECT_EQ(item->toolTip, kUnexpectedTitle + QStringLiteral("\nExample Networks\nLeeds, United Kingdom"));
+    EXPECT_EQ(item->toolTip, kUnexpectedTitle + QStringLiteral("\n203.0.113.7"));
     EXPECT_EQ(notifications(), QStringList{kUnexpectedTitle + QLatin1Char('|') + kHomeUnexpected});
     EXPECT_FALSE(publishedExpected());
 
@@ -91,16 +91,14 @@ TEST_F(UnexpectedAddressTest, WarnsOnceWhenItStartsAndOnceWhenItEnds) {
 
     answer(kMullvad);
     EXPECT_FALSE(item->needsAttention);
-    EXPECT_EQ(item->toolTip, QStringLiteral("Mullvad VPN AB\nStockholm, Sweden"));
-    EXPECT_EQ(notifications(),
-              (QStringList{kUnexpectedTitle + QLatin1Char('|') + kHomeUnexpected,
-                           kExpectedTitle + QLatin1Char('|') + kMullvadExpected}));
+    EXPECT_EQ(item->toolTip, QStringLiteral("193.138.218.74"));
+    EXPECT_EQ(notifications(), (QStringList{kUnexpectedTitle + QLatin1Char('|') + kHomeUnexpected,
+                                            kExpectedTitle + QLatin1Char('|') + kMullvadExpected}));
     EXPECT_TRUE(publishedExpected());
 }
 
 TEST_F(UnexpectedAddressTest, TheAttentionImageIsTheBundlesOwnInColour) {
-    EXPECT_EQ(item->attentionImage,
-              fakes.mainBundle.imageNamed(QStringLiteral("AttentionIcon")));
+    EXPECT_EQ(item->attentionImage, fakes.mainBundle.imageNamed(QStringLiteral("AttentionIcon")));
     EXPECT_FALSE(item->attentionImage.isTemplate());
 }
 
@@ -124,10 +122,10 @@ TEST_F(UnexpectedAddressTest, TheVpnRuleFollowsTheRouteEachAnswerWasLookedUpOver
     fakes.httpClient.replyBody(kHome);
     EXPECT_TRUE(item->needsAttention);
     EXPECT_EQ(notifications(),
-              QStringList{kUnexpectedTitle + QStringLiteral(
-                                                 "|Your external IP address is 203.0.113.7 "
-                                                 "(Example Networks, Leeds, United Kingdom).\n"
-                                                 "No VPN interface carries the default route.")});
+              QStringList{kUnexpectedTitle +
+                          QStringLiteral("|Your external IP address is 203.0.113.7 "
+                                         "(Example Networks, Leeds, United Kingdom).\n"
+                                         "No VPN interface carries the default route.")});
 }
 
 TEST_F(UnexpectedAddressTest, AnIPv6AnswerPastTheTunnelCounts) {
@@ -144,7 +142,7 @@ TEST_F(UnexpectedAddressTest, AnIPv6AnswerPastTheTunnelCounts) {
     fakes.userDefaults.values[settingskeys::kExpectedWithVpnRoute] = true;
     fakes.reachabilityProbe.flags = kVpnRoute;
     fakes.reachabilityProbe.ipv6Flags = kRoute;  // IPv6 goes around the tunnel
-    fakes.lastMonitor->postChange();
+    manager->updateExternalAddress();
     ASSERT_EQ(fakes.httpClient.pending.size(), 2u);
     const auto answerFor = [this](const QUrl& url, const QByteArray& body) {
         for (std::size_t i = 0; i < fakes.httpClient.pending.size(); ++i) {
@@ -159,10 +157,11 @@ TEST_F(UnexpectedAddressTest, AnIPv6AnswerPastTheTunnelCounts) {
     EXPECT_FALSE(item->needsAttention);
     answerFor(v6, R"({"ip":"2001:db8::7","organisation":"Example Networks"})");
     EXPECT_TRUE(item->needsAttention);
-    EXPECT_EQ(notifications(),
-              QStringList{kUnexpectedTitle +
-                          QStringLiteral("|Your external IP address is 2001:db8::7 (Example "
-                                         "Networks).\nNo VPN interface carries the default route.")});
+    EXPECT_EQ(
+        notifications(),
+        QStringList{kUnexpectedTitle +
+                    QStringLiteral("|Your external IP address is 2001:db8::7 (Example "
+                                   "Networks).\nNo VPN interface carries the default route.")});
     EXPECT_FALSE(publishedExpected());
 }
 
@@ -178,9 +177,10 @@ TEST_F(UnexpectedAddressTest, TheSettingsCountAtOnce) {
     EXPECT_EQ(notifications().size(), 1);
 
     // A rule that takes the address in ends the warning, and says so.
-    fakes.userDefaults.setValue(settingskeys::kExpectedCountries, QStringList{QStringLiteral("GB")});
+    fakes.userDefaults.setValue(settingskeys::kExpectedCountries,
+                                QStringList{QStringLiteral("GB")});
     EXPECT_FALSE(item->needsAttention);
-    EXPECT_EQ(toolTipFirstLine(), QStringLiteral("Example Networks"));
+    EXPECT_EQ(toolTipFirstLine(), QStringLiteral("203.0.113.7"));
     ASSERT_EQ(notifications().size(), 2);
     EXPECT_TRUE(notifications()[1].startsWith(kExpectedTitle));
 

@@ -86,8 +86,7 @@ std::optional<ReachabilityFlags> flagsOf(NetlinkSocket& socket, const RouteLooku
     if (!link) {
         return std::nullopt;
     }
-    return withVpnFlag(reachabilityFlags(*lookup.route, &*link), defaultSysfsNetRoot(),
-                       link->name);
+    return withVpnFlag(reachabilityFlags(*lookup.route, &*link), defaultSysfsNetRoot(), link->name);
 }
 
 std::optional<std::vector<OwnedMessage>> dump(NetlinkSocket& socket,

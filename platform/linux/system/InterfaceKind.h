@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/ReachabilityFlags.h"
 #include "platform/InterfaceLister.h"
+#include "platform/ReachabilityFlags.h"
 
 #include <QList>
 #include <QString>

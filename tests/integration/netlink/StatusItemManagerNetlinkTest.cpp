@@ -6,8 +6,8 @@
 #include "platform/linux/netlink/NetlinkReachabilityProbe.h"
 #include "platform/linux/system/GetifaddrsInterfaceLister.h"
 #include "settings/SettingsKeys.h"
-#include "statusmenu/MenuOperations.h"
 #include "statusitem/StatusItemManager.h"
+#include "statusmenu/MenuOperations.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/integration/netlink/NetworkNamespace.h"
 

@@ -44,8 +44,10 @@ TEST(StatusTextTest, JsonCarriesEveryFieldWithNullForWhatNobodyTold) {
 
 TEST(StatusTextTest, JsonWithoutAnExternalAddress) {
     AddressStatus status;
-    EXPECT_EQ(parsed(statustext::jsonLine(status)),
-              parsed(R"({"local":[],"external":null,"externalV6":null,"reachable":false,"expected":true})"));
+    EXPECT_EQ(
+        parsed(statustext::jsonLine(status)),
+        parsed(
+            R"({"local":[],"external":null,"externalV6":null,"reachable":false,"expected":true})"));
     status.externalV6 = QStringLiteral("2001:db8::7");
     EXPECT_EQ(parsed(statustext::jsonLine(status)).value("externalV6").toString(),
               QStringLiteral("2001:db8::7"));

@@ -464,9 +464,8 @@ protected:
 TEST_F(ExpectedAddressRulesPreferencesTest, TheRulesStartFromTheSettingsAndLoadingWritesNothing) {
     fakes.userDefaults.values[settingskeys::kExpectedOrganisations] =
         QStringList{QStringLiteral("Mullvad VPN AB"), QStringLiteral("Example, Inc.")};
-    fakes.userDefaults.values[settingskeys::kExpectedAddressRanges] =
-        QStringList{QStringLiteral("10.0.0.0/8"), QStringLiteral("bogus"),
-                    QStringLiteral("2001:db8::/129")};
+    fakes.userDefaults.values[settingskeys::kExpectedAddressRanges] = QStringList{
+        QStringLiteral("10.0.0.0/8"), QStringLiteral("bogus"), QStringLiteral("2001:db8::/129")};
     fakes.userDefaults.values[settingskeys::kExpectedWithVpnRoute] = true;
     fakes.userDefaults.writes.clear();
     PreferencesViewController& vc = load();
@@ -488,10 +487,12 @@ TEST_F(ExpectedAddressRulesPreferencesTest, TheRulesStartFromTheSettingsAndLoadi
     EXPECT_TRUE(fakes.userDefaults.writes.isEmpty());
 
     vc.warnUnexpectedAddressCheckbox()->click();
-    EXPECT_EQ(fakes.userDefaults.values.value(settingskeys::kWarnUnexpectedAddress), QVariant(true));
+    EXPECT_EQ(fakes.userDefaults.values.value(settingskeys::kWarnUnexpectedAddress),
+              QVariant(true));
     EXPECT_TRUE(vc.expectedCountriesEdit()->isEnabled());
     vc.expectedWithVpnRouteCheckbox()->click();
-    EXPECT_EQ(fakes.userDefaults.values.value(settingskeys::kExpectedWithVpnRoute), QVariant(false));
+    EXPECT_EQ(fakes.userDefaults.values.value(settingskeys::kExpectedWithVpnRoute),
+              QVariant(false));
 
     // Fixed ranges take the warning away at once.
     vc.expectedAddressRangesEdit()->setPlainText(QStringLiteral("10.0.0.0/8\n2001:db8::/32"));
