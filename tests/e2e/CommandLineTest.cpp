@@ -209,7 +209,7 @@ TEST_F(CommandLineTest, AloneItReadsTheNamespaceAndAsksTheDouble) {
                      R"({"interface":"tun7","address":"10.8.0.2","kind":"VPN"}],)"
                      R"("external":{"ip":"203.0.113.7","organisation":"Example Networks",)"
                      R"("city":"Leeds","country":"United Kingdom","source":"Double"},)"
-                     R"("externalV6":null,"reachable":true})"))
+                     R"("externalV6":null,"reachable":true,"expected":true})"))
         << json.out.toStdString();
     EXPECT_EQ(double_.requests(), 1);
 
