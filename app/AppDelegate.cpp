@@ -31,6 +31,8 @@ void AppDelegate::registerDefaultSettings() {
         {settingskeys::kAlwaysShowDetails, false},
         {settingskeys::kShowIPv6Addresses, false},
         {settingskeys::kExternalLookups, true},
+        {settingskeys::kLocationDatabase, false},
+        {settingskeys::kLocationDatabasePath, QString()},
     });
 }
 

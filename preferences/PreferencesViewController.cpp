@@ -7,6 +7,7 @@
 #include "platform/Updater.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
+#include "preferences/LocationDatabaseControls.h"
 #include "settings/SettingsKeys.h"
 #include "ui_PreferencesView.h"
 
@@ -130,6 +131,23 @@ void PreferencesViewController::fillView() {
     const QString chosen = platform_.userDefaults->value(settingskeys::kLookupService).toString();
     lookupServiceCombo_->setCurrentIndex(
         chosen.isEmpty() ? 0 : std::max(0, lookupServiceCombo_->findData(chosen)));
+
+    locationDatabaseControls_ = new LocationDatabaseControls(
+        *platform_.userDefaults, platform_.locationDatabase, form_->locationDatabaseCheckbox,
+        form_->locationDatabasePathEdit, form_->locationDatabaseChooseButton,
+        form_->locationDatabaseStatusLabel, view_);
+}
+
+QCheckBox* PreferencesViewController::locationDatabaseCheckbox() const {
+    return form_ ? form_->locationDatabaseCheckbox : nullptr;
+}
+
+QLineEdit* PreferencesViewController::locationDatabasePathEdit() const {
+    return form_ ? form_->locationDatabasePathEdit : nullptr;
+}
+
+QLabel* PreferencesViewController::locationDatabaseStatusLabel() const {
+    return form_ ? form_->locationDatabaseStatusLabel : nullptr;
 }
 
 void PreferencesViewController::chooseLookupService(int index) {

@@ -13,6 +13,9 @@
 #include <QWidget>
 #include <memory>
 
+class LocationDatabaseControls;
+class QLineEdit;
+
 namespace Ui {
 class PreferencesView;
 }
@@ -48,6 +51,14 @@ public:
     // "Automatic" (an empty name), then each service a lookup may ask.
     QComboBox* lookupServiceCombo() const { return lookupServiceCombo_; }
 
+    // The location database's checkbox, path and status line.
+    QCheckBox* locationDatabaseCheckbox() const;
+    QLineEdit* locationDatabasePathEdit() const;
+    QLabel* locationDatabaseStatusLabel() const;
+    LocationDatabaseControls* locationDatabaseControls() const {
+        return view_ ? locationDatabaseControls_ : nullptr;
+    }
+
     bool isLauncherRunning() const;
     const QStringList& lookupServiceNames() const { return lookupServiceNames_; }
 
@@ -80,4 +91,6 @@ private:
     QPointer<QCheckBox> alwaysShowDetailsCheckbox_;
     QPointer<QCheckBox> showIPv6AddressesCheckbox_;
     QPointer<QComboBox> lookupServiceCombo_;
+    // Owned by the view.
+    LocationDatabaseControls* locationDatabaseControls_ = nullptr;
 };

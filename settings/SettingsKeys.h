@@ -20,4 +20,10 @@ inline const QString kShowIPv6Addresses = QStringLiteral("showIPv6Addresses");
 // Off, no request leaves the machine for the external address. On unless the user turned it
 // off: a settings file that does not have it yet counts as on.
 inline const QString kExternalLookups = QStringLiteral("externalLookups");
+// The organisation, city and country come from a local MaxMind-format database where one opens,
+// and the lookup services are asked for the address alone.
+inline const QString kLocationDatabase = QStringLiteral("locationDatabase");
+// The database file, or a folder holding databases by their usual names; empty for the usual
+// folders.
+inline const QString kLocationDatabasePath = QStringLiteral("locationDatabasePath");
 }  // namespace settingskeys
