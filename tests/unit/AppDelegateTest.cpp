@@ -29,7 +29,9 @@ TEST(AppDelegateTest, LaunchingRegistersTheDefaultsAndAsksForAlertsOnly) {
                                                           {"displayNotifications", false},
                                                           {"alwaysShowDetails", false},
                                                           {"showIPv6Addresses", false},
-                                                          {"externalLookups", true}}));
+                                                          {"externalLookups", true},
+                                                          {"locationDatabase", false},
+                                                          {"locationDatabasePath", QString()}}));
     EXPECT_EQ(fakes.userDefaults.registered.value("showIpAddress").typeId(), QMetaType::Bool);
     // Registering stores nothing.
     EXPECT_TRUE(fakes.userDefaults.writes.isEmpty());
