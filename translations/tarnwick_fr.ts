@@ -320,6 +320,10 @@ Code de sortie : 0 en cas de succès, 1 en cas d’erreur, 2 en cas d’erreur d
         <source>Choose…</source>
         <translation>Choisir…</translation>
     </message>
+    <message>
+        <source>Database:</source>
+        <translation>Base de données :</translation>
+    </message>
 </context>
 <context>
     <name>PreferencesViewController</name>
