@@ -125,7 +125,7 @@ void ExternalAddressLookup::cancel() {
 }
 
 QList<LookupService> ExternalAddressLookup::candidates() const {
-    const QList<LookupService> services = withEchoOnly(echoOnly_, services_);
+    QList<LookupService> services = withEchoOnly(echoOnly_, services_);
     if (!chosen_.isEmpty() && !echoOnly_) {
         const auto found =
             std::find_if(services.begin(), services.end(),

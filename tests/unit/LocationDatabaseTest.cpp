@@ -58,7 +58,7 @@ protected:
         if (fakes.httpClient.pending.empty()) {
             return {};
         }
-        const QUrl url = fakes.httpClient.pending.front().url;
+        QUrl url = fakes.httpClient.pending.front().url;
         fakes.httpClient.replyBody(body);
         return url;
     }

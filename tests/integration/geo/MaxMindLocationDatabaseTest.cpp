@@ -191,7 +191,7 @@ TEST(MaxMindLocationDatabaseTest, EachKindComesFromTheFirstFolderAndTheBestNameI
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const auto folder = [&](const char* name, std::initializer_list<const char*> files) {
-        const QString path = dir.filePath(QLatin1String(name));
+        QString path = dir.filePath(QLatin1String(name));
         EXPECT_TRUE(QDir().mkpath(path));
         for (const char* file : files) {
             write(path + QLatin1Char('/') + QLatin1String(file), "x");
