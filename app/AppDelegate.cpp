@@ -33,6 +33,8 @@ void AppDelegate::registerDefaultSettings() {
         {settingskeys::kExternalLookups, true},
         {settingskeys::kWarnUnexpectedAddress, false},
         {settingskeys::kExpectedWithVpnRoute, false},
+        {settingskeys::kLocationDatabase, false},
+        {settingskeys::kLocationDatabasePath, QString()},
     });
 }
 

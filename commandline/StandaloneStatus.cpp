@@ -12,8 +12,8 @@ StandaloneStatus::StandaloneStatus(const Platform& platform, const QList<LookupS
                                    bool lookup, QObject* parent)
     : QObject(parent),
       platform_(platform),
-      external_(
-          new ExternalAddresses(*platform.httpClient, *platform.userDefaults, services, this)) {
+      external_(new ExternalAddresses(*platform.httpClient, *platform.userDefaults, services,
+                                      platform.locationDatabase, this)) {
     external_->setLookupsEnabled(lookup);
     connect(external_, &ExternalAddresses::answersChanged, this,
             &StandaloneStatus::reportIfSettled);

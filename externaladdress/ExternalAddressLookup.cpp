@@ -34,6 +34,13 @@ bool isOfFamily(const QString& address, IpFamily family) {
     return false;
 }
 
+QList<LookupService> withEchoOnly(bool echoOnly, const QList<LookupService>& services) {
+    QList<LookupService> result;
+    std::copy_if(services.begin(), services.end(), std::back_inserter(result),
+                 [echoOnly](const LookupService& s) { return s.echoOnly == echoOnly; });
+    return result;
+}
+
 bool isRefusal(int statusCode) {
     return statusCode == 429 || statusCode == 503;
 }
@@ -69,7 +76,7 @@ ExternalAddressLookup::ExternalAddressLookup(HttpClient& client,
       client_(client),
       family_(family),
       services_(answeringOver(family, services)),
-      first_(services_.value(0)),
+      first_(withEchoOnly(false, services_).value(0)),
       backoff_(std::move(clock)) {
     deferred_.setSingleShot(true);
     connect(&deferred_, &QTimer::timeout, this, &ExternalAddressLookup::start);
@@ -82,7 +89,7 @@ ExternalAddressLookup::~ExternalAddressLookup() {
 
 QStringList ExternalAddressLookup::serviceNames() const {
     QStringList names;
-    for (const LookupService& service : services_) {
+    for (const LookupService& service : withEchoOnly(false, services_)) {
         names.append(service.name);
     }
     return names;
@@ -118,15 +125,16 @@ void ExternalAddressLookup::cancel() {
 }
 
 QList<LookupService> ExternalAddressLookup::candidates() const {
-    if (!chosen_.isEmpty()) {
+    QList<LookupService> services = withEchoOnly(echoOnly_, services_);
+    if (!chosen_.isEmpty() && !echoOnly_) {
         const auto found =
-            std::find_if(services_.begin(), services_.end(),
+            std::find_if(services.begin(), services.end(),
                          [this](const LookupService& s) { return s.name == chosen_; });
-        if (found != services_.end()) {
+        if (found != services.end()) {
             return {*found};
         }
     }
-    return services_;
+    return services;
 }
 
 void ExternalAddressLookup::start() {

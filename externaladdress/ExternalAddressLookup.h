@@ -52,11 +52,15 @@ public:
     // next lookup on.
     void setFamily(IpFamily family) { family_ = family; }
     IpFamily family() const { return family_; }
-    // The names of the services a lookup may ask, in order.
+    // With a local database in use only the echo-only services are asked, and the chosen
+    // service counts for nothing; otherwise only the others. Counts from the next lookup on.
+    void setEchoOnly(bool echoOnly) { echoOnly_ = echoOnly; }
+    bool echoOnly() const { return echoOnly_; }
+    // The names of the services a lookup may ask without a database, in order.
     QStringList serviceNames() const;
 
     bool isPending() const { return inFlight_ != 0 || deferred_.isActive(); }
-    // The service asked first; one without a URL when there is none.
+    // The service asked first without a database; one without a URL when there is none.
     const LookupService& service() const { return first_; }
     const QUrl& url() const { return first_.url; }
     const ServiceBackoff& backoff() const { return backoff_; }
@@ -77,6 +81,7 @@ private:
     QList<LookupService> services_;  // those that answer over the lookup's family
     LookupService first_;
     QString chosen_;
+    bool echoOnly_ = false;
     ServiceBackoff backoff_;
     QList<LookupService> tries_;  // the services this lookup asks, in order
     qsizetype next_ = 0;

@@ -28,8 +28,8 @@ ExternalAddressSection::ExternalAddressSection(const Platform& platform,
                                                QObject* parent)
     : AddressSection(parent),
       platform_(platform),
-      addresses_(
-          new ExternalAddresses(*platform.httpClient, *platform.userDefaults, services, this)) {
+      addresses_(new ExternalAddresses(*platform.httpClient, *platform.userDefaults, services,
+                                       platform.locationDatabase, this)) {
     connect(addresses_, &ExternalAddresses::notConnected, this,
             &ExternalAddressSection::showNotConnected);
     connect(addresses_, &ExternalAddresses::answersChanged, this,

@@ -16,10 +16,22 @@ std::optional<LookupAnswer> withAddress(const std::optional<LookupAnswer>& answe
 
 }  // namespace
 
+// A change of database cancels what is in flight, so an answer that comes while one is in use
+// is an echo service's.
+std::optional<LookupAnswer> ExternalAddresses::located(
+    const std::optional<LookupAnswer>& answer) const {
+    if (!answer || !locations_.inUse()) {
+        return answer;
+    }
+    return locations_.located(*answer);
+}
+
 ExternalAddresses::ExternalAddresses(HttpClient& client, UserDefaults& settings,
-                                     const QList<LookupService>& services, QObject* parent)
+                                     const QList<LookupService>& services,
+                                     LocationDatabase* database, QObject* parent)
     : QObject(parent),
       settings_(settings),
+      locations_(database, settings),
       lookup_(new ExternalAddressLookup(client, services, this)),
       ipv6Lookup_(new ExternalAddressLookup(client, services, IpFamily::IPv6, this)) {
     connect(lookup_, &ExternalAddressLookup::finished, this,
@@ -57,6 +69,12 @@ void ExternalAddresses::forgetAnswers() {
 
 void ExternalAddresses::lookUp(const std::optional<ReachabilityFlags>& flags,
                                const std::optional<ReachabilityFlags>& ipv6Flags) {
+    // Also with lookups off or no route, so that the preferences tell how the database fares.
+    if (locations_.follow()) {
+        invalidate();
+    }
+    lookup_->setEchoOnly(locations_.inUse());
+    ipv6Lookup_->setEchoOnly(locations_.inUse());
     const bool ipv6Shown = showsIPv6();
     const bool overIPv4 = flags && isNetworkReachable(*flags);
     const bool overIPv6 = ipv6Shown && ipv6Flags && isNetworkReachable(*ipv6Flags);
@@ -104,7 +122,7 @@ void ExternalAddresses::lookUp(const std::optional<ReachabilityFlags>& flags,
 // A lookup is only made while its family has a route: its end, even a failed one, tells that
 // the internet was reachable.
 void ExternalAddresses::handleLookupAnswer(const std::optional<LookupAnswer>& answer) {
-    ipv4Answer_ = withAddress(answer);
+    ipv4Answer_ = withAddress(located(answer));
     // Only the latest request's reply comes: it went over the route read for that request.
     ipv4AnswerThroughVpn_ = ipv4LookupThroughVpn_;
     reachable_ = true;
@@ -112,7 +130,7 @@ void ExternalAddresses::handleLookupAnswer(const std::optional<LookupAnswer>& an
 }
 
 void ExternalAddresses::handleIPv6LookupAnswer(const std::optional<LookupAnswer>& answer) {
-    ipv6Answer_ = withAddress(answer);
+    ipv6Answer_ = withAddress(located(answer));
     ipv6AnswerThroughVpn_ = ipv6LookupThroughVpn_;
     reachable_ = true;
     emit answersChanged();

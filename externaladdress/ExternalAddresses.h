@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "externaladdress/DatabaseLocations.h"
 #include "externaladdress/LookupService.h"
 #include "platform/AddressStatus.h"
 #include "platform/ReachabilityFlags.h"
@@ -12,6 +13,7 @@
 class ExternalAddressLookup;
 struct ExpectedAddressRules;
 class HttpClient;
+class LocationDatabase;
 class ReachabilityProbe;
 class UserDefaults;
 
@@ -27,13 +29,15 @@ class ExternalAddresses : public QObject {
     Q_OBJECT
 public:
     // services: the lookup services in the order they are tried. The settings say whether IPv6
-    // is looked up and which service is chosen.
+    // is looked up, which service is chosen and whether the location database (absent where
+    // the platform reads none) tells the organisation and location.
     ExternalAddresses(HttpClient& client, UserDefaults& settings,
-                      const QList<LookupService>& services, QObject* parent = nullptr);
+                      const QList<LookupService>& services, LocationDatabase* database,
+                      QObject* parent = nullptr);
     ~ExternalAddresses() override;
 
-    // Looks the addresses up for the families that are reachable (joining lookups in flight);
-    // notConnected() at once when neither is.
+    // Looks the addresses up for the families that are reachable (joining lookups in flight,
+    // unless the location database came or went since); notConnected() at once when neither is.
     void lookUp(const std::optional<ReachabilityFlags>& flags,
                 const std::optional<ReachabilityFlags>& ipv6Flags);
     // The same from a fresh reading of the probe (IPv6's route only while IPv6 is shown).
@@ -60,6 +64,8 @@ public:
     // made only while this is on and the "externalLookups" setting is too.
     void setLookupsEnabled(bool enabled) { lookupsEnabled_ = enabled; }
     bool lookupsAllowed() const;
+    // Whether a location database tells the organisation and location (as of the last lookUp).
+    bool usesLocationDatabase() const { return locations_.inUse(); }
     // What scripts are told: the local addresses given, and the external ones held here.
     AddressStatus status(const QList<LocalAddressRecord>& local) const;
     // The answers held now that the user does not expect, IPv4's first; nothing while the
@@ -80,8 +86,11 @@ signals:
 private:
     // Nothing in flight, no answer held.
     void forgetAnswers();
+    // The answer completed by the location database while one is in use.
+    std::optional<LookupAnswer> located(const std::optional<LookupAnswer>& answer) const;
 
     UserDefaults& settings_;
+    DatabaseLocations locations_;
     ExternalAddressLookup* lookup_;
     ExternalAddressLookup* ipv6Lookup_;
     // Each family's latest answer; the IPv4 one is also the only lookup's while IPv6 is off.

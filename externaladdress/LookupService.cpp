@@ -107,6 +107,14 @@ std::optional<LookupService> parseEntry(const QJsonValue& entry, QString* why) {
         }
         service.family = *parsed;
     }
+    const QJsonValue echoOnly = object.value(QLatin1String("echoOnly"));
+    if (!echoOnly.isUndefined()) {
+        if (!echoOnly.isBool()) {
+            *why = QStringLiteral("\"echoOnly\" is not true or false");
+            return std::nullopt;
+        }
+        service.echoOnly = echoOnly.toBool();
+    }
     return service;
 }
 

@@ -19,6 +19,9 @@ struct LookupService {
     QUrl url;
     ReplyShape shape;
     ServiceFamily family = ServiceFamily::any;
+    // A service asked for the address alone, while a local database tells the rest; it is
+    // asked then and only then.
+    bool echoOnly = false;
 
     // A service that answers in Tarnwick's own reply format (ip, city, country, organisation).
     static LookupService inLookupFormat(const QString& name, const QUrl& url);
@@ -38,8 +41,8 @@ std::optional<LookupAnswer> decodeServiceReply(const LookupService& service,
 
 // The services of a services file: a JSON array of objects
 //   {"name": "…", "url": "https://…", "fields": {"ip": "…", …}, "family": "any"}
-// with optional "family" (any, ipv4 or ipv6) and "success" (a dotted path); "fields" maps ip,
-// organisation, city and country to dotted paths, and needs ip.
+// with optional "family" (any, ipv4 or ipv6), "success" (a dotted path) and "echoOnly" (true or
+// false); "fields" maps ip, organisation, city and country to dotted paths, and needs ip.
 struct LookupServiceList {
     std::optional<QList<LookupService>> services;  // nothing: the text is not a JSON array
     QString error;                                 // why not

@@ -6,6 +6,7 @@
 class Bundle;
 class HttpClient;
 class InterfaceLister;
+class LocationDatabase;
 class LoginItems;
 class ModifierKeys;
 class NotificationCenter;
@@ -35,4 +36,6 @@ struct Platform {
     Updater* sharedUpdater = nullptr;  // absent when the build has no updater
     // Absent where nothing outside the program may listen (tests that do not look).
     StatusPublisher* statusPublisher = nullptr;
+    // The user's location databases; absent where the platform reads none.
+    LocationDatabase* locationDatabase = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "platform/Updater.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
+#include "preferences/LocationDatabaseControls.h"
 #include "settings/SettingsKeys.h"
 #include "ui_PreferencesView.h"
 
@@ -159,6 +160,22 @@ void PreferencesViewController::fillView() {
         chosen.isEmpty() ? 0 : std::max(0, lookupServiceCombo_->findData(chosen)));
 
     fillExpectedAddressRules();
+    locationDatabaseControls_ = new LocationDatabaseControls(
+        *platform_.userDefaults, platform_.locationDatabase, form_->locationDatabaseCheckbox,
+        form_->locationDatabasePathEdit, form_->locationDatabaseChooseButton,
+        form_->locationDatabaseStatusLabel, view_);
+}
+
+QCheckBox* PreferencesViewController::locationDatabaseCheckbox() const {
+    return form_ ? form_->locationDatabaseCheckbox : nullptr;
+}
+
+QLineEdit* PreferencesViewController::locationDatabasePathEdit() const {
+    return form_ ? form_->locationDatabasePathEdit : nullptr;
+}
+
+QLabel* PreferencesViewController::locationDatabaseStatusLabel() const {
+    return form_ ? form_->locationDatabaseStatusLabel : nullptr;
 }
 
 void PreferencesViewController::fillExpectedAddressRules() {

@@ -15,6 +15,9 @@
 #include <QWidget>
 #include <memory>
 
+class LocationDatabaseControls;
+class QLineEdit;
+
 namespace Ui {
 class PreferencesView;
 }
@@ -56,6 +59,14 @@ public:
     QCheckBox* expectedWithVpnRouteCheckbox() const;
     // Names the entries of the ranges that are no address range; hidden while there are none.
     QLabel* invalidAddressRangesLabel() const;
+
+    // The location database's checkbox, path and status line.
+    QCheckBox* locationDatabaseCheckbox() const;
+    QLineEdit* locationDatabasePathEdit() const;
+    QLabel* locationDatabaseStatusLabel() const;
+    LocationDatabaseControls* locationDatabaseControls() const {
+        return view_ ? locationDatabaseControls_ : nullptr;
+    }
 
     bool isLauncherRunning() const;
     const QStringList& lookupServiceNames() const { return lookupServiceNames_; }
@@ -102,4 +113,6 @@ private:
     // A list is stored once the user pauses or leaves it, not at every key: a rule half typed
     // would warn of the address.
     QTimer expectedListsStore_;
+    // Owned by the view.
+    LocationDatabaseControls* locationDatabaseControls_ = nullptr;
 };

@@ -28,4 +28,10 @@ inline const QString kExpectedOrganisations = QStringLiteral("expectedOrganisati
 inline const QString kExpectedCountries = QStringLiteral("expectedCountries");
 inline const QString kExpectedAddressRanges = QStringLiteral("expectedAddressRanges");
 inline const QString kExpectedWithVpnRoute = QStringLiteral("expectedWithVpnRoute");
+// The organisation, city and country come from a local MaxMind-format database where one opens,
+// and the lookup services are asked for the address alone.
+inline const QString kLocationDatabase = QStringLiteral("locationDatabase");
+// The database file, or a folder holding databases by their usual names; empty for the usual
+// folders.
+inline const QString kLocationDatabasePath = QStringLiteral("locationDatabasePath");
 }  // namespace settingskeys

@@ -252,6 +252,10 @@ void StatusItemManager::onSettingChanged(const QString& key) {
         // Off: what is in flight goes at once. On: looked up at once.
         externalSection_->invalidate();
         updateExternalAddress();
+    } else if (key == settingskeys::kLocationDatabase ||
+               key == settingskeys::kLocationDatabasePath) {
+        // The lookup opens the database as now chosen, and asks whom that calls for.
+        updateExternalAddress();
     }
     // The others are read where they count: at the next opening, lookup or change.
 }

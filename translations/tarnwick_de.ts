@@ -193,6 +193,21 @@ Rückgabewert: 0 bei Erfolg, 1 bei einem Fehler, 2 bei falschem Aufruf.
     </message>
 </context>
 <context>
+    <name>LocationDatabaseControls</name>
+    <message>
+        <source>Location Database</source>
+        <translation>Standortdatenbank</translation>
+    </message>
+    <message>
+        <source>MaxMind databases (*.mmdb);;All files (*)</source>
+        <translation>MaxMind-Datenbanken (*.mmdb);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>In use: %1</source>
+        <translation>In Gebrauch: %1</translation>
+    </message>
+</context>
+<context>
     <name>MainInterface</name>
     <message>
         <source>Local IP Addresses</source>
@@ -217,6 +232,25 @@ Rückgabewert: 0 bei Erfolg, 1 bei einem Fehler, 2 bei falschem Aufruf.
     <message>
         <source>Quit Tarnwick</source>
         <translation>Tarnwick beenden</translation>
+    </message>
+</context>
+<context>
+    <name>MaxMindLocationDatabase</name>
+    <message>
+        <source>No location database found in %1</source>
+        <translation>Keine Standortdatenbank gefunden in %1</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: %2</source>
+        <translation>%1 kann nicht geöffnet werden: %2</translation>
+    </message>
+    <message>
+        <source>no such file or folder</source>
+        <translation>Datei oder Ordner nicht vorhanden</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>%1 kann nicht gelesen werden: %2</translation>
     </message>
 </context>
 <context>
@@ -344,6 +378,30 @@ Rückgabewert: 0 bei Erfolg, 1 bei einem Fehler, 2 bei falschem Aufruf.
     <message>
         <source>IPv4 and IPv6 ranges in CIDR notation; a lone address is a range of one</source>
         <translation>IPv4- und IPv6-Bereiche in CIDR-Schreibweise; eine einzelne Adresse ist ein Bereich aus einer</translation>
+    </message>
+    <message>
+        <source>Location from a local database</source>
+        <translation>Standort aus einer lokalen Datenbank</translation>
+    </message>
+    <message>
+        <source>Organisation, city and country come from MaxMind-format database files on this computer; a lookup service is asked for the address alone</source>
+        <translation>Organisation, Stadt und Land kommen aus Datenbankdateien im MaxMind-Format auf diesem Computer; ein Abfragedienst wird nur nach der Adresse gefragt</translation>
+    </message>
+    <message>
+        <source>Automatic</source>
+        <translation>Automatisch</translation>
+    </message>
+    <message>
+        <source>A database file, or a folder holding databases by their usual names; empty searches the usual folders</source>
+        <translation>Eine Datenbankdatei oder ein Ordner mit Datenbanken unter ihren üblichen Namen; leer durchsucht die üblichen Ordner</translation>
+    </message>
+    <message>
+        <source>Choose…</source>
+        <translation>Auswählen…</translation>
+    </message>
+    <message>
+        <source>Database:</source>
+        <translation>Datenbank:</translation>
     </message>
     <message>
         <source>Any address while a VPN interface carries the default route</source>

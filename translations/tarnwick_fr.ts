@@ -193,6 +193,21 @@ Code de sortie : 0 en cas de succès, 1 en cas d’erreur, 2 en cas d’erreur d
     </message>
 </context>
 <context>
+    <name>LocationDatabaseControls</name>
+    <message>
+        <source>Location Database</source>
+        <translation>Base de données de localisation</translation>
+    </message>
+    <message>
+        <source>MaxMind databases (*.mmdb);;All files (*)</source>
+        <translation>Bases de données MaxMind (*.mmdb);;Tous les fichiers (*)</translation>
+    </message>
+    <message>
+        <source>In use: %1</source>
+        <translation>En service : %1</translation>
+    </message>
+</context>
+<context>
     <name>MainInterface</name>
     <message>
         <source>Local IP Addresses</source>
@@ -217,6 +232,25 @@ Code de sortie : 0 en cas de succès, 1 en cas d’erreur, 2 en cas d’erreur d
     <message>
         <source>Quit Tarnwick</source>
         <translation>Quitter Tarnwick</translation>
+    </message>
+</context>
+<context>
+    <name>MaxMindLocationDatabase</name>
+    <message>
+        <source>No location database found in %1</source>
+        <translation>Aucune base de données de localisation trouvée dans %1</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: %2</source>
+        <translation>Impossible d’ouvrir %1 : %2</translation>
+    </message>
+    <message>
+        <source>no such file or folder</source>
+        <translation>fichier ou dossier introuvable</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>Impossible de lire %1 : %2</translation>
     </message>
 </context>
 <context>
@@ -344,6 +378,30 @@ Code de sortie : 0 en cas de succès, 1 en cas d’erreur, 2 en cas d’erreur d
     <message>
         <source>IPv4 and IPv6 ranges in CIDR notation; a lone address is a range of one</source>
         <translation>Plages IPv4 et IPv6 en notation CIDR ; une adresse seule est une plage d’une adresse</translation>
+    </message>
+    <message>
+        <source>Location from a local database</source>
+        <translation>Localisation depuis une base de données locale</translation>
+    </message>
+    <message>
+        <source>Organisation, city and country come from MaxMind-format database files on this computer; a lookup service is asked for the address alone</source>
+        <translation>L’organisation, la ville et le pays proviennent de fichiers de base de données au format MaxMind sur cet ordinateur ; un service de recherche n’est interrogé que pour l’adresse</translation>
+    </message>
+    <message>
+        <source>Automatic</source>
+        <translation>Automatique</translation>
+    </message>
+    <message>
+        <source>A database file, or a folder holding databases by their usual names; empty searches the usual folders</source>
+        <translation>Un fichier de base de données, ou un dossier contenant des bases sous leurs noms habituels ; vide, les dossiers habituels sont parcourus</translation>
+    </message>
+    <message>
+        <source>Choose…</source>
+        <translation>Choisir…</translation>
+    </message>
+    <message>
+        <source>Database:</source>
+        <translation>Base de données :</translation>
     </message>
     <message>
         <source>Any address while a VPN interface carries the default route</source>

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/linux/HeadlessPlatform.h"
 
+#include "platform/linux/geo/LocationDatabaseFiles.h"
+#include "platform/linux/geo/MaxMindLocationDatabase.h"
 #include "platform/linux/http/BundledHttpClient.h"
 #include "platform/linux/netlink/NetlinkReachabilityMonitor.h"
 #include "platform/linux/netlink/NetlinkReachabilityProbe.h"
@@ -18,6 +20,8 @@ struct HeadlessPlatform::Services {
         InfoPlistBundle::bundlePathOfExecutable(QCoreApplication::applicationFilePath())};
     // After the bundle: its values go into the request headers.
     FetchProcessHttpClient httpClient{bundledHttpClientOptions(mainBundle)};
+    // Opened only when the settings ask for it.
+    MaxMindLocationDatabase locationDatabase{usualLocationDatabaseFolders()};
 };
 
 HeadlessPlatform::HeadlessPlatform() : services_(std::make_unique<Services>()) {
@@ -30,6 +34,7 @@ HeadlessPlatform::HeadlessPlatform() : services_(std::make_unique<Services>()) {
     platform_.interfaceLister = &s.interfaceLister;
     platform_.httpClient = &s.httpClient;
     platform_.mainBundle = &s.mainBundle;
+    platform_.locationDatabase = &s.locationDatabase;
 }
 
 HeadlessPlatform::~HeadlessPlatform() = default;

@@ -480,4 +480,51 @@ TEST_F(CommandLineTest, AnUnexpectedAddressDrawsAttentionAndNotifiesWhenItStarts
     EXPECT_EQ(notified().size(), 2) << "one notification each way, nothing more";
 }
 
+// With a location database, the command alone asks an address-echo service only and takes the
+// organisation and location from the database; a database that cannot be opened is told once
+// and the full service answers as before.
+TEST_F(CommandLineTest, AloneWithALocationDatabaseItAsksOnlyTheEchoService) {
+    // Beside the full double, the same double as an echo service of the user's.
+    const QByteArray services = R"([
+        {"name": "Double", "url": "https://lookup.tarnwick.test/full",
+         "fields": {"ip": "ip", "organisation": "organisation", "city": "city", "country": "country"}},
+        {"name": "Echo", "url": "https://lookup.tarnwick.test/echo", "fields": {"ip": "ip"},
+         "echoOnly": true}])";
+    const auto write = [this](const char* name, const QByteArray& content) {
+        QFile file(harness_.path(QStringLiteral("home/.config/tarnwick/") + QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    };
+    write("services.json", services);
+    // What the service says of the address is not what the database says.
+    double_.setReply(
+        R"({"ip":"203.0.113.7","organisation":"Service Org","city":"Paris","country":"France"})");
+    const QByteArray databases = QByteArray(TARNWICK_TEST_LOCATION_DATABASES);
+    write("tarnwick.conf",
+          "[General]\nlocationDatabase=true\nlocationDatabasePath=" + databases + "\n");
+
+    const Result json = runTarnwick({QStringLiteral("--json")});
+    ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
+    EXPECT_TRUE(json.err.isEmpty()) << json.err.toStdString();
+    EXPECT_EQ(jsonOf(json.out).value("external").toObject(),
+              jsonOf(R"({"ip":"203.0.113.7","organisation":"Example Networks","city":"Leeds",)"
+                     R"("country":"United Kingdom","source":"Echo + local database"})"))
+        << json.out.toStdString();
+    EXPECT_EQ(double_.log().value("paths").toArray(), QJsonArray{"/echo"});
+
+    // A file that is no database: one line on stderr, and the full service as before.
+    write("tarnwick.conf", "[General]\nlocationDatabase=true\nlocationDatabasePath=" + databases +
+                               "/../../CMakeCache.txt\n");
+    const Result fallback = runTarnwick({QStringLiteral("--json")});
+    ASSERT_EQ(fallback.exitCode, 0) << fallback.err.toStdString();
+    const QList<QByteArray> lines = fallback.err.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 1) << fallback.err.toStdString();
+    EXPECT_TRUE(lines[0].startsWith("tarnwick.geo: Cannot open ")) << fallback.err.toStdString();
+    EXPECT_EQ(jsonOf(fallback.out).value("external").toObject(),
+              jsonOf(R"({"ip":"203.0.113.7","organisation":"Service Org","city":"Paris",)"
+                     R"("country":"France","source":"Double"})"))
+        << fallback.out.toStdString();
+    EXPECT_EQ(double_.log().value("paths").toArray(), (QJsonArray{"/echo", "/full"}));
+}
+
 }  // namespace

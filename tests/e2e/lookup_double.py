@@ -9,7 +9,8 @@ Serves HTTPS on 127.0.0.1:PORT with a certificate for HOST signed by a throw-awa
 DIR/delay seconds (each read afresh for every request; no reply file: an empty object, no delay
 file: no delay). DIR/log.json is rewritten whenever a request begins or ends:
 
-    {"requests": n, "answered": n, "in_flight": n, "max_in_flight": n, "connections": n}
+    {"requests": n, "answered": n, "in_flight": n, "max_in_flight": n, "connections": n,
+     "paths": [the path of each request, in order]}
 
 Prints "ready" once it listens. Ends with its parent.
 """
@@ -45,7 +46,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         server = self.server
-        server.note("begun")
+        server.note("begun", self.path)
         try:
             delay = float(read(os.path.join(server.directory, "delay"), b"0") or 0)
             if server.stopping.wait(delay):
@@ -72,13 +73,14 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
         self.stopping = threading.Event()
         self.lock = threading.Lock()
         self.log = {"requests": 0, "answered": 0, "in_flight": 0, "max_in_flight": 0,
-                    "connections": 0}
+                    "connections": 0, "paths": []}
         self.write_log()
 
-    def note(self, event):
+    def note(self, event, path=None):
         with self.lock:
             log = self.log
             if event == "begun":
+                log["paths"].append(path)
                 log["requests"] += 1
                 log["in_flight"] += 1
                 log["max_in_flight"] = max(log["max_in_flight"], log["in_flight"])

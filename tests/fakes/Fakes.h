@@ -7,6 +7,7 @@
 #include "platform/Bundle.h"
 #include "platform/HttpClient.h"
 #include "platform/InterfaceLister.h"
+#include "platform/LocationDatabase.h"
 #include "platform/LoginItems.h"
 #include "platform/ModifierKeys.h"
 #include "platform/NotificationCenter.h"
@@ -337,6 +338,41 @@ public:
     }
 };
 
+// Opens whatever it is given, unless the test sets an error; knows the addresses in places.
+class FakeLocationDatabase final : public LocationDatabase {
+    Q_OBJECT
+public:
+    QHash<QString, Location> places;
+    // What open() fails with; empty: it opens.
+    QString openError;
+    QStringList openFiles{QStringLiteral("/data/GeoLite2-City.mmdb")};
+    QStringList opened;  // the paths given to open(), in order
+    int closes = 0;
+
+    QString open(const QString& path) override {
+        opened.append(path);
+        files_ = openError.isEmpty() ? openFiles : QStringList();
+        error_ = openError;
+        emit changed();
+        return error_;
+    }
+    void close() override {
+        ++closes;
+        files_.clear();
+        error_.clear();
+        emit changed();
+    }
+    QStringList files() const override { return files_; }
+    QString error() const override { return error_; }
+    Location locate(const QString& address) const override {
+        return files_.isEmpty() ? Location() : places.value(address);
+    }
+
+private:
+    QStringList files_;
+    QString error_;
+};
+
 // Every fake, wired into a Platform. Monitors made by the factory are recorded.
 struct FakePlatform {
     FakeStatusBar statusBar;
@@ -356,6 +392,7 @@ struct FakePlatform {
     bool withStatusPublisher = false;
     bool monitorCreationFails = false;
     QPointer<FakeReachabilityMonitor> lastMonitor;
+    FakeLocationDatabase locationDatabase;
 
     Platform platform();
 };

@@ -31,7 +31,9 @@ TEST(AppDelegateTest, LaunchingRegistersTheDefaultsAndAsksForAlertsOnly) {
                                                           {"showIPv6Addresses", false},
                                                           {"externalLookups", true},
                                                           {"warnUnexpectedAddress", false},
-                                                          {"expectedWithVpnRoute", false}}));
+                                                          {"expectedWithVpnRoute", false},
+                                                          {"locationDatabase", false},
+                                                          {"locationDatabasePath", QString()}}));
     EXPECT_EQ(fakes.userDefaults.registered.value("showIpAddress").typeId(), QMetaType::Bool);
     // Registering stores nothing.
     EXPECT_TRUE(fakes.userDefaults.writes.isEmpty());

@@ -349,3 +349,50 @@ TEST(IPv6LookupTest, AnIPv4LookupTakesOnlyAnIPv4AddressOnceItsFamilyIsSet) {
 }
 
 }  // namespace
+
+namespace {
+
+LookupService echo(const char* name, ServiceFamily family = ServiceFamily::any) {
+    LookupService s = service(name, family);
+    s.echoOnly = true;
+    return s;
+}
+
+// The echo-only services answer while a location database tells the rest, and only then.
+TEST(EchoOnlyLookupTest, EchoServicesAreAskedOnlyInEchoModeAndTheOthersOnlyOutsideIt) {
+    FakeHttpClient client;
+    ExternalAddressLookup lookup(
+        client, {echo("echo"), service("first"), echo("echo6", ServiceFamily::ipv6), echo("echo2"),
+                 service("second")});
+    std::vector<std::optional<LookupAnswer>> answers;
+    QObject::connect(&lookup, &ExternalAddressLookup::finished,
+                     [&](const std::optional<LookupAnswer>& a) { answers.push_back(a); });
+    EXPECT_EQ(lookup.serviceNames(), (QStringList{"first", "second"})) << "the choice offered";
+    EXPECT_EQ(lookup.url(), urlOf("first"));
+
+    const HttpReply failed{kGood, 500, {}, std::nullopt};
+    lookup.request();
+    client.reply(failed);
+    client.reply(failed);
+    EXPECT_EQ(client.requested, (QList<QUrl>{urlOf("first"), urlOf("second")}));
+
+    // A chosen service counts for nothing: the echo services are asked in order.
+    client.requested.clear();
+    lookup.setChosenService(QStringLiteral("second"));
+    lookup.setEchoOnly(true);
+    lookup.request();
+    client.reply(failed);
+    client.replyBody(kGood);
+    EXPECT_EQ(client.requested, (QList<QUrl>{urlOf("echo"), urlOf("echo2")}));
+    ASSERT_EQ(answers.size(), 2u);
+    ASSERT_TRUE(answers[1]);
+    EXPECT_EQ(answers[1]->service, QStringLiteral("echo2"));
+
+    client.requested.clear();
+    lookup.setEchoOnly(false);
+    lookup.request();
+    client.replyBody(kGood);
+    EXPECT_EQ(client.requested, (QList<QUrl>{urlOf("second")}));
+}
+
+}  // namespace

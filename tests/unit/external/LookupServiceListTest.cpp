@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
 #include <QStringList>
 
 namespace {
@@ -33,6 +34,7 @@ TEST(LookupServiceListTest, AnEntryGivesNameUrlPathsAndFamily) {
                                        {CodingKeys::organisation, QStringLiteral("net.holder")},
                                        {CodingKeys::city, QStringLiteral("where.city")}}));
     EXPECT_EQ(service.shape.successPath, std::nullopt);
+    EXPECT_FALSE(service.echoOnly);
 
     const std::optional<LookupAnswer> answer = decodeServiceReply(
         service,
@@ -45,10 +47,11 @@ TEST(LookupServiceListTest, AnEntryGivesNameUrlPathsAndFamily) {
 
 TEST(LookupServiceListTest, FamilyDefaultsToAnyAndSuccessIsAPath) {
     const LookupServiceList list = parseLookupServices(
-        R"([{"name":"A","url":"https://a.test/","fields":{"ip":"ip"},"success":"status.ok","comment":"x"}])");
+        R"([{"name":"A","url":"https://a.test/","fields":{"ip":"ip"},"success":"status.ok","comment":"x","echoOnly":true}])");
     ASSERT_TRUE(list.services.has_value());
     ASSERT_EQ(list.services->size(), 1);
     EXPECT_EQ(list.services->first().family, ServiceFamily::any);
+    EXPECT_TRUE(list.services->first().echoOnly);
     EXPECT_EQ(list.services->first().shape.successPath, QStringLiteral("status.ok"));
     EXPECT_FALSE(
         decodeServiceReply(list.services->first(), R"({"ip":"192.0.2.1","status":{"ok":false}})"));
@@ -129,7 +132,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "\"family\""},
         EntryCase{"SuccessNotAPath",
                   R"({"name":"A","url":"https://a.test/","fields":{"ip":"ip"},"success":true})",
-                  "\"success\""}),
+                  "\"success\""},
+        EntryCase{"EchoOnlyAString",
+                  R"({"name":"A","url":"https://a.test/","fields":{"ip":"ip"},"echoOnly":"true"})",
+                  "\"echoOnly\""}),
     [](const ::testing::TestParamInfo<EntryCase>& test) { return std::string(test.param.name); });
 
 TEST(LookupServiceListTest, AFileThatIsNoArrayIsAnError) {
@@ -144,8 +150,9 @@ TEST(LookupServiceListTest, AFileThatIsNoArrayIsAnError) {
 }
 
 TEST(LookupServiceListTest, BuiltInsInOrderAfterTheBuildsOwn) {
-    const QStringList builtIns{"ipinfo.io",   "am.i.mullvad.net", "ipwho.is",
-                               "ifconfig.co", "v6.ipinfo.io",     "ipv6.am.i.mullvad.net"};
+    const QStringList builtIns{"ipinfo.io",     "am.i.mullvad.net", "ipwho.is",
+                               "ifconfig.co",   "v6.ipinfo.io",     "ipv6.am.i.mullvad.net",
+                               "api.ipify.org", "api6.ipify.org"};
     EXPECT_EQ(names(builtInLookupServices(QUrl())), builtIns);
 
     const QList<LookupService> withUrl =
@@ -154,11 +161,15 @@ TEST(LookupServiceListTest, BuiltInsInOrderAfterTheBuildsOwn) {
     EXPECT_EQ(withUrl.first(),
               LookupService::inLookupFormat(QStringLiteral("Built-in"),
                                             QUrl(QStringLiteral("https://lookup.example.org/"))));
+    const QSet<QString> ipv6{"v6.ipinfo.io", "ipv6.am.i.mullvad.net", "api6.ipify.org"};
+    // The address-echo services, asked only while a location database tells the rest.
+    const QSet<QString> echoes{"api.ipify.org", "api6.ipify.org"};
     for (const LookupService& service : withUrl.mid(1)) {
         EXPECT_EQ(service.url.scheme(), QStringLiteral("https")) << qPrintable(service.name);
-        EXPECT_EQ(service.family, service.name.contains(QLatin1String("v6")) ? ServiceFamily::ipv6
-                                                                             : ServiceFamily::any)
+        EXPECT_EQ(service.family,
+                  ipv6.contains(service.name) ? ServiceFamily::ipv6 : ServiceFamily::any)
             << qPrintable(service.name);
+        EXPECT_EQ(service.echoOnly, echoes.contains(service.name)) << qPrintable(service.name);
     }
 }
 

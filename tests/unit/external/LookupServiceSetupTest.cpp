@@ -32,8 +32,9 @@ protected:
 
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("services.json"));
-    const QStringList builtIns{"ipinfo.io",   "am.i.mullvad.net", "ipwho.is",
-                               "ifconfig.co", "v6.ipinfo.io",     "ipv6.am.i.mullvad.net"};
+    const QStringList builtIns{"ipinfo.io",     "am.i.mullvad.net", "ipwho.is",
+                               "ifconfig.co",   "v6.ipinfo.io",     "ipv6.am.i.mullvad.net",
+                               "api.ipify.org", "api6.ipify.org"};
 };
 
 TEST_F(LookupServiceSetupTest, NoFileMeansTheBuiltInsSilently) {

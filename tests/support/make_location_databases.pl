@@ -1,0 +1,69 @@
+#!/usr/bin/perl
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Writes two small MaxMind-format databases for the tests, a city one and an ASN one, into the
+# folder given, under the file names the search looks for:
+#   GeoLite2-City.mmdb  203.0.113.0/24 Leeds, United Kingdom; 2001:db8:1::/48 Berlin, Germany;
+#                       198.51.100.0/24 a country (France) without a city
+#   GeoLite2-ASN.mmdb   203.0.113.0/24 and 2001:db8:1::/48 "Example Networks" (AS64496)
+# 192.0.2.0/24 and 2001:db8:2::/48 are in neither.
+use strict;
+use warnings;
+use utf8;
+
+use MaxMind::DB::Writer::Tree;
+
+my $folder = shift or die "usage: $0 FOLDER\n";
+
+my %types = (
+    city                           => 'map',
+    country                        => 'map',
+    names                          => 'map',
+    en                             => 'utf8_string',
+    de                             => 'utf8_string',
+    iso_code                       => 'utf8_string',
+    geoname_id                     => 'uint32',
+    autonomous_system_number       => 'uint32',
+    autonomous_system_organization => 'utf8_string',
+);
+
+sub tree {
+    my ($type) = @_;
+    return MaxMind::DB::Writer::Tree->new(
+        ip_version            => 6,
+        record_size           => 24,
+        database_type         => $type,
+        languages             => ['en', 'de'],
+        description           => { en => "Tarnwick test $type" },
+        # The test networks are documentation ranges, which the writer leaves out by default.
+        remove_reserved_networks => 0,
+        map_key_type_callback => sub { $types{ $_[0] } // die "no type for $_[0]\n" },
+    );
+}
+
+sub write_tree {
+    my ($tree, $name) = @_;
+    open my $fh, '>:raw', "$folder/$name" or die "$folder/$name: $!\n";
+    $tree->write_tree($fh);
+    close $fh or die "$folder/$name: $!\n";
+}
+
+sub place {
+    my ($city, $city_de, $country, $country_de, $iso) = @_;
+    my %record = (country => { iso_code => $iso, names => { en => $country, de => $country_de } });
+    $record{city} = { geoname_id => 1, names => { en => $city, de => $city_de } } if defined $city;
+    return \%record;
+}
+
+my $city = tree('GeoLite2-City');
+$city->insert_network('203.0.113.0/24',
+    place('Leeds', 'Leeds', 'United Kingdom', 'Vereinigtes Königreich', 'GB'));
+$city->insert_network('2001:db8:1::/48', place('Berlin', 'Berlin', 'Germany', 'Deutschland', 'DE'));
+$city->insert_network('198.51.100.0/24', place(undef, undef, 'France', 'Frankreich', 'FR'));
+write_tree($city, 'GeoLite2-City.mmdb');
+
+my $asn = tree('GeoLite2-ASN');
+for my $network ('203.0.113.0/24', '2001:db8:1::/48') {
+    $asn->insert_network($network,
+        { autonomous_system_number => 64496, autonomous_system_organization => 'Example Networks' });
+}
+write_tree($asn, 'GeoLite2-ASN.mmdb');
