@@ -7,6 +7,7 @@
 #include "preferences/PreferencesViewController.h"
 #include "settings/SettingsKeys.h"
 #include "statusitem/StatusItemManager.h"
+#include "history/HistoryWindow.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -31,6 +32,7 @@ void AppDelegate::registerDefaultSettings() {
         {settingskeys::kAlwaysShowDetails, false},
         {settingskeys::kShowIPv6Addresses, false},
         {settingskeys::kExternalLookups, true},
+        {settingskeys::kKeepHistory, true},
     });
 }
 
@@ -50,4 +52,16 @@ void AppDelegate::openPreferences() {
     }
     window->raise();
     window->activateWindow();
+}
+
+void AppDelegate::openHistory() {
+    if (!platform_.addressHistory || !platform_.pasteboard) {
+        return;
+    }
+    if (!history_) {
+        history_ = std::make_unique<HistoryWindow>(*platform_.addressHistory, *platform_.pasteboard);
+    }
+    history_->show();
+    history_->raise();
+    history_->activateWindow();
 }

@@ -16,6 +16,7 @@ class StatusPublisher;
 class Updater;
 class UserDefaults;
 class Workspace;
+class AddressHistory;
 
 // The platform services the program's core uses. The entry point fills it with the real
 // implementations; tests fill it with fakes. None is owned here.
@@ -35,4 +36,7 @@ struct Platform {
     Updater* sharedUpdater = nullptr;  // absent when the build has no updater
     // Absent where nothing outside the program may listen (tests that do not look).
     StatusPublisher* statusPublisher = nullptr;
+    // The external addresses the machine had; absent where nothing is kept (tests that do not
+    // look).
+    AddressHistory* addressHistory = nullptr;
 };

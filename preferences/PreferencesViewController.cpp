@@ -93,6 +93,8 @@ void PreferencesViewController::loadView() {
     QPushButton* checkButton = form_->checkForUpdatesButton;
     connect(checkButton, &QAbstractButton::clicked, this,
             &PreferencesViewController::checkForUpdates);
+    keepHistoryCheckbox_ = form_->keepHistoryCheckbox;
+    connectAction(form_->keepHistoryCheckbox, &PreferencesViewController::toggleKeepHistory);
 }
 
 void PreferencesViewController::fillView() {
@@ -130,6 +132,10 @@ void PreferencesViewController::fillView() {
     const QString chosen = platform_.userDefaults->value(settingskeys::kLookupService).toString();
     lookupServiceCombo_->setCurrentIndex(
         chosen.isEmpty() ? 0 : std::max(0, lookupServiceCombo_->findData(chosen)));
+
+    // Stored before this setting existed: the history is kept.
+    const QVariant keepHistory = platform_.userDefaults->value(settingskeys::kKeepHistory);
+    setOn(keepHistoryCheckbox_, !keepHistory.isValid() || keepHistory.toBool());
 }
 
 void PreferencesViewController::chooseLookupService(int index) {
@@ -188,4 +194,8 @@ void PreferencesViewController::checkForUpdates() {
     if (Updater* updater = platform_.sharedUpdater) {
         updater->checkForUpdates(this);
     }
+}
+
+void PreferencesViewController::toggleKeepHistory(QAbstractButton* sender) {
+    platform_.userDefaults->setValue(settingskeys::kKeepHistory, isOn(sender));
 }

@@ -47,6 +47,7 @@ public:
     QCheckBox* showIPv6AddressesCheckbox() const { return showIPv6AddressesCheckbox_; }
     // "Automatic" (an empty name), then each service a lookup may ask.
     QComboBox* lookupServiceCombo() const { return lookupServiceCombo_; }
+    QCheckBox* keepHistoryCheckbox() const { return keepHistoryCheckbox_; }
 
     bool isLauncherRunning() const;
     const QStringList& lookupServiceNames() const { return lookupServiceNames_; }
@@ -62,6 +63,8 @@ public:
     void toggleExternalLookups(QAbstractButton* sender);
     void chooseLookupService(int index);
     void checkForUpdates();
+    // Off, nothing more is recorded; what is kept stays until the history window clears it.
+    void toggleKeepHistory(QAbstractButton* sender);
 
 private:
     void loadView();
@@ -80,4 +83,5 @@ private:
     QPointer<QCheckBox> alwaysShowDetailsCheckbox_;
     QPointer<QCheckBox> showIPv6AddressesCheckbox_;
     QPointer<QComboBox> lookupServiceCombo_;
+    QPointer<QCheckBox> keepHistoryCheckbox_;
 };

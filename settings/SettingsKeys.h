@@ -20,4 +20,7 @@ inline const QString kShowIPv6Addresses = QStringLiteral("showIPv6Addresses");
 // Off, no request leaves the machine for the external address. On unless the user turned it
 // off: a settings file that does not have it yet counts as on.
 inline const QString kExternalLookups = QStringLiteral("externalLookups");
+// Every change of the external address is kept in a file on this machine, never sent anywhere.
+// On unless the user turned it off.
+inline const QString kKeepHistory = QStringLiteral("keepHistory");
 }  // namespace settingskeys

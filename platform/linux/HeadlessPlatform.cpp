@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/linux/HeadlessPlatform.h"
 
+#include "platform/linux/history/FileAddressHistory.h"
 #include "platform/linux/http/BundledHttpClient.h"
 #include "platform/linux/netlink/NetlinkReachabilityMonitor.h"
 #include "platform/linux/netlink/NetlinkReachabilityProbe.h"
@@ -18,6 +19,7 @@ struct HeadlessPlatform::Services {
         InfoPlistBundle::bundlePathOfExecutable(QCoreApplication::applicationFilePath())};
     // After the bundle: its values go into the request headers.
     FetchProcessHttpClient httpClient{bundledHttpClientOptions(mainBundle)};
+    FileAddressHistory addressHistory;
 };
 
 HeadlessPlatform::HeadlessPlatform() : services_(std::make_unique<Services>()) {
@@ -30,6 +32,7 @@ HeadlessPlatform::HeadlessPlatform() : services_(std::make_unique<Services>()) {
     platform_.interfaceLister = &s.interfaceLister;
     platform_.httpClient = &s.httpClient;
     platform_.mainBundle = &s.mainBundle;
+    platform_.addressHistory = &s.addressHistory;
 }
 
 HeadlessPlatform::~HeadlessPlatform() = default;

@@ -15,8 +15,8 @@ public:
     HeadlessPlatform(const HeadlessPlatform&) = delete;
     HeadlessPlatform& operator=(const HeadlessPlatform&) = delete;
 
-    // The interface lister, the probe, the monitor factory, the HTTP client, the settings and
-    // the bundle; the rest are absent.
+    // The interface lister, the probe, the monitor factory, the HTTP client, the settings, the
+    // bundle and the address history; the rest are absent.
     const Platform& platform() const { return platform_; }
 
 private:

@@ -45,5 +45,6 @@ Platform FakePlatform::platform() {
     p.loginItems = &loginItems;
     p.sharedUpdater = withUpdater ? &updater : nullptr;
     p.statusPublisher = withStatusPublisher ? &statusPublisher : nullptr;
+    p.addressHistory = &addressHistory;
     return p;
 }
