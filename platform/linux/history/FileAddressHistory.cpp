@@ -177,7 +177,7 @@ bool FileAddressHistory::append(const HistoryEntry& entry) {
         return false;
     }
     const int descriptor = ::open(QFile::encodeName(path_).constData(),
-                                  O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+                                  O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (descriptor < 0) {
         warn("cannot open", errno);
         return false;
