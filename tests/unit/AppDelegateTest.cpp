@@ -29,7 +29,8 @@ TEST(AppDelegateTest, LaunchingRegistersTheDefaultsAndAsksForAlertsOnly) {
                                                           {"displayNotifications", false},
                                                           {"alwaysShowDetails", false},
                                                           {"showIPv6Addresses", false},
-                                                          {"externalLookups", true}}));
+                                                          {"externalLookups", true},
+                                                          {"keepHistory", true}}));
     EXPECT_EQ(fakes.userDefaults.registered.value("showIpAddress").typeId(), QMetaType::Bool);
     // Registering stores nothing.
     EXPECT_TRUE(fakes.userDefaults.writes.isEmpty());
@@ -85,7 +86,7 @@ TEST(MainInterfaceTest, WiresTheFixedItemsAndTheControllerAndDelegate) {
     EXPECT_EQ(titles,
               (QStringList{"Local IP Addresses", "192.0.2.10 (Ethernet)", "Interface Name: eth0",
                            "---", "External IP Address", "---", "Refresh", "Check for Updates…",
-                           "Preferences…", "---", "Quit Tarnwick"}));
+                           "Preferences…", "History…", "---", "Quit Tarnwick"}));
 
     // The menu's opening and closing reach the controller.
     fakes.modifierKeys.modifiers = Qt::AltModifier;
@@ -132,7 +133,8 @@ TEST(MainInterfaceTest, CheckForUpdatesIsEnabledOnlyWithAnUpdater) {
         ASSERT_NE(check, nullptr);
         EXPECT_EQ(check->isEnabled(), withUpdater);
         EXPECT_EQ(main.menu().actions().indexOf(check),
-                  main.menu().actions().size() - 4);  // Preferences…, a separator and Quit follow
+                  main.menu().actions().size() - 5);  // Preferences…, History…, a separator
+                                                      // and Quit follow
     }
 }
 
