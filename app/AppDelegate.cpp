@@ -2,12 +2,12 @@
 #include "app/AppDelegate.h"
 
 #include "externaladdress/ExternalAddressLookup.h"
+#include "history/HistoryWindow.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "preferences/PreferencesViewController.h"
 #include "settings/SettingsKeys.h"
 #include "statusitem/StatusItemManager.h"
-#include "history/HistoryWindow.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -59,7 +59,8 @@ void AppDelegate::openHistory() {
         return;
     }
     if (!history_) {
-        history_ = std::make_unique<HistoryWindow>(*platform_.addressHistory, *platform_.pasteboard);
+        history_ =
+            std::make_unique<HistoryWindow>(*platform_.addressHistory, *platform_.pasteboard);
     }
     history_->show();
     history_->raise();

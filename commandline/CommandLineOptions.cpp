@@ -92,14 +92,14 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
             asJson ? CommandLineOptions::Format::Json : CommandLineOptions::Format::Text;
     }
     if (commands == 0) {
-        return {std::nullopt, CommandLine::tr(
-                                  "Give one of --list, --json, --watch, --history, --help or "
-                                  "--version.")};
+        return {std::nullopt,
+                CommandLine::tr("Give one of --list, --json, --watch, --history, --help or "
+                                "--version.")};
     }
     if (commands > 1) {
-        return {std::nullopt, CommandLine::tr(
-                                  "Give only one of --list, --json, --watch, --history, --help "
-                                  "or --version.")};
+        return {std::nullopt,
+                CommandLine::tr("Give only one of --list, --json, --watch, --history, --help "
+                                "or --version.")};
     }
     if (count(format)) {
         if (options.command != CommandLineOptions::Command::Watch) {

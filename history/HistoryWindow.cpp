@@ -90,7 +90,8 @@ void HistoryWindow::reload() {
     items.reserve(shown_.size());
     for (const HistoryEntry& entry : shown_) {
         auto* item = new QTreeWidgetItem;
-        item->setText(Time, entry.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        item->setText(Time,
+                      entry.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         item->setToolTip(Time, historyline::timeText(entry.time));
         item->setText(Address, entry.address);
         item->setText(Organisation, entry.organisation.value_or(QString()));

@@ -4,6 +4,7 @@
 // Test doubles of every platform interface: they record what the core asks of them and give
 // what the test scripts.
 
+#include "platform/AddressHistory.h"
 #include "platform/Bundle.h"
 #include "platform/HttpClient.h"
 #include "platform/InterfaceLister.h"
@@ -20,7 +21,6 @@
 #include "platform/Updater.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
-#include "platform/AddressHistory.h"
 
 #include <QHash>
 #include <QIcon>

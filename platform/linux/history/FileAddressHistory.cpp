@@ -176,8 +176,8 @@ bool FileAddressHistory::append(const HistoryEntry& entry) {
         warn("cannot make the folder of", errno);
         return false;
     }
-    const int descriptor = ::open(QFile::encodeName(path_).constData(),
-                                  O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    const int descriptor =
+        ::open(QFile::encodeName(path_).constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (descriptor < 0) {
         warn("cannot open", errno);
         return false;
@@ -263,8 +263,8 @@ void FileAddressHistory::warn(const char* what, int error) {
 }
 
 void FileAddressHistory::warn(const char* what, const QString& reason) {
-    const QString message = QString::fromLatin1(what) + QLatin1Char(' ') + path_ +
-                            QStringLiteral(": ") + reason;
+    const QString message =
+        QString::fromLatin1(what) + QLatin1Char(' ') + path_ + QStringLiteral(": ") + reason;
     if (message == lastWarning_) {
         return;
     }

@@ -37,7 +37,8 @@ std::string complete(const QStringList& words) {
 TEST(BashCompletion, OffersWhatCanFollowTheWordsSoFar) {
     // the words, the cursor in the last -> the candidates, one a line
     const std::pair<QStringList, std::string> cases[] = {
-        {{"tarnwick", ""}, "--list\n--json\n--watch\n--format\n--no-lookup\n--history\n--help\n--version\n"},
+        {{"tarnwick", ""},
+         "--list\n--json\n--watch\n--format\n--no-lookup\n--history\n--help\n--version\n"},
         {{"tarnwick", "--f"}, "--format\n"},
         {{"tarnwick", "--w"}, "--watch\n"},
         {{"tarnwick", "--watch", "--format", ""}, "text\njson\nwaybar\n"},
@@ -69,7 +70,8 @@ TEST(BashCompletion, OffersWhatCanFollowTheWordsSoFar) {
         // Words it does not know are passed over; a word no option begins with gets nothing.
         {{"tarnwick", "--bogus", "--j"}, "--json\n"},
         {{"tarnwick", "bogus"}, ""},
-        {{"tarnwick", "-"}, "--list\n--json\n--watch\n--format\n--no-lookup\n--history\n--help\n--version\n"},
+        {{"tarnwick", "-"},
+         "--list\n--json\n--watch\n--format\n--no-lookup\n--history\n--help\n--version\n"},
     };
     for (const auto& [words, candidates] : cases) {
         EXPECT_EQ(complete(words), candidates) << qPrintable(words.join(u' '));

@@ -42,8 +42,7 @@ void put(const QString& path, const QByteArray& bytes) {
 
 mode_t modeOf(const QString& path) {
     struct stat status {};
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777
-                                                                      : 0;
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
 
 class FileAddressHistoryTest : public ::testing::Test {
@@ -71,7 +70,8 @@ protected:
 
 TEST_F(FileAddressHistoryTest, TheFileIsUnderTheStateHomeOrItsDefault) {
     EXPECT_EQ(FileAddressHistory::defaultPath(), path);
-    const QString fallback = QDir::homePath() + QStringLiteral("/.local/state/tarnwick/history.jsonl");
+    const QString fallback =
+        QDir::homePath() + QStringLiteral("/.local/state/tarnwick/history.jsonl");
     for (const char* value : {"", "relative/state"}) {
         qputenv("XDG_STATE_HOME", value);
         EXPECT_EQ(FileAddressHistory::defaultPath(), fallback) << value;
@@ -105,9 +105,9 @@ TEST_F(FileAddressHistoryTest, ChangesOfEachFamilyAreKeptAcrossRestarts) {
     EXPECT_FALSE(second.append(at("2001:db8::1", 7)));
     EXPECT_TRUE(second.append(at("2001:db8::2", 8)));
     EXPECT_TRUE(second.append(at("203.0.113.7", 9)));
-    EXPECT_EQ(addresses(FileAddressHistory()),
-              (QStringList{"203.0.113.7", "2001:db8::1", "198.51.100.4", "2001:db8::2",
-                           "203.0.113.7"}));
+    EXPECT_EQ(
+        addresses(FileAddressHistory()),
+        (QStringList{"203.0.113.7", "2001:db8::1", "198.51.100.4", "2001:db8::2", "203.0.113.7"}));
     // One line each, nothing else.
     EXPECT_EQ(contents(path).count('\n'), 5);
 }

@@ -18,10 +18,10 @@ TEST(FullDiskTest, AppendsFailButNothingWrittenBeforeIsLost) {
     ASSERT_TRUE(dir.isValid());
     QProcess writer;
     writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    writer.start(QStringLiteral("unshare"),
-                 {QStringLiteral("--mount"), QStringLiteral("--propagation"),
-                  QStringLiteral("private"), QStringLiteral(TARNWICK_HISTORY_WRITER),
-                  QStringLiteral("fill"), dir.path()});
+    writer.start(
+        QStringLiteral("unshare"),
+        {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+         QStringLiteral(TARNWICK_HISTORY_WRITER), QStringLiteral("fill"), dir.path()});
     if (!writer.waitForStarted()) {
         GTEST_SKIP() << "unshare cannot be started: " << writer.errorString().toStdString();
     }

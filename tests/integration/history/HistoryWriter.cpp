@@ -6,8 +6,8 @@
 //   tarnwick_history_writer fill DIRECTORY
 //       run in a mount namespace of its own: mounts a 64 KiB tmpfs on DIRECTORY, appends until
 //       the disk is full and a few times more, then reports (see main) and prints the file
-#include "platform/linux/history/FileAddressHistory.h"
 #include "tests/integration/history/HistoryWriter.h"
+#include "platform/linux/history/FileAddressHistory.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -64,9 +64,8 @@ int fill(const QString& directory) {
     large.organisation = QString(100000, u'o');
     int failed = 1;
     for (int i = 0; i < 5; ++i) {
-        failed += history.append(i % 2 == 0 ? large : historywriter::entryFor(appended, false))
-                      ? 0
-                      : 1;
+        failed +=
+            history.append(i % 2 == 0 ? large : historywriter::entryFor(appended, false)) ? 0 : 1;
     }
     std::printf("path %s\nappended %d\nfailed %d\nwarnings %d\nread %d\n",
                 qUtf8Printable(history.path()), appended, failed, warnings,

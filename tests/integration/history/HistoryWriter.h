@@ -15,7 +15,8 @@ inline HistoryEntry entryFor(int i, bool large = true) {
     entry.time = QDateTime(QDate(2026, 1, 1), QTime(0, 0), QTimeZone::utc()).addSecs(i);
     entry.address =
         QStringLiteral("10.%1.%2.%3").arg((i >> 16) & 0xff).arg((i >> 8) & 0xff).arg(i & 0xff);
-    entry.organisation = large && i % 64 == 63 ? QString(400000, u'o') : QStringLiteral("Example, \"Net\"");
+    entry.organisation =
+        large && i % 64 == 63 ? QString(400000, u'o') : QStringLiteral("Example, \"Net\"");
     entry.city = QStringLiteral("Zürich");
     entry.source = QStringLiteral("seq-%1").arg(i);
     return entry;

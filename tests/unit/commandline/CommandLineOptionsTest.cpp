@@ -78,9 +78,8 @@ TEST(CommandLineOptionsTest, UsageErrorsSayWhatIsWrong) {
 
 TEST(CommandLineOptionsTest, TheHelpNamesEveryOptionAndTheUsageIsOneLine) {
     const QString help = helpText();
-    for (const char* option :
-         {"--list", "--json", "--watch", "--format", "--no-lookup", "--help", "--version",
-          "--history"}) {
+    for (const char* option : {"--list", "--json", "--watch", "--format", "--no-lookup", "--help",
+                               "--version", "--history"}) {
         EXPECT_TRUE(help.contains(QString::fromLatin1(option))) << option;
     }
     EXPECT_TRUE(help.startsWith(usageLine()));

@@ -56,14 +56,17 @@ TEST_F(HistoryCommandTest, TheTableListsTheEntriesNewestFirst) {
     EXPECT_EQ(lines[0].simplified(), QStringLiteral("Time Address Organisation Location Source"));
     EXPECT_EQ(lines[1].simplified(),
               local("2026-12-18T12:34:56Z") + QStringLiteral(" 198.51.100.4 Paris svc"));
-    EXPECT_EQ(lines[2].simplified(), local("2026-12-05T09:30:00Z") + QStringLiteral(" 2001:db8::1 svc"));
+    EXPECT_EQ(lines[2].simplified(),
+              local("2026-12-05T09:30:00Z") + QStringLiteral(" 2001:db8::1 svc"));
     EXPECT_EQ(lines[3].simplified(),
               local("2026-12-01T08:00:00Z") +
                   QStringLiteral(" 203.0.113.7 Example Networks Leeds, United Kingdom ipwho.is"));
     EXPECT_EQ(lines[4], QString());
     // The columns line up.
-    EXPECT_EQ(lines[1].indexOf(QStringLiteral("198.51.100.4")), lines[0].indexOf(QStringLiteral("Address")));
-    EXPECT_EQ(lines[3].indexOf(QStringLiteral("ipwho.is")), lines[0].indexOf(QStringLiteral("Source")));
+    EXPECT_EQ(lines[1].indexOf(QStringLiteral("198.51.100.4")),
+              lines[0].indexOf(QStringLiteral("Address")));
+    EXPECT_EQ(lines[3].indexOf(QStringLiteral("ipwho.is")),
+              lines[0].indexOf(QStringLiteral("Source")));
     EXPECT_TRUE(err.data().isEmpty());
 }
 
@@ -76,13 +79,12 @@ TEST_F(HistoryCommandTest, JsonIsOneArrayWithTheFilesKeysNewestFirst) {
     ASSERT_EQ(error.error, QJsonParseError::NoError) << out.data().toStdString();
     const QJsonArray array = document.array();
     ASSERT_EQ(array.size(), 3);
-    EXPECT_EQ(array[0].toObject(),
-              (QJsonObject{{"time", "2026-12-18T12:34:56Z"},
-                           {"address", "198.51.100.4"},
-                           {"organisation", QJsonValue::Null},
-                           {"city", "Paris"},
-                           {"country", QJsonValue::Null},
-                           {"source", "svc"}}));
+    EXPECT_EQ(array[0].toObject(), (QJsonObject{{"time", "2026-12-18T12:34:56Z"},
+                                                {"address", "198.51.100.4"},
+                                                {"organisation", QJsonValue::Null},
+                                                {"city", "Paris"},
+                                                {"country", QJsonValue::Null},
+                                                {"source", "svc"}}));
     EXPECT_EQ(array[1].toObject().value("address"), QStringLiteral("2001:db8::1"));
     EXPECT_EQ(array[2].toObject().value("country"), QStringLiteral("United Kingdom"));
 }

@@ -49,7 +49,8 @@ TEST_F(AddressHistoryRecordingTest, TheFirstAnswerIsRecordedWithItsDetails) {
     EXPECT_EQ(entry.country, std::nullopt);
     EXPECT_EQ(entry.source, QStringLiteral("ipwho.is"));
     // Whole seconds, as the file keeps them.
-    EXPECT_EQ(entry.time, QDateTime::fromString(QStringLiteral("2026-12-18T12:34:56Z"), Qt::ISODate));
+    EXPECT_EQ(entry.time,
+              QDateTime::fromString(QStringLiteral("2026-12-18T12:34:56Z"), Qt::ISODate));
 }
 
 TEST_F(AddressHistoryRecordingTest, OnlyChangesOfEachFamilyAreRecorded) {
@@ -68,9 +69,11 @@ TEST_F(AddressHistoryRecordingTest, OnlyChangesOfEachFamilyAreRecorded) {
         {true, answer("2001:db8::1"), {"203.0.113.7", "198.51.100.4", "2001:db8::1"}},
         {true, answer("2001:db8::1"), {"203.0.113.7", "198.51.100.4", "2001:db8::1"}},
         {false, answer("198.51.100.4"), {"203.0.113.7", "198.51.100.4", "2001:db8::1"}},
-        {false, answer("203.0.113.7"),
+        {false,
+         answer("203.0.113.7"),
          {"203.0.113.7", "198.51.100.4", "2001:db8::1", "203.0.113.7"}},
-        {true, answer("2001:db8::2"),
+        {true,
+         answer("2001:db8::2"),
          {"203.0.113.7", "198.51.100.4", "2001:db8::1", "203.0.113.7", "2001:db8::2"}},
     };
     int step = 0;

@@ -14,15 +14,24 @@ QDateTime utc(const char* text) {
 }
 
 TEST(HistoryLineTest, EntriesReadBackAsWritten) {
-    const HistoryEntry full{utc("2026-12-18T12:34:56Z"),  QStringLiteral("203.0.113.7"),
-                            QStringLiteral("Example \"Net\", Ltd"), QStringLiteral("Zürich"),
-                            QStringLiteral("Switzerland"),          QStringLiteral("ipwho.is")};
-    const HistoryEntry bare{utc("2026-03-29T02:30:00Z"), QStringLiteral("2001:db8::1"),
-                            std::nullopt,                std::nullopt,
-                            std::nullopt,                QString()};
-    const HistoryEntry empty{utc("2027-01-01T00:00:00Z"), QStringLiteral("198.51.100.4"),
-                             QString(),                   QString(),
-                             QString(),                   QStringLiteral("svc")};
+    const HistoryEntry full{utc("2026-12-18T12:34:56Z"),
+                            QStringLiteral("203.0.113.7"),
+                            QStringLiteral("Example \"Net\", Ltd"),
+                            QStringLiteral("Zürich"),
+                            QStringLiteral("Switzerland"),
+                            QStringLiteral("ipwho.is")};
+    const HistoryEntry bare{utc("2026-03-29T02:30:00Z"),
+                            QStringLiteral("2001:db8::1"),
+                            std::nullopt,
+                            std::nullopt,
+                            std::nullopt,
+                            QString()};
+    const HistoryEntry empty{utc("2027-01-01T00:00:00Z"),
+                             QStringLiteral("198.51.100.4"),
+                             QString(),
+                             QString(),
+                             QString(),
+                             QStringLiteral("svc")};
     for (const HistoryEntry& entry : {full, bare, empty}) {
         const QByteArray line = historyline::toLine(entry);
         EXPECT_FALSE(line.contains('\n')) << line.toStdString();

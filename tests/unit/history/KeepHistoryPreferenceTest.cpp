@@ -55,7 +55,7 @@ TEST_F(KeepHistoryPreferenceTest, TheCheckboxSitsInTheGeneralGroupAndStoresEvery
     box->click();
     EXPECT_EQ(fakes.userDefaults.writes,
               (QList<std::pair<QString, QVariant>>{{settingskeys::kKeepHistory, false},
-                                                    {settingskeys::kKeepHistory, true}}));
+                                                   {settingskeys::kKeepHistory, true}}));
 }
 
 TEST_F(KeepHistoryPreferenceTest, UncheckedNoAnswerIsRecordedAndWhatIsKeptStays) {
