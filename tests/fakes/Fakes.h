@@ -340,7 +340,6 @@ class FakeAddressHistory final : public AddressHistory {
 public:
     QList<HistoryEntry> stored;  // oldest first
     int clears = 0;
-    bool writesFail = false;
 
     QList<HistoryEntry> entries() const override { return stored; }
     bool append(const HistoryEntry& entry) override {
@@ -348,7 +347,7 @@ public:
         const auto sameFamily = std::find_if(
             stored.crbegin(), stored.crend(),
             [ipv6](const HistoryEntry& e) { return historyline::isIPv6(e.address) == ipv6; });
-        if (writesFail || (sameFamily != stored.crend() && sameFamily->address == entry.address)) {
+        if (sameFamily != stored.crend() && sameFamily->address == entry.address) {
             return false;
         }
         stored.append(entry);
