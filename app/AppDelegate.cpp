@@ -2,6 +2,7 @@
 #include "app/AppDelegate.h"
 
 #include "externaladdress/ExternalAddressLookup.h"
+#include "history/HistoryWindow.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "preferences/PreferencesViewController.h"
@@ -35,6 +36,7 @@ void AppDelegate::registerDefaultSettings() {
         {settingskeys::kExpectedWithVpnRoute, false},
         {settingskeys::kLocationDatabase, false},
         {settingskeys::kLocationDatabasePath, QString()},
+        {settingskeys::kKeepHistory, true},
     });
 }
 
@@ -54,4 +56,17 @@ void AppDelegate::openPreferences() {
     }
     window->raise();
     window->activateWindow();
+}
+
+void AppDelegate::openHistory() {
+    if (!platform_.addressHistory || !platform_.pasteboard) {
+        return;
+    }
+    if (!history_) {
+        history_ =
+            std::make_unique<HistoryWindow>(*platform_.addressHistory, *platform_.pasteboard);
+    }
+    history_->show();
+    history_->raise();
+    history_->activateWindow();
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 class PreferencesViewController;
+class HistoryWindow;
 
 // The application's side of start-up and of the preferences window.
 class AppDelegate : public QObject {
@@ -31,8 +32,15 @@ public slots:
     // Created when first asked for, then shown again as it was left.
     void openPreferences();
 
+public:
+    // The history window; none before it was first opened.
+    HistoryWindow* history() const { return history_.get(); }
+    // One window: made when first asked for, then raised. Nothing without a history.
+    void openHistory();
+
 private:
     Platform platform_;
     QPointer<StatusItemManager> statusItemManager_;
     std::unique_ptr<PreferencesViewController> preferences_;
+    std::unique_ptr<HistoryWindow> history_;
 };

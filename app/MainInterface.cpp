@@ -11,7 +11,8 @@ MainInterface::MainInterface(const Platform& platform, const QList<LookupService
     : hasUpdater_(platform.sharedUpdater != nullptr),
       menu_(std::make_unique<QMenu>()),
       statusItemManager_(std::make_unique<StatusItemManager>(platform, services)),
-      delegate_(std::make_unique<AppDelegate>(platform)) {}
+      delegate_(std::make_unique<AppDelegate>(platform)),
+      hasHistory_(platform.addressHistory != nullptr) {}
 
 MainInterface::MainInterface(const Platform& platform, const QUrl& lookupUrl)
     : MainInterface(platform,
@@ -35,6 +36,8 @@ void MainInterface::addFixedItems() {
     // place but cannot be chosen.
     check->setEnabled(hasUpdater_);
     menu->addAction(tr("Preferences…"), delegate_.get(), &AppDelegate::openPreferences);
+    menu->addAction(tr("History…"), delegate_.get(), &AppDelegate::openHistory)
+        ->setEnabled(hasHistory_);
     menu->addSeparator();
     // Queued: the menu closes before the program ends.
     QAction* quit = menu->addAction(tr("Quit Tarnwick"));

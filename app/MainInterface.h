@@ -38,4 +38,5 @@ private:
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<StatusItemManager> statusItemManager_;
     std::unique_ptr<AppDelegate> delegate_;
+    bool hasHistory_;
 };

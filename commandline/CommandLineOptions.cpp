@@ -19,7 +19,7 @@ const QStringList kFormats{QStringLiteral("text"), QStringLiteral("json"),
 QString usageLine() {
     return CommandLine::tr(
         "Usage: tarnwick [--list | --json | --watch [--format text|json|waybar]] "
-        "[--no-lookup] | --help | --version");
+        "[--no-lookup] | --history [--json] | --help | --version");
 }
 
 QString helpText() {
@@ -33,6 +33,8 @@ QString helpText() {
                "  --format FORMAT   how --watch prints: text (default), json or waybar\n"
                "  --no-lookup       ask no lookup service; the external address stays unknown\n"
                "                    unless the running Tarnwick knows it\n"
+               "  --history         print the recorded changes of the external address, newest\n"
+               "                    first; with --json as one JSON array\n"
                "  -h, --help        print this help\n"
                "  -v, --version     print the version\n"
                "\n"
@@ -51,7 +53,8 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
     const QCommandLineOption noLookup(QStringLiteral("no-lookup"));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
-    parser.addOptions({list, json, watch, format, noLookup, help, version});
+    const QCommandLineOption history(QStringLiteral("history"));
+    parser.addOptions({list, json, watch, format, noLookup, help, version, history});
 
     if (!parser.parse(arguments)) {
         return {std::nullopt, parser.errorText()};
@@ -80,13 +83,23 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
             ++commands;
         }
     }
+    // Beside --history, --json says how it prints rather than being a command of its own.
+    if (count(history)) {
+        const bool asJson = count(json);
+        commands += asJson ? 0 : 1;
+        options.command = CommandLineOptions::Command::History;
+        options.format =
+            asJson ? CommandLineOptions::Format::Json : CommandLineOptions::Format::Text;
+    }
     if (commands == 0) {
         return {std::nullopt,
-                CommandLine::tr("Give one of --list, --json, --watch, --help or --version.")};
+                CommandLine::tr("Give one of --list, --json, --watch, --history, --help or "
+                                "--version.")};
     }
     if (commands > 1) {
         return {std::nullopt,
-                CommandLine::tr("Give only one of --list, --json, --watch, --help or --version.")};
+                CommandLine::tr("Give only one of --list, --json, --watch, --history, --help "
+                                "or --version.")};
     }
     if (count(format)) {
         if (options.command != CommandLineOptions::Command::Watch) {

@@ -8,11 +8,11 @@
 // What the command line asks for. Without arguments the program starts in the status area;
 // with any, it is a command that prints and ends.
 struct CommandLineOptions {
-    enum class Command { List, Json, Watch, Help, Version };
+    enum class Command { List, Json, Watch, Help, Version, History };
     enum class Format { Text, Json, Waybar };
 
     Command command = Command::Help;
-    Format format = Format::Text;  // --watch only
+    Format format = Format::Text;  // --watch; --history takes text or json
     bool lookup = true;            // false: --no-lookup
 
     friend bool operator==(const CommandLineOptions&, const CommandLineOptions&) = default;

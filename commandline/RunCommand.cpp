@@ -2,6 +2,7 @@
 #include "commandline/RunCommand.h"
 
 #include "BuildConfig.h"
+#include "commandline/HistoryCommand.h"
 #include "commandline/StandaloneStatus.h"
 #include "commandline/StatusCommand.h"
 
@@ -35,6 +36,8 @@ int runCommand(const CommandLineOptions& options, const Platform& platform,
         case CommandLineOptions::Command::Version:
             out.write(QByteArray("tarnwick ") + buildconfig::kShortVersion + '\n');
             return exitstatus::kSuccess;
+        case CommandLineOptions::Command::History:
+            return runHistoryCommand(options, platform.addressHistory, out, err);
         case CommandLineOptions::Command::List:
         case CommandLineOptions::Command::Json:
         case CommandLineOptions::Command::Watch:

@@ -120,6 +120,7 @@ void StatusCommand::print(const AddressStatus& status) {
             break;
         case CommandLineOptions::Command::Help:
         case CommandLineOptions::Command::Version:
+        case CommandLineOptions::Command::History:
             return;
     }
     out_.write(line + '\n');

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "externaladdress/ExternalAddressSection.h"
 
+#include "externaladdress/AddressHistoryRecording.h"
 #include "externaladdress/ExternalAddressLookup.h"
 #include "externaladdress/ExternalAddresses.h"
 #include "externaladdress/IPAddress.h"
@@ -36,6 +37,10 @@ ExternalAddressSection::ExternalAddressSection(const Platform& platform,
             &ExternalAddressSection::showAnswers);
     connect(addresses_, &ExternalAddresses::lookupsOff, this,
             &ExternalAddressSection::showLookupsOff);
+    if (platform.addressHistory) {
+        new AddressHistoryRecording(*addresses_, *platform.addressHistory, *platform.userDefaults,
+                                    this);
+    }
 }
 
 ExternalAddressSection::~ExternalAddressSection() = default;

@@ -17,6 +17,7 @@ class StatusPublisher;
 class Updater;
 class UserDefaults;
 class Workspace;
+class AddressHistory;
 
 // The platform services the program's core uses. The entry point fills it with the real
 // implementations; tests fill it with fakes. None is owned here.
@@ -38,4 +39,7 @@ struct Platform {
     StatusPublisher* statusPublisher = nullptr;
     // The user's location databases; absent where the platform reads none.
     LocationDatabase* locationDatabase = nullptr;
+    // The external addresses the machine had; absent where nothing is kept (tests that do not
+    // look).
+    AddressHistory* addressHistory = nullptr;
 };

@@ -121,6 +121,8 @@ void PreferencesViewController::loadView() {
     QPushButton* checkButton = form_->checkForUpdatesButton;
     connect(checkButton, &QAbstractButton::clicked, this,
             &PreferencesViewController::checkForUpdates);
+    keepHistoryCheckbox_ = form_->keepHistoryCheckbox;
+    connectAction(form_->keepHistoryCheckbox, &PreferencesViewController::toggleKeepHistory);
 }
 
 void PreferencesViewController::fillView() {
@@ -159,6 +161,9 @@ void PreferencesViewController::fillView() {
     lookupServiceCombo_->setCurrentIndex(
         chosen.isEmpty() ? 0 : std::max(0, lookupServiceCombo_->findData(chosen)));
 
+    // Stored before this setting existed: the history is kept.
+    const QVariant keepHistory = platform_.userDefaults->value(settingskeys::kKeepHistory);
+    setOn(keepHistoryCheckbox_, !keepHistory.isValid() || keepHistory.toBool());
     fillExpectedAddressRules();
     locationDatabaseControls_ = new LocationDatabaseControls(
         *platform_.userDefaults, platform_.locationDatabase, form_->locationDatabaseCheckbox,
@@ -347,4 +352,8 @@ void PreferencesViewController::checkForUpdates() {
     if (Updater* updater = platform_.sharedUpdater) {
         updater->checkForUpdates(this);
     }
+}
+
+void PreferencesViewController::toggleKeepHistory(QAbstractButton* sender) {
+    platform_.userDefaults->setValue(settingskeys::kKeepHistory, isOn(sender));
 }

@@ -67,6 +67,7 @@ public:
     LocationDatabaseControls* locationDatabaseControls() const {
         return view_ ? locationDatabaseControls_ : nullptr;
     }
+    QCheckBox* keepHistoryCheckbox() const { return keepHistoryCheckbox_; }
 
     bool isLauncherRunning() const;
     const QStringList& lookupServiceNames() const { return lookupServiceNames_; }
@@ -86,6 +87,8 @@ public:
     // Stores the three lists of expected addresses as they are written now.
     void storeExpectedAddressLists();
     void checkForUpdates();
+    // Off, nothing more is recorded; what is kept stays until the history window clears it.
+    void toggleKeepHistory(QAbstractButton* sender);
 
 private:
     void loadView();
@@ -115,4 +118,5 @@ private:
     QTimer expectedListsStore_;
     // Owned by the view.
     LocationDatabaseControls* locationDatabaseControls_ = nullptr;
+    QPointer<QCheckBox> keepHistoryCheckbox_;
 };

@@ -34,4 +34,7 @@ inline const QString kLocationDatabase = QStringLiteral("locationDatabase");
 // The database file, or a folder holding databases by their usual names; empty for the usual
 // folders.
 inline const QString kLocationDatabasePath = QStringLiteral("locationDatabasePath");
+// Every change of the external address is kept in a file on this machine, never sent anywhere.
+// On unless the user turned it off.
+inline const QString kKeepHistory = QStringLiteral("keepHistory");
 }  // namespace settingskeys

@@ -4,52 +4,8 @@
 <context>
     <name>CommandLine</name>
     <message>
-        <source>Usage: tarnwick [--list | --json | --watch [--format text|json|waybar]] [--no-lookup] | --help | --version</source>
-        <translation>Aufruf: tarnwick [--list | --json | --watch [--format text|json|waybar]] [--no-lookup] | --help | --version</translation>
-    </message>
-    <message>
-        <source>Without options, Tarnwick starts in the status area.
-
-  --list            print the local addresses and the external address
-  --json            print the same as one JSON object
-  --watch           print a line now and one at every change, until interrupted
-  --format FORMAT   how --watch prints: text (default), json or waybar
-  --no-lookup       ask no lookup service; the external address stays unknown
-                    unless the running Tarnwick knows it
-  -h, --help        print this help
-  -v, --version     print the version
-
-The running Tarnwick of this session is asked when there is one; otherwise the
-command reads the network and looks the external address up itself.
-Exit status: 0 on success, 1 on an error, 2 on a usage error.
-</source>
-        <translation>Ohne Optionen startet Tarnwick im Statusbereich.
-
-  --list            die lokalen Adressen und die externe Adresse ausgeben
-  --json            dasselbe als ein JSON-Objekt ausgeben
-  --watch           jetzt eine Zeile ausgeben und eine bei jeder Änderung, bis zur Unterbrechung
-  --format FORMAT   wie --watch ausgibt: text (Vorgabe), json oder waybar
-  --no-lookup       keinen Abfragedienst fragen; die externe Adresse bleibt unbekannt,
-                    außer das laufende Tarnwick kennt sie
-  -h, --help        diese Hilfe ausgeben
-  -v, --version     die Version ausgeben
-
-Läuft Tarnwick in dieser Sitzung, wird es gefragt; sonst liest der Befehl das Netz
-und fragt die externe Adresse selbst ab.
-Rückgabewert: 0 bei Erfolg, 1 bei einem Fehler, 2 bei falschem Aufruf.
-</translation>
-    </message>
-    <message>
         <source>Unexpected argument: %1</source>
         <translation>Unerwartetes Argument: %1</translation>
-    </message>
-    <message>
-        <source>Give one of --list, --json, --watch, --help or --version.</source>
-        <translation>Geben Sie eine der Optionen --list, --json, --watch, --help oder --version an.</translation>
-    </message>
-    <message>
-        <source>Give only one of --list, --json, --watch, --help or --version.</source>
-        <translation>Geben Sie nur eine der Optionen --list, --json, --watch, --help oder --version an.</translation>
     </message>
     <message>
         <source>--format goes with --watch.</source>
@@ -98,6 +54,74 @@ Rückgabewert: 0 bei Erfolg, 1 bei einem Fehler, 2 bei falschem Aufruf.
     <message>
         <source>No external address</source>
         <translation>Keine externe Adresse</translation>
+    </message>
+    <message>
+        <source>Usage: tarnwick [--list | --json | --watch [--format text|json|waybar]] [--no-lookup] | --history [--json] | --help | --version</source>
+        <translation>Aufruf: tarnwick [--list | --json | --watch [--format text|json|waybar]] [--no-lookup] | --history [--json] | --help | --version</translation>
+    </message>
+    <message>
+        <source>Without options, Tarnwick starts in the status area.
+
+  --list            print the local addresses and the external address
+  --json            print the same as one JSON object
+  --watch           print a line now and one at every change, until interrupted
+  --format FORMAT   how --watch prints: text (default), json or waybar
+  --no-lookup       ask no lookup service; the external address stays unknown
+                    unless the running Tarnwick knows it
+  --history         print the recorded changes of the external address, newest
+                    first; with --json as one JSON array
+  -h, --help        print this help
+  -v, --version     print the version
+
+The running Tarnwick of this session is asked when there is one; otherwise the
+command reads the network and looks the external address up itself.
+Exit status: 0 on success, 1 on an error, 2 on a usage error.
+</source>
+        <translation>Ohne Optionen startet Tarnwick im Statusbereich.
+
+  --list            die lokalen Adressen und die externe Adresse ausgeben
+  --json            dasselbe als ein JSON-Objekt ausgeben
+  --watch           jetzt eine Zeile ausgeben und eine bei jeder Änderung, bis zur Unterbrechung
+  --format FORMAT   wie --watch ausgibt: text (Vorgabe), json oder waybar
+  --no-lookup       keinen Abfragedienst fragen; die externe Adresse bleibt unbekannt,
+                    außer das laufende Tarnwick kennt sie
+  --history         die aufgezeichneten Änderungen der externen Adresse ausgeben, die
+                    neueste zuerst; mit --json als ein JSON-Array
+  -h, --help        diese Hilfe ausgeben
+  -v, --version     die Version ausgeben
+
+Läuft Tarnwick in dieser Sitzung, wird es gefragt; sonst liest der Befehl das Netz
+und fragt die externe Adresse selbst ab.
+Rückgabewert: 0 bei Erfolg, 1 bei einem Fehler, 2 bei falschem Aufruf.
+</translation>
+    </message>
+    <message>
+        <source>Give one of --list, --json, --watch, --history, --help or --version.</source>
+        <translation>Geben Sie eine der Optionen --list, --json, --watch, --history, --help oder --version an.</translation>
+    </message>
+    <message>
+        <source>Give only one of --list, --json, --watch, --history, --help or --version.</source>
+        <translation>Geben Sie nur eine der Optionen --list, --json, --watch, --history, --help oder --version an.</translation>
+    </message>
+    <message>
+        <source>No history is kept here.</source>
+        <translation>Hier wird kein Verlauf geführt.</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Zeit</translation>
+    </message>
+    <message>
+        <source>Organisation</source>
+        <translation>Organisation</translation>
+    </message>
+    <message>
+        <source>Location</source>
+        <translation>Standort</translation>
+    </message>
+    <message>
+        <source>Source</source>
+        <translation>Quelle</translation>
     </message>
 </context>
 <context>
@@ -182,6 +206,77 @@ Rückgabewert: 0 bei Erfolg, 1 bei einem Fehler, 2 bei falschem Aufruf.
     </message>
 </context>
 <context>
+    <name>HistoryWindow</name>
+    <message>
+        <source>Copy</source>
+        <translation>Kopieren</translation>
+    </message>
+    <message>
+        <source>Export CSV…</source>
+        <translation>Als CSV exportieren…</translation>
+    </message>
+    <message>
+        <source>Clear…</source>
+        <translation>Löschen…</translation>
+    </message>
+    <message>
+        <source>Tarnwick History</source>
+        <translation>Tarnwick-Verlauf</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Zeit</translation>
+    </message>
+    <message>
+        <source>Address</source>
+        <translation>Adresse</translation>
+    </message>
+    <message>
+        <source>Organisation</source>
+        <translation>Organisation</translation>
+    </message>
+    <message>
+        <source>Location</source>
+        <translation>Standort</translation>
+    </message>
+    <message>
+        <source>Source</source>
+        <translation>Quelle</translation>
+    </message>
+    <message>
+        <source>Kept on this computer only.</source>
+        <translation>Nur auf diesem Computer gespeichert.</translation>
+    </message>
+    <message>
+        <source>Export History</source>
+        <translation>Verlauf exportieren</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation>CSV-Dateien (*.csv)</translation>
+    </message>
+    <message>
+        <source>The history could not be written to %1: %2</source>
+        <translation>Der Verlauf konnte nicht nach %1 geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>Clear History</source>
+        <translation>Verlauf löschen</translation>
+    </message>
+    <message>
+        <source>Forget every recorded external address?</source>
+        <translation>Alle aufgezeichneten externen Adressen vergessen?</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>The history could not be removed.</source>
+        <translation>Der Verlauf konnte nicht entfernt werden.</translation>
+    </message>
+</context>
+<context>
     <name>LocalAddressSection</name>
     <message>
         <source>Interface Name: %1</source>
@@ -232,6 +327,10 @@ Rückgabewert: 0 bei Erfolg, 1 bei einem Fehler, 2 bei falschem Aufruf.
     <message>
         <source>Quit Tarnwick</source>
         <translation>Tarnwick beenden</translation>
+    </message>
+    <message>
+        <source>History…</source>
+        <translation>Verlauf…</translation>
     </message>
 </context>
 <context>
@@ -402,6 +501,14 @@ Rückgabewert: 0 bei Erfolg, 1 bei einem Fehler, 2 bei falschem Aufruf.
     <message>
         <source>Database:</source>
         <translation>Datenbank:</translation>
+    </message>
+    <message>
+        <source>Keep a history of external addresses</source>
+        <translation>Verlauf der externen Adressen führen</translation>
+    </message>
+    <message>
+        <source>Every change of the external address is recorded in a file on this computer; nothing is sent anywhere</source>
+        <translation>Jede Änderung der externen Adresse wird in einer Datei auf diesem Computer aufgezeichnet; nichts wird irgendwohin gesendet</translation>
     </message>
     <message>
         <source>Any address while a VPN interface carries the default route</source>

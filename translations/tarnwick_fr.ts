@@ -4,52 +4,8 @@
 <context>
     <name>CommandLine</name>
     <message>
-        <source>Usage: tarnwick [--list | --json | --watch [--format text|json|waybar]] [--no-lookup] | --help | --version</source>
-        <translation>Utilisation : tarnwick [--list | --json | --watch [--format text|json|waybar]] [--no-lookup] | --help | --version</translation>
-    </message>
-    <message>
-        <source>Without options, Tarnwick starts in the status area.
-
-  --list            print the local addresses and the external address
-  --json            print the same as one JSON object
-  --watch           print a line now and one at every change, until interrupted
-  --format FORMAT   how --watch prints: text (default), json or waybar
-  --no-lookup       ask no lookup service; the external address stays unknown
-                    unless the running Tarnwick knows it
-  -h, --help        print this help
-  -v, --version     print the version
-
-The running Tarnwick of this session is asked when there is one; otherwise the
-command reads the network and looks the external address up itself.
-Exit status: 0 on success, 1 on an error, 2 on a usage error.
-</source>
-        <translation>Sans option, Tarnwick démarre dans la zone de notification.
-
-  --list            afficher les adresses locales et l’adresse externe
-  --json            afficher la même chose en un objet JSON
-  --watch           afficher une ligne maintenant et une à chaque changement, jusqu’à interruption
-  --format FORMAT   comment --watch affiche : text (par défaut), json ou waybar
-  --no-lookup       n’interroger aucun service ; l’adresse externe reste inconnue,
-                    sauf si le Tarnwick en cours la connaît
-  -h, --help        afficher cette aide
-  -v, --version     afficher la version
-
-Le Tarnwick en cours dans cette session est interrogé s’il y en a un ; sinon la
-commande lit le réseau et recherche elle-même l’adresse externe.
-Code de sortie : 0 en cas de succès, 1 en cas d’erreur, 2 en cas d’erreur d’utilisation.
-</translation>
-    </message>
-    <message>
         <source>Unexpected argument: %1</source>
         <translation>Argument inattendu : %1</translation>
-    </message>
-    <message>
-        <source>Give one of --list, --json, --watch, --help or --version.</source>
-        <translation>Indiquez une des options --list, --json, --watch, --help ou --version.</translation>
-    </message>
-    <message>
-        <source>Give only one of --list, --json, --watch, --help or --version.</source>
-        <translation>Indiquez une seule des options --list, --json, --watch, --help ou --version.</translation>
     </message>
     <message>
         <source>--format goes with --watch.</source>
@@ -98,6 +54,74 @@ Code de sortie : 0 en cas de succès, 1 en cas d’erreur, 2 en cas d’erreur d
     <message>
         <source>No external address</source>
         <translation>Pas d’adresse externe</translation>
+    </message>
+    <message>
+        <source>Usage: tarnwick [--list | --json | --watch [--format text|json|waybar]] [--no-lookup] | --history [--json] | --help | --version</source>
+        <translation>Utilisation : tarnwick [--list | --json | --watch [--format text|json|waybar]] [--no-lookup] | --history [--json] | --help | --version</translation>
+    </message>
+    <message>
+        <source>Without options, Tarnwick starts in the status area.
+
+  --list            print the local addresses and the external address
+  --json            print the same as one JSON object
+  --watch           print a line now and one at every change, until interrupted
+  --format FORMAT   how --watch prints: text (default), json or waybar
+  --no-lookup       ask no lookup service; the external address stays unknown
+                    unless the running Tarnwick knows it
+  --history         print the recorded changes of the external address, newest
+                    first; with --json as one JSON array
+  -h, --help        print this help
+  -v, --version     print the version
+
+The running Tarnwick of this session is asked when there is one; otherwise the
+command reads the network and looks the external address up itself.
+Exit status: 0 on success, 1 on an error, 2 on a usage error.
+</source>
+        <translation>Sans option, Tarnwick démarre dans la zone de notification.
+
+  --list            afficher les adresses locales et l’adresse externe
+  --json            afficher la même chose en un objet JSON
+  --watch           afficher une ligne maintenant et une à chaque changement, jusqu’à interruption
+  --format FORMAT   comment --watch affiche : text (par défaut), json ou waybar
+  --no-lookup       n’interroger aucun service ; l’adresse externe reste inconnue,
+                    sauf si le Tarnwick en cours la connaît
+  --history         afficher les changements enregistrés de l’adresse externe, le plus
+                    récent d’abord ; avec --json en un tableau JSON
+  -h, --help        afficher cette aide
+  -v, --version     afficher la version
+
+Le Tarnwick en cours dans cette session est interrogé s’il y en a un ; sinon la
+commande lit le réseau et recherche elle-même l’adresse externe.
+Code de sortie : 0 en cas de succès, 1 en cas d’erreur, 2 en cas d’erreur d’utilisation.
+</translation>
+    </message>
+    <message>
+        <source>Give one of --list, --json, --watch, --history, --help or --version.</source>
+        <translation>Indiquez une des options --list, --json, --watch, --history, --help ou --version.</translation>
+    </message>
+    <message>
+        <source>Give only one of --list, --json, --watch, --history, --help or --version.</source>
+        <translation>Indiquez une seule des options --list, --json, --watch, --history, --help ou --version.</translation>
+    </message>
+    <message>
+        <source>No history is kept here.</source>
+        <translation>Aucun historique n’est conservé ici.</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Heure</translation>
+    </message>
+    <message>
+        <source>Organisation</source>
+        <translation>Organisation</translation>
+    </message>
+    <message>
+        <source>Location</source>
+        <translation>Emplacement</translation>
+    </message>
+    <message>
+        <source>Source</source>
+        <translation>Source</translation>
     </message>
 </context>
 <context>
@@ -182,6 +206,77 @@ Code de sortie : 0 en cas de succès, 1 en cas d’erreur, 2 en cas d’erreur d
     </message>
 </context>
 <context>
+    <name>HistoryWindow</name>
+    <message>
+        <source>Copy</source>
+        <translation>Copier</translation>
+    </message>
+    <message>
+        <source>Export CSV…</source>
+        <translation>Exporter en CSV…</translation>
+    </message>
+    <message>
+        <source>Clear…</source>
+        <translation>Effacer…</translation>
+    </message>
+    <message>
+        <source>Tarnwick History</source>
+        <translation>Historique de Tarnwick</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Heure</translation>
+    </message>
+    <message>
+        <source>Address</source>
+        <translation>Adresse</translation>
+    </message>
+    <message>
+        <source>Organisation</source>
+        <translation>Organisation</translation>
+    </message>
+    <message>
+        <source>Location</source>
+        <translation>Emplacement</translation>
+    </message>
+    <message>
+        <source>Source</source>
+        <translation>Source</translation>
+    </message>
+    <message>
+        <source>Kept on this computer only.</source>
+        <translation>Conservé sur cet ordinateur uniquement.</translation>
+    </message>
+    <message>
+        <source>Export History</source>
+        <translation>Exporter l’historique</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)</source>
+        <translation>Fichiers CSV (*.csv)</translation>
+    </message>
+    <message>
+        <source>The history could not be written to %1: %2</source>
+        <translation>L’historique n’a pas pu être écrit dans %1 : %2</translation>
+    </message>
+    <message>
+        <source>Clear History</source>
+        <translation>Effacer l’historique</translation>
+    </message>
+    <message>
+        <source>Forget every recorded external address?</source>
+        <translation>Oublier toutes les adresses externes enregistrées ?</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Effacer</translation>
+    </message>
+    <message>
+        <source>The history could not be removed.</source>
+        <translation>L’historique n’a pas pu être supprimé.</translation>
+    </message>
+</context>
+<context>
     <name>LocalAddressSection</name>
     <message>
         <source>Interface Name: %1</source>
@@ -232,6 +327,10 @@ Code de sortie : 0 en cas de succès, 1 en cas d’erreur, 2 en cas d’erreur d
     <message>
         <source>Quit Tarnwick</source>
         <translation>Quitter Tarnwick</translation>
+    </message>
+    <message>
+        <source>History…</source>
+        <translation>Historique…</translation>
     </message>
 </context>
 <context>
@@ -402,6 +501,14 @@ Code de sortie : 0 en cas de succès, 1 en cas d’erreur, 2 en cas d’erreur d
     <message>
         <source>Database:</source>
         <translation>Base de données :</translation>
+    </message>
+    <message>
+        <source>Keep a history of external addresses</source>
+        <translation>Conserver un historique des adresses externes</translation>
+    </message>
+    <message>
+        <source>Every change of the external address is recorded in a file on this computer; nothing is sent anywhere</source>
+        <translation>Chaque changement de l’adresse externe est enregistré dans un fichier sur cet ordinateur ; rien n’est envoyé nulle part</translation>
     </message>
     <message>
         <source>Any address while a VPN interface carries the default route</source>

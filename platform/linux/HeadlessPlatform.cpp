@@ -3,6 +3,7 @@
 
 #include "platform/linux/geo/LocationDatabaseFiles.h"
 #include "platform/linux/geo/MaxMindLocationDatabase.h"
+#include "platform/linux/history/FileAddressHistory.h"
 #include "platform/linux/http/BundledHttpClient.h"
 #include "platform/linux/netlink/NetlinkReachabilityMonitor.h"
 #include "platform/linux/netlink/NetlinkReachabilityProbe.h"
@@ -22,6 +23,7 @@ struct HeadlessPlatform::Services {
     FetchProcessHttpClient httpClient{bundledHttpClientOptions(mainBundle)};
     // Opened only when the settings ask for it.
     MaxMindLocationDatabase locationDatabase{usualLocationDatabaseFolders()};
+    FileAddressHistory addressHistory;
 };
 
 HeadlessPlatform::HeadlessPlatform() : services_(std::make_unique<Services>()) {
@@ -35,6 +37,7 @@ HeadlessPlatform::HeadlessPlatform() : services_(std::make_unique<Services>()) {
     platform_.httpClient = &s.httpClient;
     platform_.mainBundle = &s.mainBundle;
     platform_.locationDatabase = &s.locationDatabase;
+    platform_.addressHistory = &s.addressHistory;
 }
 
 HeadlessPlatform::~HeadlessPlatform() = default;

@@ -16,7 +16,7 @@ public:
     HeadlessPlatform& operator=(const HeadlessPlatform&) = delete;
 
     // The interface lister, the probe, the monitor factory, the HTTP client, the settings, the
-    // bundle and the location database; the rest are absent.
+    // bundle, the location database and the address history; the rest are absent.
     const Platform& platform() const { return platform_; }
 
 private:

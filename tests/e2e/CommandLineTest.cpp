@@ -527,4 +527,37 @@ TEST_F(CommandLineTest, AloneWithALocationDatabaseItAsksOnlyTheEchoService) {
     EXPECT_EQ(double_.log().value("paths").toArray(), (QJsonArray{"/echo", "/full"}));
 }
 
+// The program in the status area records the address it looked up; --history reads the file
+// without it.
+TEST_F(CommandLineTest, HistoryPrintsWhatTheRunningProgramRecorded) {
+    const Result empty = runTarnwick({QStringLiteral("--history"), QStringLiteral("--json")});
+    ASSERT_EQ(empty.exitCode, 0) << empty.err.toStdString();
+    EXPECT_EQ(empty.out, "[]\n");
+
+    startInstance();
+    QJsonArray entries;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        const Result json = runTarnwick({QStringLiteral("--history"), QStringLiteral("--json")});
+        entries = QJsonDocument::fromJson(json.out).array();
+        return json.exitCode == 0 && !entries.isEmpty();
+    })) << harness_.log(QStringLiteral("tarnwick")).toStdString();
+    ASSERT_EQ(entries.size(), 1);
+    const QJsonObject entry = entries.at(0).toObject();
+    EXPECT_EQ(entry.value("address").toString(), QStringLiteral("203.0.113.7"));
+    EXPECT_EQ(entry.value("organisation").toString(), QStringLiteral("Example Networks"));
+    EXPECT_EQ(entry.value("country").toString(), QStringLiteral("United Kingdom"));
+    EXPECT_FALSE(entry.value("source").toString().isEmpty());
+    EXPECT_TRUE(entry.value("time").toString().endsWith(u'Z'));
+
+    const Result table = runTarnwick({QStringLiteral("--history")});
+    EXPECT_EQ(table.exitCode, 0);
+    EXPECT_TRUE(table.out.contains("203.0.113.7  Example Networks  Leeds, United Kingdom"))
+        << table.out.toStdString();
+    const QFile file(qEnvironmentVariable("XDG_STATE_HOME") +
+                     QStringLiteral("/tarnwick/history.jsonl"));
+    EXPECT_EQ(file.permissions() &
+                  (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
+}
+
 }  // namespace

@@ -25,6 +25,8 @@ DesktopHarness::DesktopHarness() {
     qputenv("GSETTINGS_BACKEND", "memory");
     qunsetenv("XDG_CURRENT_DESKTOP");
     qunsetenv("WAYLAND_DISPLAY");
+    // The history goes below the made-up home too, whatever the caller's environment says.
+    qputenv("XDG_STATE_HOME", path(QStringLiteral("home/.local/state")).toUtf8());
 }
 
 DesktopHarness::~DesktopHarness() {

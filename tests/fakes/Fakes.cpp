@@ -46,5 +46,6 @@ Platform FakePlatform::platform() {
     p.sharedUpdater = withUpdater ? &updater : nullptr;
     p.statusPublisher = withStatusPublisher ? &statusPublisher : nullptr;
     p.locationDatabase = &locationDatabase;
+    p.addressHistory = &addressHistory;
     return p;
 }

@@ -4,6 +4,7 @@
 // Test doubles of every platform interface: they record what the core asks of them and give
 // what the test scripts.
 
+#include "platform/AddressHistory.h"
 #include "platform/Bundle.h"
 #include "platform/HttpClient.h"
 #include "platform/InterfaceLister.h"
@@ -373,6 +374,42 @@ private:
     QString error_;
 };
 
+// The history in memory, with the file's rule for what is a change.
+class FakeAddressHistory final : public AddressHistory {
+    Q_OBJECT
+public:
+    QList<HistoryEntry> stored;  // oldest first
+    int clears = 0;
+
+    QList<HistoryEntry> entries() const override { return stored; }
+    bool append(const HistoryEntry& entry) override {
+        const bool ipv6 = historyline::isIPv6(entry.address);
+        const auto sameFamily = std::find_if(
+            stored.crbegin(), stored.crend(),
+            [ipv6](const HistoryEntry& e) { return historyline::isIPv6(e.address) == ipv6; });
+        if (sameFamily != stored.crend() && sameFamily->address == entry.address) {
+            return false;
+        }
+        stored.append(entry);
+        emit changed();
+        return true;
+    }
+    bool clear() override {
+        stored.clear();
+        ++clears;
+        emit changed();
+        return true;
+    }
+    // The entries of a history file's text; lines that do not parse are left out.
+    void load(const QByteArray& lines) {
+        for (const QByteArray& line : lines.split('\n')) {
+            if (std::optional<HistoryEntry> entry = historyline::fromLine(line)) {
+                stored.append(*entry);
+            }
+        }
+    }
+};
+
 // Every fake, wired into a Platform. Monitors made by the factory are recorded.
 struct FakePlatform {
     FakeStatusBar statusBar;
@@ -388,6 +425,7 @@ struct FakePlatform {
     FakeLoginItems loginItems;
     FakeUpdater updater;
     FakeStatusPublisher statusPublisher;
+    FakeAddressHistory addressHistory;
     bool withUpdater = true;
     bool withStatusPublisher = false;
     bool monitorCreationFails = false;

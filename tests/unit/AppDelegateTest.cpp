@@ -33,7 +33,8 @@ TEST(AppDelegateTest, LaunchingRegistersTheDefaultsAndAsksForAlertsOnly) {
                                                           {"warnUnexpectedAddress", false},
                                                           {"expectedWithVpnRoute", false},
                                                           {"locationDatabase", false},
-                                                          {"locationDatabasePath", QString()}}));
+                                                          {"locationDatabasePath", QString()},
+                                                          {"keepHistory", true}}));
     EXPECT_EQ(fakes.userDefaults.registered.value("showIpAddress").typeId(), QMetaType::Bool);
     // Registering stores nothing.
     EXPECT_TRUE(fakes.userDefaults.writes.isEmpty());
@@ -89,7 +90,7 @@ TEST(MainInterfaceTest, WiresTheFixedItemsAndTheControllerAndDelegate) {
     EXPECT_EQ(titles,
               (QStringList{"Local IP Addresses", "192.0.2.10 (Ethernet)", "Interface Name: eth0",
                            "---", "External IP Address", "---", "Refresh", "Check for Updates…",
-                           "Preferences…", "---", "Quit Tarnwick"}));
+                           "Preferences…", "History…", "---", "Quit Tarnwick"}));
 
     // The menu's opening and closing reach the controller.
     fakes.modifierKeys.modifiers = Qt::AltModifier;
@@ -136,7 +137,8 @@ TEST(MainInterfaceTest, CheckForUpdatesIsEnabledOnlyWithAnUpdater) {
         ASSERT_NE(check, nullptr);
         EXPECT_EQ(check->isEnabled(), withUpdater);
         EXPECT_EQ(main.menu().actions().indexOf(check),
-                  main.menu().actions().size() - 4);  // Preferences…, a separator and Quit follow
+                  main.menu().actions().size() - 5);  // Preferences…, History…, a separator
+                                                      // and Quit follow
     }
 }
 

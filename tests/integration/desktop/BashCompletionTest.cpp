@@ -37,7 +37,8 @@ std::string complete(const QStringList& words) {
 TEST(BashCompletion, OffersWhatCanFollowTheWordsSoFar) {
     // the words, the cursor in the last -> the candidates, one a line
     const std::pair<QStringList, std::string> cases[] = {
-        {{"tarnwick", ""}, "--list\n--json\n--watch\n--format\n--no-lookup\n--help\n--version\n"},
+        {{"tarnwick", ""},
+         "--list\n--json\n--watch\n--format\n--no-lookup\n--history\n--help\n--version\n"},
         {{"tarnwick", "--f"}, "--format\n"},
         {{"tarnwick", "--w"}, "--watch\n"},
         {{"tarnwick", "--watch", "--format", ""}, "text\njson\nwaybar\n"},
@@ -50,7 +51,8 @@ TEST(BashCompletion, OffersWhatCanFollowTheWordsSoFar) {
         {{"tarnwick", "--watch", ""}, "--format\n--no-lookup\n"},
         {{"tarnwick", "--watch", "--format", "json", ""}, "--no-lookup\n"},
         {{"tarnwick", "--watch", "--no-lookup", "--format", "text", ""}, ""},
-        {{"tarnwick", "--json", ""}, "--no-lookup\n"},
+        {{"tarnwick", "--json", ""}, "--no-lookup\n--history\n"},
+        {{"tarnwick", "--json", "--no-lookup", ""}, ""},
         {{"tarnwick", "--list", "--no-lookup", ""}, ""},
         {{"tarnwick", "--list", "--f"}, ""},
         {{"tarnwick", "--format", "waybar", ""}, "--watch\n--no-lookup\n"},
@@ -58,11 +60,18 @@ TEST(BashCompletion, OffersWhatCanFollowTheWordsSoFar) {
         // Help and version take nothing, and come only first.
         {{"tarnwick", "--help", ""}, ""},
         {{"tarnwick", "-v", "--"}, ""},
-        {{"tarnwick", "--json", "--h"}, ""},
+        {{"tarnwick", "--list", "--h"}, ""},
+        // The history takes --json alone, and goes with no other mode.
+        {{"tarnwick", "--json", "--h"}, "--history\n"},
+        {{"tarnwick", "--history", ""}, "--json\n"},
+        {{"tarnwick", "--history", "--json", ""}, ""},
+        {{"tarnwick", "--no-lookup", "--h"}, ""},
+        {{"tarnwick", "--format", "json", "--h"}, ""},
         // Words it does not know are passed over; a word no option begins with gets nothing.
         {{"tarnwick", "--bogus", "--j"}, "--json\n"},
         {{"tarnwick", "bogus"}, ""},
-        {{"tarnwick", "-"}, "--list\n--json\n--watch\n--format\n--no-lookup\n--help\n--version\n"},
+        {{"tarnwick", "-"},
+         "--list\n--json\n--watch\n--format\n--no-lookup\n--history\n--help\n--version\n"},
     };
     for (const auto& [words, candidates] : cases) {
         EXPECT_EQ(complete(words), candidates) << qPrintable(words.join(u' '));
@@ -81,7 +90,8 @@ TEST(BashCompletion, RunsNothingTheLineHolds) {
         {{"tarnwick", backquotes}, ""},
         {{"tarnwick", "--watch", "--format", substitution}, ""},
         {{"tarnwick", "--watch", "--format", "=", backquotes}, ""},
-        {{"tarnwick", substitution, "--"}, "--list\n--json\n--watch\n--format\n--no-lookup\n"},
+        {{"tarnwick", substitution, "--"},
+         "--list\n--json\n--watch\n--format\n--no-lookup\n--history\n"},
         {{"tarnwick", "--format", backquotes, "--w"}, "--watch\n"},
     };
     for (const auto& [words, candidates] : cases) {

@@ -48,6 +48,7 @@ QStringList expectedMenu() {
             (std::string_view(buildconfig::kUpdateFeedUrl).empty() ? QStringLiteral("d")
                                                                    : QString()),
         QStringLiteral("Preferences…|"),
+        QStringLiteral("History…|"),
         QStringLiteral("|s"),
         QStringLiteral("Quit Tarnwick|"),
     };

@@ -35,6 +35,9 @@ TEST(CommandLineOptionsTest, CommandsAndTheirOptions) {
         {{"-h"}, {Command::Help, Format::Text, true}},
         {{"--version"}, {Command::Version, Format::Text, true}},
         {{"-v"}, {Command::Version, Format::Text, true}},
+        {{"--history"}, {Command::History, Format::Text, true}},
+        {{"--history", "--json"}, {Command::History, Format::Json, true}},
+        {{"--json", "--history"}, {Command::History, Format::Json, true}},
     };
     for (const Case& c : cases) {
         const QStringList args = arguments(c.given);
@@ -59,6 +62,10 @@ TEST(CommandLineOptionsTest, UsageErrorsSayWhatIsWrong) {
         {{"--watch", "--format", "xml"}, "xml"},
         {{"--watch", "--format"}, "format"},
         {{"--list", "eth0"}, "eth0"},
+        {{"--history", "--list"}, "only one"},
+        {{"--history", "--json", "--watch"}, "only one"},
+        {{"--history", "--format", "json"}, "--format goes with --watch"},
+        {{"--history", "2026"}, "2026"},
     };
     for (const Case& c : cases) {
         const QStringList args = arguments(c.given);
@@ -71,8 +78,8 @@ TEST(CommandLineOptionsTest, UsageErrorsSayWhatIsWrong) {
 
 TEST(CommandLineOptionsTest, TheHelpNamesEveryOptionAndTheUsageIsOneLine) {
     const QString help = helpText();
-    for (const char* option :
-         {"--list", "--json", "--watch", "--format", "--no-lookup", "--help", "--version"}) {
+    for (const char* option : {"--list", "--json", "--watch", "--format", "--no-lookup", "--help",
+                               "--version", "--history"}) {
         EXPECT_TRUE(help.contains(QString::fromLatin1(option))) << option;
     }
     EXPECT_TRUE(help.startsWith(usageLine()));

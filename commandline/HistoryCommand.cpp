@@ -1,0 +1,80 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "commandline/HistoryCommand.h"
+
+#include "commandline/RunCommand.h"
+#include "platform/AddressHistory.h"
+
+#include <QCoreApplication>
+#include <QIODevice>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace {
+
+// The command line's texts share one translation context.
+struct CommandLine {
+    Q_DECLARE_TR_FUNCTIONS(CommandLine)
+};
+
+QString location(const HistoryEntry& entry) {
+    if (entry.city && entry.country) {
+        return *entry.city + QStringLiteral(", ") + *entry.country;
+    }
+    return entry.country.value_or(entry.city.value_or(QString()));
+}
+
+// Every column as wide as its widest cell, two spaces apart; the last is not padded.
+QString columns(const QList<QStringList>& rows) {
+    QList<qsizetype> widths;
+    for (const QStringList& row : rows) {
+        widths.resize(std::max(widths.size(), row.size()));
+        for (qsizetype i = 0; i < row.size(); ++i) {
+            widths[i] = std::max(widths[i], row[i].size());
+        }
+    }
+    QString text;
+    for (const QStringList& row : rows) {
+        QString line;
+        for (qsizetype i = 0; i < row.size(); ++i) {
+            line += i + 1 < row.size() ? row[i].leftJustified(widths[i] + 2) : row[i];
+        }
+        text += line.trimmed() + QLatin1Char('\n');
+    }
+    return text;
+}
+
+}  // namespace
+
+int runHistoryCommand(const CommandLineOptions& options, const AddressHistory* history,
+                      QIODevice& out, QIODevice& err) {
+    if (!history) {
+        err.write("tarnwick: " + CommandLine::tr("No history is kept here.").toUtf8() + '\n');
+        return exitstatus::kError;
+    }
+    QList<HistoryEntry> entries = history->entries();
+    std::reverse(entries.begin(), entries.end());
+    if (options.format == CommandLineOptions::Format::Json) {
+        QJsonArray array;
+        for (const HistoryEntry& entry : entries) {
+            array.append(historyline::toJson(entry));
+        }
+        out.write(QJsonDocument(array).toJson(QJsonDocument::Compact) + '\n');
+        return exitstatus::kSuccess;
+    }
+    if (entries.isEmpty()) {
+        return exitstatus::kSuccess;
+    }
+    QList<QStringList> rows{{CommandLine::tr("Time"), CommandLine::tr("Address"),
+                             CommandLine::tr("Organisation"), CommandLine::tr("Location"),
+                             CommandLine::tr("Source")}};
+    for (const HistoryEntry& entry : entries) {
+        rows.append({entry.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                     entry.address, entry.organisation.value_or(QString()), location(entry),
+                     entry.source});
+    }
+    out.write(columns(rows).toUtf8());
+    return exitstatus::kSuccess;
+}
