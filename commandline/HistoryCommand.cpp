@@ -2,6 +2,7 @@
 #include "commandline/HistoryCommand.h"
 
 #include "commandline/RunCommand.h"
+#include "commandline/StatusText.h"
 #include "platform/AddressHistory.h"
 
 #include <QCoreApplication>
@@ -24,26 +25,6 @@ QString location(const HistoryEntry& entry) {
         return *entry.city + QStringLiteral(", ") + *entry.country;
     }
     return entry.country.value_or(entry.city.value_or(QString()));
-}
-
-// Every column as wide as its widest cell, two spaces apart; the last is not padded.
-QString columns(const QList<QStringList>& rows) {
-    QList<qsizetype> widths;
-    for (const QStringList& row : rows) {
-        widths.resize(std::max(widths.size(), row.size()));
-        for (qsizetype i = 0; i < row.size(); ++i) {
-            widths[i] = std::max(widths[i], row[i].size());
-        }
-    }
-    QString text;
-    for (const QStringList& row : rows) {
-        QString line;
-        for (qsizetype i = 0; i < row.size(); ++i) {
-            line += i + 1 < row.size() ? row[i].leftJustified(widths[i] + 2) : row[i];
-        }
-        text += line.trimmed() + QLatin1Char('\n');
-    }
-    return text;
 }
 
 }  // namespace
@@ -75,6 +56,6 @@ int runHistoryCommand(const CommandLineOptions& options, const AddressHistory* h
                      entry.address, entry.organisation.value_or(QString()), location(entry),
                      entry.source});
     }
-    out.write(columns(rows).toUtf8());
+    out.write((statustext::columns(rows) + QLatin1Char('\n')).toUtf8());
     return exitstatus::kSuccess;
 }

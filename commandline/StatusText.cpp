@@ -31,8 +31,8 @@ QString location(const ExternalAddressRecord& external) {
     return parts.join(QStringLiteral(", "));
 }
 
-// Columns padded to their widest cell. A row's last cell is not padded, so it does not widen
-// its column either: a row of one cell spans the table.
+}  // namespace
+
 QString columns(const QList<QStringList>& rows) {
     QList<qsizetype> widths;
     for (const QStringList& row : rows) {
@@ -51,8 +51,6 @@ QString columns(const QList<QStringList>& rows) {
     }
     return lines.join(QLatin1Char('\n'));
 }
-
-}  // namespace
 
 QJsonObject toJson(const AddressStatus& status) {
     QJsonArray local;

@@ -11,7 +11,7 @@
 namespace statustext {
 
 // {"local":[{"interface","address","kind"}…],"external":{"ip","organisation","city","country",
-// "source"}|null,"externalV6":…|null,"reachable":…}; a field nobody told is null.
+// "source"}|null,"externalV6":…|null,"reachable":…,"expected":…}; a field nobody told is null.
 QJsonObject toJson(const AddressStatus& status);
 // The same, compact, on one line.
 QByteArray jsonLine(const AddressStatus& status);
@@ -21,5 +21,8 @@ QString table(const AddressStatus& status);
 QString textLine(const AddressStatus& status);
 // For waybar's custom module: {"text","tooltip","class":"connected"|"disconnected"}.
 QByteArray waybarLine(const AddressStatus& status);
+// Rows as a table: columns padded to their widest cell, two spaces apart. A row's last cell is not
+// padded, so it does not widen its column either: a row of one cell spans the table.
+QString columns(const QList<QStringList>& rows);
 
 }  // namespace statustext
