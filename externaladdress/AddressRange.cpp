@@ -51,6 +51,7 @@ std::optional<AddressRange> AddressRange::fromText(const QString& text) {
         }
     }
     AddressRange range;
+    range.text_ = trimmed;
     range.ipv6_ = address->ipv6;
     range.bytes_ = address->bytes;
     range.prefixLength_ = prefixLength;

@@ -15,10 +15,13 @@ public:
     // Whether the numeric address lies in the block; false for one of the other family or text
     // that is no address.
     bool contains(const QString& address) const;
+    // As it was written, trimmed.
+    const QString& text() const { return text_; }
 
 private:
     AddressRange() = default;
 
+    QString text_;
     bool ipv6_ = false;
     std::array<unsigned char, 16> bytes_{};
     int prefixLength_ = 0;

@@ -90,10 +90,7 @@ ExpectedAddressRules ExpectedAddressRules::fromSettings(const UserDefaults& sett
     rules.countries = listSetting(settings, settingskeys::kExpectedCountries);
     for (const QString& text : listSetting(settings, settingskeys::kExpectedAddressRanges)) {
         if (const std::optional<AddressRange> range = AddressRange::fromText(text)) {
-            rules.ranges.append(text);
-            rules.parsedRanges.append(*range);
-        } else {
-            rules.invalidRanges.append(text);
+            rules.ranges.append(*range);
         }
     }
     rules.vpnRoute = settings.boolValue(settingskeys::kExpectedWithVpnRoute);
@@ -101,7 +98,7 @@ ExpectedAddressRules ExpectedAddressRules::fromSettings(const UserDefaults& sett
 }
 
 bool ExpectedAddressRules::isEmpty() const {
-    return organisations.isEmpty() && countries.isEmpty() && parsedRanges.isEmpty() && !vpnRoute;
+    return organisations.isEmpty() && countries.isEmpty() && ranges.isEmpty() && !vpnRoute;
 }
 
 QStringList ExpectedAddressRules::unexpectedReasons(const IPAddress& answer, bool overVpn) const {
@@ -115,7 +112,7 @@ QStringList ExpectedAddressRules::unexpectedReasons(const IPAddress& answer, boo
         !organisation.isEmpty() && anyOf(organisations, organisation, sameOrganisation);
     const bool countryHolds = !country.isEmpty() && anyOf(countries, country, sameCountry);
     const bool rangeHolds =
-        std::any_of(parsedRanges.cbegin(), parsedRanges.cend(),
+        std::any_of(ranges.cbegin(), ranges.cend(),
                     [&address](const AddressRange& range) { return range.contains(address); });
     if (organisationHolds || countryHolds || rangeHolds || (vpnRoute && overVpn)) {
         return {};
@@ -135,8 +132,12 @@ QStringList ExpectedAddressRules::unexpectedReasons(const IPAddress& answer, boo
                 : tr("Its country, %1, is not one of: %2.")
                       .arg(country, countries.join(kListSeparator)));
     }
-    if (!parsedRanges.isEmpty()) {
-        reasons.append(tr("It is in none of the ranges %1.").arg(ranges.join(kListSeparator)));
+    if (!ranges.isEmpty()) {
+        QStringList written;
+        for (const AddressRange& range : ranges) {
+            written.append(range.text());
+        }
+        reasons.append(tr("It is in none of the ranges %1.").arg(written.join(kListSeparator)));
     }
     if (vpnRoute) {
         reasons.append(tr("No VPN interface carries the default route."));

@@ -17,13 +17,10 @@ struct ExpectedAddressRules {
     Q_DECLARE_TR_FUNCTIONS(ExpectedAddressRules)
 
 public:
-    QStringList organisations;  // compared without case
-    QStringList countries;      // names or two-letter codes
-    QStringList ranges;         // as written, each a valid AddressRange
-    QList<AddressRange> parsedRanges;
-    bool vpnRoute = false;  // expected while a VPN interface carries the route to the internet
-    // Entries of the ranges setting that are no address range: left out.
-    QStringList invalidRanges;
+    QStringList organisations;   // compared without case
+    QStringList countries;       // names or two-letter codes
+    QList<AddressRange> ranges;  // entries that are no address range are left out
+    bool vpnRoute = false;       // expected while a VPN interface carries the route to the internet
 
     static ExpectedAddressRules fromSettings(const UserDefaults& settings);
     bool isEmpty() const;

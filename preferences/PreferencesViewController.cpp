@@ -198,7 +198,8 @@ void PreferencesViewController::fillExpectedAddressRules() {
     connect(form_->expectedAddressRangesEdit, &QPlainTextEdit::textChanged, this,
             &PreferencesViewController::showInvalidAddressRanges);
     showInvalidAddressRanges();
-    setExpectedAddressRulesEnabled(isOn(form_->warnUnexpectedAddressCheckbox));
+    // The rules mean nothing while nobody is warned.
+    form_->expectedAddressRules->setEnabled(isOn(form_->warnUnexpectedAddressCheckbox));
 }
 
 QList<std::pair<QPlainTextEdit*, QString>> PreferencesViewController::expectedAddressLists() const {
@@ -207,21 +208,6 @@ QList<std::pair<QPlainTextEdit*, QString>> PreferencesViewController::expectedAd
         {form_->expectedCountriesEdit, settingskeys::kExpectedCountries},
         {form_->expectedAddressRangesEdit, settingskeys::kExpectedAddressRanges},
     };
-}
-
-void PreferencesViewController::setExpectedAddressRulesEnabled(bool enabled) {
-    // The rules mean nothing while nobody is warned.
-    for (QWidget* widget : {static_cast<QWidget*>(form_->expectedAddressRulesLabel),
-                            static_cast<QWidget*>(form_->expectedOrganisationsLabel),
-                            static_cast<QWidget*>(form_->expectedOrganisationsEdit),
-                            static_cast<QWidget*>(form_->expectedCountriesLabel),
-                            static_cast<QWidget*>(form_->expectedCountriesEdit),
-                            static_cast<QWidget*>(form_->expectedAddressRangesLabel),
-                            static_cast<QWidget*>(form_->expectedAddressRangesEdit),
-                            static_cast<QWidget*>(form_->invalidAddressRangesLabel),
-                            static_cast<QWidget*>(form_->expectedWithVpnRouteCheckbox)}) {
-        widget->setEnabled(enabled);
-    }
 }
 
 void PreferencesViewController::showInvalidAddressRanges() {
@@ -265,7 +251,7 @@ void PreferencesViewController::toggleWarnUnexpectedAddress(QAbstractButton* sen
     // The rules as typed count from the moment the warning does.
     storeExpectedAddressLists();
     platform_.userDefaults->setValue(settingskeys::kWarnUnexpectedAddress, isOn(sender));
-    setExpectedAddressRulesEnabled(isOn(sender));
+    form_->expectedAddressRules->setEnabled(isOn(sender));
 }
 
 void PreferencesViewController::toggleExpectedWithVpnRoute(QAbstractButton* sender) {

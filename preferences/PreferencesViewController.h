@@ -97,7 +97,6 @@ private:
     void fillExpectedAddressRules();
     // The three lists of expected addresses and the settings they are stored in.
     QList<std::pair<QPlainTextEdit*, QString>> expectedAddressLists() const;
-    void setExpectedAddressRulesEnabled(bool enabled);
     void showInvalidAddressRanges();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
