@@ -25,8 +25,11 @@ TEST(FullDiskTest, AppendsFailButNothingWrittenBeforeIsLost) {
     if (!writer.waitForStarted()) {
         GTEST_SKIP() << "unshare cannot be started: " << writer.errorString().toStdString();
     }
-    ASSERT_TRUE(testsupport::waitUntil([&] { return writer.waitForFinished(5); },
-                                       std::chrono::seconds(60)));
+    // The event loop may see the end first, after which waitForFinished() is false for good:
+    // the state says it either way.
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return writer.state() == QProcess::NotRunning || writer.waitForFinished(5); },
+        std::chrono::seconds(60)));
     const QByteArray output = writer.readAllStandardOutput();
     if (writer.exitCode() == 77 || (writer.exitCode() == 1 && output.isEmpty())) {
         GTEST_SKIP() << "no tmpfs can be mounted in a mount namespace here (needs root or "
