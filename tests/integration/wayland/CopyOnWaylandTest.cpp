@@ -90,15 +90,17 @@ TEST_F(CopyOnWaylandTest, WestonWithoutASeatShowsTheAddressWindowAndCarriesOn) {
 
     ASSERT_NO_FATAL_FAILURE(clickAddressLine());
     // A toplevel titled with the address, which the compositor configures and the program
-    // then draws.
+    // then draws. libwayland 1.23 (Debian 13) writes objects as interface#id and names the
+    // queue, where 1.21 (Debian 12) wrote interface@id.
     const QRegularExpression shown(
         QStringLiteral(
-            R"(xdg_toplevel@\d+\.set_title\("%1[^"]*"\)[\s\S]*->\s*xdg_surface@\d+\.ack_configure)")
+            R"(xdg_toplevel[@#]\d+\.set_title\("%1[^"]*"\)[\s\S]*->\s*xdg_surface[@#]\d+\.ack_configure)")
             .arg(QRegularExpression::escape(kAddress)));
     EXPECT_TRUE(testsupport::waitUntil(
         [&] { return shown.match(QString::fromUtf8(programOutput())).hasMatch(); },
         std::chrono::seconds(20)))
-        << "no window titled " << qPrintable(kAddress);
+        << "no window titled " << qPrintable(kAddress) << "; the program's log ends:\n"
+        << programOutput().right(4000).constData();
 
     // A second copy and the menu afterwards: still running, still answering.
     ASSERT_NO_FATAL_FAILURE(clickAddressLine());
