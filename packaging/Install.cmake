@@ -10,6 +10,8 @@
 #   <prefix>/share/metainfo/org.tarnwick.Tarnwick.metainfo.xml
 #   <prefix>/share/dbus-1/interfaces/org.tarnwick.Tarnwick1.xml  the interface scripts ask
 #   <prefix>/share/doc/tarnwick/copyright                 the licence, in Debian's format
+#   <prefix>/share/doc/tarnwick/changelog.Debian.gz       Debian's changelog of the package
+#   <prefix>/share/lintian/overrides/tarnwick             a lintian tag that is not this package's
 #   <prefix>/share/man/man1/tarnwick.1.gz                 the manual page
 #   <prefix>/share/bash-completion/completions/tarnwick   bash completion of the options
 #
@@ -46,6 +48,27 @@ foreach(size 16 22 24 32 48)
 endforeach()
 # The release date honours SOURCE_DATE_EPOCH, so that a rebuild gives the same file.
 string(TIMESTAMP TARNWICK_RELEASE_DATE "%Y-%m-%d" UTC)
+# AppStream 1.0 (Debian 13) names the developer in <developer> and calls <developer_name>
+# deprecated; 0.16 (Debian 12) knows only <developer_name>. The validator of the release the
+# package is built on decides; without one, the current form.
+set(TARNWICK_DEVELOPER_NAME "The Tarnwick developers")
+find_program(TARNWICK_APPSTREAMCLI appstreamcli)
+set(appstream_version "1.0")
+if(TARNWICK_APPSTREAMCLI)
+    execute_process(COMMAND "${TARNWICK_APPSTREAMCLI}" --version OUTPUT_VARIABLE appstream_said
+                    ERROR_QUIET RESULT_VARIABLE appstream_status)
+    if(appstream_status EQUAL 0 AND appstream_said MATCHES "([0-9]+\\.[0-9]+(\\.[0-9]+)?)")
+        set(appstream_version "${CMAKE_MATCH_1}")
+    endif()
+endif()
+if(appstream_version VERSION_LESS 1.0)
+    set(TARNWICK_METAINFO_DEVELOPER
+        "  <developer_name>${TARNWICK_DEVELOPER_NAME}</developer_name>")
+else()
+    set(TARNWICK_METAINFO_DEVELOPER "  <developer id=\"org.tarnwick\">
+    <name>${TARNWICK_DEVELOPER_NAME}</name>
+  </developer>")
+endif()
 configure_file("${PROJECT_SOURCE_DIR}/resources/org.tarnwick.Tarnwick.metainfo.xml.in"
                "${CMAKE_BINARY_DIR}/packaging/org.tarnwick.Tarnwick.metainfo.xml" @ONLY)
 install(FILES "${CMAKE_BINARY_DIR}/packaging/org.tarnwick.Tarnwick.metainfo.xml"
@@ -72,24 +95,47 @@ install(FILES "${TARNWICK_MAN_PAGE}.gz" DESTINATION share/man/man1)
 install(FILES "${PROJECT_SOURCE_DIR}/packaging/tarnwick.bash-completion"
         DESTINATION share/bash-completion/completions RENAME tarnwick)
 
-# cpack -G DEB gives tarnwick_<version>-1_<arch>.deb.
+# Debian wants a changelog beside the copyright, compressed as the manual page is.
+string(TIMESTAMP TARNWICK_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+set(TARNWICK_MAINTAINER "${TARNWICK_DEVELOPER_NAME} <developers@tarnwick.org>")
+set(TARNWICK_CHANGELOG "${CMAKE_BINARY_DIR}/packaging/changelog.Debian")
+configure_file("${PROJECT_SOURCE_DIR}/packaging/changelog.Debian.in" "${TARNWICK_CHANGELOG}" @ONLY)
+add_custom_command(OUTPUT "${TARNWICK_CHANGELOG}.gz"
+    COMMAND "${TARNWICK_GZIP}" -9nkf "${TARNWICK_CHANGELOG}"
+    DEPENDS "${TARNWICK_CHANGELOG}"
+    VERBATIM)
+add_custom_target(tarnwick_changelog ALL DEPENDS "${TARNWICK_CHANGELOG}.gz")
+install(FILES "${TARNWICK_CHANGELOG}.gz" DESTINATION share/doc/tarnwick)
+# What lintian is told about a package that Debian itself does not carry.
+install(FILES "${PROJECT_SOURCE_DIR}/packaging/tarnwick.lintian-overrides"
+        DESTINATION share/lintian/overrides RENAME tarnwick)
+
+# cpack -G DEB gives tarnwick_<version>-1_<arch>.deb, and tarnwick-dbgsym_<version>-1_<arch>.ddeb
+# with the debug symbols that the stripped programs no longer carry. scripts/package builds it
+# with Debian's flags.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tarnwick)
 set(CPACK_PACKAGE_VENDOR "Tarnwick")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "shows the machine's local and external IP addresses")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+# Lines of at most 80 characters, as Debian's policy asks.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Tarnwick lives in the desktop's status area and lists the machine's local IPv4 addresses\n\
-and its external address, with the organisation that holds it and its location.")
+    "Tarnwick lives in the desktop's status area and lists the machine's local\n\
+IP addresses and its external address, with the organisation that holds it\n\
+and its location. Choosing an address copies it; scripts and bars read the\n\
+same over D-Bus and the command line.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Tarnwick developers <tarnwick@localhost>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TARNWICK_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${PROJECT_HOMEPAGE_URL}")
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The libraries come from dpkg-shlibdeps; the plugins Qt loads at run time are named here:
-# the X11/Wayland platform plugins. The icon is drawn at build time.
+set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
+# The libraries come from dpkg-shlibdeps; what the programs load or read at run time is named
+# here: Qt's X11 and Wayland platform plugins, and the CA store every lookup checks the
+# service's certificate against. The icon is drawn at build time.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-wayland, ca-certificates")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "dbus-user-session | dbus-x11")
 include(CPack)

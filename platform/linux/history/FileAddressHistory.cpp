@@ -197,8 +197,9 @@ bool FileAddressHistory::append(const HistoryEntry& entry) {
     if (written != line.size()) {
         const int error = written < 0 ? errno : ENOSPC;
         // Part of a line is taken back at once rather than at the next append.
+        // Should that fail too, the next append finds the cut line and removes it.
         if (written > 0) {
-            (void)::ftruncate(descriptor, size);
+            [[maybe_unused]] const int truncated = ::ftruncate(descriptor, size);
         }
         ::close(descriptor);
         seen_.reset();

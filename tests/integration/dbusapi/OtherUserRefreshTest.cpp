@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QProcess>
+
 #include <unistd.h>
 
 namespace {
@@ -13,17 +16,34 @@ namespace {
 // nobody: present on every Debian machine, never the user running the tests.
 constexpr uint kOtherUid = 65534;
 
+// The caller's source is handed over on the command line (python3 -c): the checkout may sit
+// in a folder the other user cannot enter (a home of mode 0700, /root), and so may the working
+// folder, hence /.
 testsupport::CommandResult callRefresh(const QString& address, std::optional<uint> asUid) {
-    QStringList arguments{QStringLiteral(TARNWICK_REFRESH_CALLER), address};
-    if (!asUid) {
-        return testsupport::runCommand(QStringLiteral("/usr/bin/python3"), arguments);
+    QFile script(QStringLiteral(TARNWICK_REFRESH_CALLER));
+    if (!script.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot read " << TARNWICK_REFRESH_CALLER;
+        return {};
     }
-    const QString id = QString::number(*asUid);
-    return testsupport::runCommand(
-        QStringLiteral("setpriv"),
-        QStringList{QStringLiteral("--reuid=") + id, QStringLiteral("--regid=") + id,
-                    QStringLiteral("--clear-groups"), QStringLiteral("/usr/bin/python3")} +
-            arguments);
+    QStringList command{QStringLiteral("/usr/bin/python3"), QStringLiteral("-c"),
+                        QString::fromUtf8(script.readAll()), address};
+    if (asUid) {
+        const QString id = QString::number(*asUid);
+        command = QStringList{QStringLiteral("--reuid=") + id, QStringLiteral("--regid=") + id,
+                              QStringLiteral("--clear-groups")} +
+                  command;
+        command.prepend(QStringLiteral("setpriv"));
+    }
+    QProcess caller;
+    caller.setWorkingDirectory(QStringLiteral("/"));
+    caller.setProcessChannelMode(QProcess::MergedChannels);
+    caller.start(command.takeFirst(), command);
+    if (!caller.waitForFinished(30000)) {
+        caller.kill();
+        caller.waitForFinished();
+    }
+    return {caller.exitStatus() == QProcess::NormalExit ? caller.exitCode() : -1,
+            caller.readAll()};
 }
 
 TEST(OtherUserRefresh, IsDeniedAndAsksForNothingWhileTheSameUserIsServed) {
