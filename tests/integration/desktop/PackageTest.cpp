@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// What `cmake --install` and the Debian package put on a machine, and that the installed
-// program starts.
+// What `cmake --install` and the Debian package put on a machine, and that the packaged program
+// works in a minimal root of its release.
+#include "tests/e2e/DesktopHarness.h"
+#include "tests/e2e/LookupDouble.h"
+#include "tests/integration/sni/SniTestSupport.h"
 #include "tests/support/Commands.h"
 #include "tests/support/SessionBus.h"
 #include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusReply>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -154,98 +154,235 @@ TEST(Install, PutsTheBundleTheLinkAndTheDesktopFilesInTheirPlaces) {
     expectInstalledTree(prefix.path());
 }
 
-bool isPackageInstalled() {
-    const testsupport::CommandResult status = runCommand(
-        QStringLiteral("dpkg-query"),
-        {QStringLiteral("-W"), QStringLiteral("-f=${Status}"), QStringLiteral("tarnwick")});
-    return status.exitCode == 0 && status.output.contains("install ok installed");
+struct LongRun {
+    int exitCode = -1;
+    QByteArray output;
+};
+
+// A command that may take minutes (debootstrap, apt), its output merged.
+LongRun runLong(const QString& program, const QStringList& arguments,
+                std::chrono::seconds limit = std::chrono::seconds(900)) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(static_cast<int>(limit.count()) * 1000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        return {-1, process.readAll() + "\n(ended after " + QByteArray::number(limit.count()) +
+                        " s)"};
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAll()};
 }
 
-qint64 busOwnerPid(const QString& name) {
-    const QDBusReply<uint> pid = QDBusConnection::sessionBus().interface()->servicePid(name);
-    return pid.isValid() ? pid.value() : 0;
+QString debianRoot() {
+    return QStringLiteral(TARNWICK_TEST_SOURCE_DIR "/scripts/debian-root");
 }
 
-TEST(DebianPackage, BuildsInstallsWithAptAndTheInstalledProgramStarts) {
-    ASSERT_EQ(::geteuid(), 0u) << "installing a package needs root";
-    ASSERT_FALSE(isPackageInstalled())
-        << "a tarnwick package is installed on this machine already; this test installs and "
-           "removes its own, so remove that one first";
-    QTemporaryDir out;
-    ASSERT_TRUE(out.isValid());
-    runChecked(
-        QStringLiteral("cpack"),
-        {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
-         buildDir() + QStringLiteral("/CPackConfig.cmake"), QStringLiteral("-B"), out.path()});
-    const QStringList debs =
-        QDir(out.path()).entryList({QStringLiteral("tarnwick_*.deb")}, QDir::Files);
-    ASSERT_EQ(debs.size(), 1) << qPrintable(QDir(out.path()).entryList().join(u' '));
+// The release this runs on, by codename: the package is built for it and installed into a
+// minimal root of it.
+QString releaseCodename() {
+    QFile file(QStringLiteral("/etc/os-release"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith("VERSION_CODENAME=")) {
+            return QString::fromUtf8(line.mid(17)).remove(u'"');
+        }
+    }
+    return {};
+}
 
+bool writeFile(const QString& path, const QByteArray& content) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The package that scripts/package made (scripts/test makes it and names it here).
+QString packageUnderTest() {
+    return qEnvironmentVariable("TARNWICK_TEST_DEB");
+}
+
+TEST(DebianPackage, IsLintianCleanAndCarriesItsRunTimeDependencies) {
+    const QString deb = packageUnderTest();
+    if (deb.isEmpty()) {
+        ASSERT_FALSE(qEnvironmentVariableIsSet("CI")) << "TARNWICK_TEST_DEB is not set";
+        GTEST_SKIP() << "TARNWICK_TEST_DEB names no package: scripts/test builds one with "
+                        "scripts/package and names it";
+    }
     const QByteArray depends =
-        runChecked(QStringLiteral("dpkg-deb"),
-                   {QStringLiteral("-f"), out.filePath(debs.first()), QStringLiteral("Depends")});
-    EXPECT_TRUE(depends.contains("libqt6widgets6")) << depends.constData();
-    EXPECT_TRUE(depends.contains("qt6-qpa-plugins")) << depends.constData();
-    // Through the fetch program: the main program links no libcurl.
-    EXPECT_TRUE(depends.contains("libcurl4")) << depends.constData();
-    const QByteArray contents =
-        runChecked(QStringLiteral("dpkg-deb"), {QStringLiteral("-c"), out.filePath(debs.first())});
+        runChecked(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), deb, QStringLiteral("Depends")});
+    // libqt6widgets6 on Debian 12, libqt6core6t64 and friends on Debian 13: dpkg-shlibdeps
+    // names the release's own packages.
+    for (const char* package : {"libqt6widgets6", "libqt6core6", "libcurl4", "qt6-qpa-plugins",
+                                "qt6-wayland", "ca-certificates"}) {
+        EXPECT_TRUE(depends.contains(package)) << package << " is not in " << depends.constData();
+    }
+    const QByteArray contents = runChecked(QStringLiteral("dpkg-deb"), {QStringLiteral("-c"), deb});
     for (const char* file : {" ./usr/share/man/man1/tarnwick.1.gz\n",
-                             " ./usr/share/bash-completion/completions/tarnwick\n"}) {
+                             " ./usr/share/bash-completion/completions/tarnwick\n",
+                             " ./usr/share/doc/tarnwick/changelog.Debian.gz\n",
+                             " ./usr/share/doc/tarnwick/copyright\n"}) {
         EXPECT_TRUE(contents.contains(file)) << file << " is not in the package:\n"
                                              << contents.constData();
     }
-
-    // Installed as a user would, and removed again whatever happens below (it was not there).
-    struct Removal {
-        ~Removal() {
-            runCommand(QStringLiteral("dpkg"),
-                       {QStringLiteral("--purge"), QStringLiteral("tarnwick")});
-        }
-    } removal;
-    QProcess apt;
-    apt.setWorkingDirectory(out.path());
-    apt.setProcessChannelMode(QProcess::MergedChannels);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DEBIAN_FRONTEND"), QStringLiteral("noninteractive"));
-    apt.setProcessEnvironment(environment);
-    apt.start(
-        QStringLiteral("apt-get"),
-        {QStringLiteral("-o"), QStringLiteral("DPkg::Lock::Timeout=300"), QStringLiteral("install"),
-         QStringLiteral("-y"), QStringLiteral("./") + debs.first()});
-    ASSERT_TRUE(apt.waitForFinished(600000)) << apt.readAll().constData();
-    const QByteArray aptOutput = apt.readAll();
-    ASSERT_EQ(apt.exitCode(), 0) << aptOutput.constData();
-    ASSERT_TRUE(isPackageInstalled());
-    expectInstalledTree(QStringLiteral("/usr"));
-
-    // The installed program starts: it takes its name on a private session bus. In a network
-    // namespace of its own, so that its address lookup goes nowhere.
-    QString why;
-    ASSERT_TRUE(testsupport::enterNewNetworkNamespace(&why)) << qPrintable(why);
-    QTemporaryDir home;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(home.path()));
-    testsupport::PrivateSessionBus bus;
-    ASSERT_TRUE(bus.start(&why)) << qPrintable(why);
-    QProcess tarnwick;
-    tarnwick.setProcessChannelMode(QProcess::ForwardedChannels);
-    tarnwick.start(QStringLiteral("tarnwick"), {});
-    ASSERT_TRUE(tarnwick.waitForStarted()) << qPrintable(tarnwick.errorString());
-    const QString name = QStringLiteral("org.tarnwick.Tarnwick");
-    const bool started = testsupport::waitUntil(
-        [&] { return busOwnerPid(name) != 0 || tarnwick.state() == QProcess::NotRunning; },
-        std::chrono::seconds(30));
-    EXPECT_TRUE(started && busOwnerPid(name) == tarnwick.processId())
-        << "tarnwick did not take its name; exit code " << tarnwick.exitCode();
-    EXPECT_EQ(QFileInfo(QStringLiteral("/proc/%1/exe").arg(tarnwick.processId())).symLinkTarget(),
-              QStringLiteral("/usr/") + kBundle + QStringLiteral("/Contents/bin/tarnwick"));
-    ::kill(static_cast<pid_t>(tarnwick.processId()), SIGTERM);
-    if (!tarnwick.waitForFinished(30000)) {
-        tarnwick.kill();
-        tarnwick.waitForFinished(5000);
+    // The programs are stripped; their symbols are in the dbgsym package beside it.
+    QTemporaryDir unpacked;
+    ASSERT_TRUE(unpacked.isValid());
+    runChecked(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), deb, unpacked.path()});
+    const QString bundle = unpacked.filePath(QStringLiteral("usr/") + kBundle);
+    for (const QString& program :
+         {bundle + QStringLiteral("/Contents/bin/tarnwick"),
+          bundle + QStringLiteral("/Contents/libexec/tarnwick-fetch"),
+          unpacked.filePath(QStringLiteral("usr/") + kLauncher) +
+              QStringLiteral("/Contents/bin/tarnwick-launcher")}) {
+        const QByteArray sections =
+            runChecked(QStringLiteral("readelf"), {QStringLiteral("-S"), QStringLiteral("-W"), program});
+        EXPECT_FALSE(sections.contains(".debug_info")) << qPrintable(program) << " is not stripped";
+        EXPECT_FALSE(sections.contains(".symtab")) << qPrintable(program) << " is not stripped";
     }
+    const QFileInfo debInfo(deb);
+    EXPECT_FALSE(QDir(debInfo.path())
+                     .entryList({QStringLiteral("tarnwick-dbgsym_*.ddeb")}, QDir::Files)
+                     .isEmpty())
+        << "no debug symbols package beside " << qPrintable(deb);
+
+    // Errors and warnings fail; lintian's own notes about running as root do not.
+    const LongRun lintian = runLong(QStringLiteral("lintian"), {deb}, std::chrono::seconds(300));
+    EXPECT_EQ(lintian.exitCode, 0) << lintian.output.constData();
+    for (const QByteArray& line : lintian.output.split('\n')) {
+        EXPECT_FALSE(line.startsWith("E: ") || line.startsWith("W: ")) << line.constData();
+    }
+}
+
+// The package of this release, installed with apt into a minimal root of the same release
+// (debootstrap's minbase, nothing else), as a user without recommended packages would have it;
+// the installed program then looks the address up through the system's CA store and registers
+// its item with a watcher.
+TEST(DebianPackage, InstallsIntoAMinimalRootLooksUpAndRegistersItsItem) {
+    ASSERT_EQ(::geteuid(), 0u) << "a root of its own, made and entered, needs root";
+    const QString deb = packageUnderTest();
+    if (deb.isEmpty()) {
+        ASSERT_FALSE(qEnvironmentVariableIsSet("CI")) << "TARNWICK_TEST_DEB is not set";
+        GTEST_SKIP() << "TARNWICK_TEST_DEB names no package: scripts/test builds one with "
+                        "scripts/package and names it";
+    }
+    const QString release = releaseCodename();
+    ASSERT_FALSE(release.isEmpty()) << "/etc/os-release names no codename";
+    const QString cache = qEnvironmentVariable("TARNWICK_ROOT_CACHE", "/var/cache/tarnwick");
+
+    // A pristine minimal root is kept between runs; each run installs into a copy of it.
+    const QString pristine = cache + QStringLiteral("/roots/") + release;
+    const LongRun made = runLong(debianRoot(), {QStringLiteral("make"), release, pristine});
+    ASSERT_EQ(made.exitCode, 0) << made.output.constData();
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QString root = work.filePath(QStringLiteral("root"));
+    const LongRun copied =
+        runLong(QStringLiteral("cp"), {QStringLiteral("-a"), pristine, root});
+    ASSERT_EQ(copied.exitCode, 0) << copied.output.constData();
+
+    const QString archives = cache + QStringLiteral("/apt/") + release;
+    QDir().mkpath(archives);
+    const QFileInfo debInfo(deb);
+    const LongRun installed = runLong(
+        debianRoot(),
+        {QStringLiteral("run"), root, QStringLiteral("--bind"),
+         debInfo.absolutePath() + QStringLiteral(":/mnt/package"), QStringLiteral("--bind"),
+         archives + QStringLiteral(":/var/cache/apt/archives"), QStringLiteral("--setenv"),
+         QStringLiteral("DEBIAN_FRONTEND=noninteractive"), QStringLiteral("--"),
+         QStringLiteral("sh"), QStringLiteral("-c"),
+         QStringLiteral("apt-get update -q && apt-get install -y -q --no-install-recommends "
+                        "/mnt/package/") +
+             debInfo.fileName()});
+    ASSERT_EQ(installed.exitCode, 0) << installed.output.right(6000).constData();
+    // Nothing recommended came along, so the dependencies alone carry the program.
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/usr/bin/dbus-launch")));
+    expectInstalledTree(root + QStringLiteral("/usr"));
+
+    // From here on, a network of the test's own: the lookup service is the double on loopback.
+    e2e::DesktopHarness harness;
+    QString why;
+    ASSERT_TRUE(harness.enterNetwork(&why)) << qPrintable(why);
+    ASSERT_TRUE(harness.startDisplay(&why)) << qPrintable(why);
+    ASSERT_TRUE(harness.startBus(&why)) << qPrintable(why);
+    registerSniTypes();
+    snitest::HostConnection host;
+    snitest::Watcher watcher;
+    ASSERT_TRUE(watcher.start(host, &why)) << qPrintable(why);
+    e2e::LookupDouble lookup(harness);
+    ASSERT_TRUE(lookup.start(&why)) << qPrintable(why);
+    lookup.setReply(R"({"ip": "198.51.100.23", "organisation": "Example Networks",
+                        "city": "Leeds", "country": "United Kingdom"})");
+
+    // The root's own files say where the service is and that its CA is trusted; the installed
+    // ca-certificates makes the store from them.
+    ASSERT_TRUE(writeFile(root + QStringLiteral("/etc/hosts"),
+                          readFile(harness.path(QStringLiteral("lookup/hosts")))));
+    ASSERT_TRUE(writeFile(root + QStringLiteral("/usr/local/share/ca-certificates/tarnwick-test.crt"),
+                          readFile(harness.path(QStringLiteral("lookup/ca.pem")))));
+    ASSERT_TRUE(writeFile(
+        root + QStringLiteral("/root/.config/tarnwick/services.json"),
+        readFile(harness.path(QStringLiteral("home/.config/tarnwick/services.json")))));
+    const QString busAddress = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    ASSERT_TRUE(busAddress.startsWith(QStringLiteral("unix:path="))) << qPrintable(busAddress);
+    const QString busFolder =
+        QFileInfo(busAddress.mid(10).section(u',', 0, 0)).absolutePath();
+
+    QProcess program;
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.setStandardOutputFile(harness.path(QStringLiteral("installed.log")));
+    program.start(
+        debianRoot(),
+        {QStringLiteral("run"), root, QStringLiteral("--bind"), busFolder + u':' + busFolder,
+         QStringLiteral("--setenv"), QStringLiteral("DISPLAY=") + harness.display(),
+         QStringLiteral("--setenv"), QStringLiteral("DBUS_SESSION_BUS_ADDRESS=") + busAddress,
+         QStringLiteral("--setenv"), QStringLiteral("XDG_RUNTIME_DIR=/run/user/0"),
+         QStringLiteral("--setenv"), QStringLiteral("QT_QPA_PLATFORM=xcb"), QStringLiteral("--"),
+         QStringLiteral("sh"), QStringLiteral("-c"),
+         QStringLiteral("update-ca-certificates >/dev/null && mkdir -p -m 700 /run/user/0 && "
+                        "exec tarnwick")});
+    ASSERT_TRUE(program.waitForStarted()) << qPrintable(program.errorString());
+    // Ended by PID whatever happens below: the root's every process goes with it.
+    struct Ending {
+        QProcess& process;
+        ~Ending() {
+            ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+            if (!process.waitForFinished(30000)) {
+                process.kill();
+                process.waitForFinished(5000);
+            }
+        }
+    } ending{program};
+
+    const auto installedLog = [&] {
+        return readFile(harness.path(QStringLiteral("installed.log"))).right(4000);
+    };
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return !host.registeredItems().isEmpty() || program.state() != QProcess::Running; },
+        std::chrono::seconds(60)))
+        << installedLog().constData();
+    EXPECT_EQ(host.registeredItems().size(), 1) << installedLog().constData();
+    const auto externalAddress = [&] {
+        return host
+            .tryProperty(QStringLiteral("org.tarnwick.Tarnwick"), QStringLiteral("/org/tarnwick/Tarnwick"),
+                         QStringLiteral("org.tarnwick.Tarnwick1"), QStringLiteral("ExternalAddress"))
+            .value_or(QVariant())
+            .toString();
+    };
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] { return externalAddress() == QStringLiteral("198.51.100.23"); },
+        std::chrono::seconds(60)))
+        << "the installed program showed \"" << qPrintable(externalAddress()) << "\"\n"
+        << installedLog().constData();
+    EXPECT_GE(lookup.requests(), 1);
 }
 
 }  // namespace
