@@ -262,6 +262,28 @@ TEST(DebianPackage, IsLintianCleanAndCarriesItsRunTimeDependencies) {
     }
 }
 
+// Every name scripts/bootstrap installs on a release is one that release's archive has, and apt
+// can install them all together: asked in a minimal root of each release, as apt sees it there.
+TEST(Bootstrap, EveryPackageItNamesResolvesOnEachRelease) {
+    ASSERT_EQ(::geteuid(), 0u) << "minimal roots are made and entered as root";
+    const QString cache = qEnvironmentVariable("TARNWICK_ROOT_CACHE", "/var/cache/tarnwick");
+    for (const QString release : {QStringLiteral("bookworm"), QStringLiteral("trixie")}) {
+        SCOPED_TRACE(release.toStdString());
+        const QString root = cache + QStringLiteral("/roots/") + release;
+        const LongRun made = runLong(debianRoot(), {QStringLiteral("make"), release, root});
+        ASSERT_EQ(made.exitCode, 0) << made.output.constData();
+        const LongRun resolved = runLong(
+            debianRoot(),
+            {QStringLiteral("run"), root, QStringLiteral("--bind"),
+             QStringLiteral(TARNWICK_TEST_SOURCE_DIR ":/mnt/src"), QStringLiteral("--"),
+             QStringLiteral("/mnt/src/scripts/bootstrap"), QStringLiteral("--simulate")});
+        EXPECT_EQ(resolved.exitCode, 0) << resolved.output.constData();
+        EXPECT_TRUE(resolved.output.contains("bootstrap: " + release.toUtf8() +
+                                             ": all "))
+            << resolved.output.constData();
+    }
+}
+
 // The package of this release, installed with apt into a minimal root of the same release
 // (debootstrap's minbase, nothing else), as a user without recommended packages would have it;
 // the installed program then looks the address up through the system's CA store and registers
