@@ -42,8 +42,7 @@ testsupport::CommandResult callRefresh(const QString& address, std::optional<uin
         caller.kill();
         caller.waitForFinished();
     }
-    return {caller.exitStatus() == QProcess::NormalExit ? caller.exitCode() : -1,
-            caller.readAll()};
+    return {caller.exitStatus() == QProcess::NormalExit ? caller.exitCode() : -1, caller.readAll()};
 }
 
 TEST(OtherUserRefresh, IsDeniedAndAsksForNothingWhileTheSameUserIsServed) {

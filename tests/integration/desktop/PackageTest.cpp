@@ -168,8 +168,8 @@ LongRun runLong(const QString& program, const QStringList& arguments,
     if (!process.waitForFinished(static_cast<int>(limit.count()) * 1000)) {
         process.kill();
         process.waitForFinished(5000);
-        return {-1, process.readAll() + "\n(ended after " + QByteArray::number(limit.count()) +
-                        " s)"};
+        return {-1,
+                process.readAll() + "\n(ended after " + QByteArray::number(limit.count()) + " s)"};
     }
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             process.readAll()};
@@ -217,8 +217,8 @@ TEST(DebianPackage, IsLintianCleanAndCarriesItsRunTimeDependencies) {
         GTEST_SKIP() << "TARNWICK_TEST_DEB names no package: scripts/test builds one with "
                         "scripts/package and names it";
     }
-    const QByteArray depends =
-        runChecked(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), deb, QStringLiteral("Depends")});
+    const QByteArray depends = runChecked(QStringLiteral("dpkg-deb"),
+                                          {QStringLiteral("-f"), deb, QStringLiteral("Depends")});
     // libqt6widgets6 on Debian 12, libqt6core6t64 and friends on Debian 13: dpkg-shlibdeps
     // names the release's own packages.
     for (const char* package : {"libqt6widgets6", "libqt6core6", "libcurl4", "qt6-qpa-plugins",
@@ -238,13 +238,12 @@ TEST(DebianPackage, IsLintianCleanAndCarriesItsRunTimeDependencies) {
     ASSERT_TRUE(unpacked.isValid());
     runChecked(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), deb, unpacked.path()});
     const QString bundle = unpacked.filePath(QStringLiteral("usr/") + kBundle);
-    for (const QString& program :
-         {bundle + QStringLiteral("/Contents/bin/tarnwick"),
-          bundle + QStringLiteral("/Contents/libexec/tarnwick-fetch"),
-          unpacked.filePath(QStringLiteral("usr/") + kLauncher) +
-              QStringLiteral("/Contents/bin/tarnwick-launcher")}) {
-        const QByteArray sections =
-            runChecked(QStringLiteral("readelf"), {QStringLiteral("-S"), QStringLiteral("-W"), program});
+    for (const QString& program : {bundle + QStringLiteral("/Contents/bin/tarnwick"),
+                                   bundle + QStringLiteral("/Contents/libexec/tarnwick-fetch"),
+                                   unpacked.filePath(QStringLiteral("usr/") + kLauncher) +
+                                       QStringLiteral("/Contents/bin/tarnwick-launcher")}) {
+        const QByteArray sections = runChecked(
+            QStringLiteral("readelf"), {QStringLiteral("-S"), QStringLiteral("-W"), program});
         EXPECT_FALSE(sections.contains(".debug_info")) << qPrintable(program) << " is not stripped";
         EXPECT_FALSE(sections.contains(".symtab")) << qPrintable(program) << " is not stripped";
     }
@@ -267,19 +266,18 @@ TEST(DebianPackage, IsLintianCleanAndCarriesItsRunTimeDependencies) {
 TEST(Bootstrap, EveryPackageItNamesResolvesOnEachRelease) {
     ASSERT_EQ(::geteuid(), 0u) << "minimal roots are made and entered as root";
     const QString cache = qEnvironmentVariable("TARNWICK_ROOT_CACHE", "/var/cache/tarnwick");
-    for (const QString release : {QStringLiteral("bookworm"), QStringLiteral("trixie")}) {
+    for (const QString& release : {QStringLiteral("bookworm"), QStringLiteral("trixie")}) {
         SCOPED_TRACE(release.toStdString());
         const QString root = cache + QStringLiteral("/roots/") + release;
         const LongRun made = runLong(debianRoot(), {QStringLiteral("make"), release, root});
         ASSERT_EQ(made.exitCode, 0) << made.output.constData();
-        const LongRun resolved = runLong(
-            debianRoot(),
-            {QStringLiteral("run"), root, QStringLiteral("--bind"),
-             QStringLiteral(TARNWICK_TEST_SOURCE_DIR ":/mnt/src"), QStringLiteral("--"),
-             QStringLiteral("/mnt/src/scripts/bootstrap"), QStringLiteral("--simulate")});
+        const LongRun resolved =
+            runLong(debianRoot(),
+                    {QStringLiteral("run"), root, QStringLiteral("--bind"),
+                     QStringLiteral(TARNWICK_TEST_SOURCE_DIR ":/mnt/src"), QStringLiteral("--"),
+                     QStringLiteral("/mnt/src/scripts/bootstrap"), QStringLiteral("--simulate")});
         EXPECT_EQ(resolved.exitCode, 0) << resolved.output.constData();
-        EXPECT_TRUE(resolved.output.contains("bootstrap: " + release.toUtf8() +
-                                             ": all "))
+        EXPECT_TRUE(resolved.output.contains("bootstrap: " + release.toUtf8() + ": all "))
             << resolved.output.constData();
     }
 }
@@ -307,8 +305,7 @@ TEST(DebianPackage, InstallsIntoAMinimalRootLooksUpAndRegistersItsItem) {
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
     const QString root = work.filePath(QStringLiteral("root"));
-    const LongRun copied =
-        runLong(QStringLiteral("cp"), {QStringLiteral("-a"), pristine, root});
+    const LongRun copied = runLong(QStringLiteral("cp"), {QStringLiteral("-a"), pristine, root});
     ASSERT_EQ(copied.exitCode, 0) << copied.output.constData();
 
     const QString archives = cache + QStringLiteral("/apt/") + release;
@@ -348,15 +345,15 @@ TEST(DebianPackage, InstallsIntoAMinimalRootLooksUpAndRegistersItsItem) {
     // ca-certificates makes the store from them.
     ASSERT_TRUE(writeFile(root + QStringLiteral("/etc/hosts"),
                           readFile(harness.path(QStringLiteral("lookup/hosts")))));
-    ASSERT_TRUE(writeFile(root + QStringLiteral("/usr/local/share/ca-certificates/tarnwick-test.crt"),
-                          readFile(harness.path(QStringLiteral("lookup/ca.pem")))));
-    ASSERT_TRUE(writeFile(
-        root + QStringLiteral("/root/.config/tarnwick/services.json"),
-        readFile(harness.path(QStringLiteral("home/.config/tarnwick/services.json")))));
+    ASSERT_TRUE(
+        writeFile(root + QStringLiteral("/usr/local/share/ca-certificates/tarnwick-test.crt"),
+                  readFile(harness.path(QStringLiteral("lookup/ca.pem")))));
+    ASSERT_TRUE(
+        writeFile(root + QStringLiteral("/root/.config/tarnwick/services.json"),
+                  readFile(harness.path(QStringLiteral("home/.config/tarnwick/services.json")))));
     const QString busAddress = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
     ASSERT_TRUE(busAddress.startsWith(QStringLiteral("unix:path="))) << qPrintable(busAddress);
-    const QString busFolder =
-        QFileInfo(busAddress.mid(10).section(u',', 0, 0)).absolutePath();
+    const QString busFolder = QFileInfo(busAddress.mid(10).section(u',', 0, 0)).absolutePath();
 
     QProcess program;
     program.setProcessChannelMode(QProcess::MergedChannels);
@@ -394,14 +391,15 @@ TEST(DebianPackage, InstallsIntoAMinimalRootLooksUpAndRegistersItsItem) {
     EXPECT_EQ(host.registeredItems().size(), 1) << installedLog().constData();
     const auto externalAddress = [&] {
         return host
-            .tryProperty(QStringLiteral("org.tarnwick.Tarnwick"), QStringLiteral("/org/tarnwick/Tarnwick"),
-                         QStringLiteral("org.tarnwick.Tarnwick1"), QStringLiteral("ExternalAddress"))
+            .tryProperty(
+                QStringLiteral("org.tarnwick.Tarnwick"), QStringLiteral("/org/tarnwick/Tarnwick"),
+                QStringLiteral("org.tarnwick.Tarnwick1"), QStringLiteral("ExternalAddress"))
             .value_or(QVariant())
             .toString();
     };
-    EXPECT_TRUE(testsupport::waitUntil(
-        [&] { return externalAddress() == QStringLiteral("198.51.100.23"); },
-        std::chrono::seconds(60)))
+    EXPECT_TRUE(
+        testsupport::waitUntil([&] { return externalAddress() == QStringLiteral("198.51.100.23"); },
+                               std::chrono::seconds(60)))
         << "the installed program showed \"" << qPrintable(externalAddress()) << "\"\n"
         << installedLog().constData();
     EXPECT_GE(lookup.requests(), 1);
