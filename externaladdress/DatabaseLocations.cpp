@@ -31,7 +31,8 @@ bool DatabaseLocations::follow() {
     const bool wasOn = followed_ && followed_->on;
     if (followed_ == choice || (!wasOn && !choice.on)) {
         followed_ = choice;
-        return false;
+        // The same choice, but its files may have been replaced or cut short on disk since.
+        return choice.on && database_->reopenIfChanged();
     }
     followed_ = choice;
     if (choice.on) {

@@ -18,7 +18,8 @@ public:
     DatabaseLocations(LocationDatabase* database, UserDefaults& settings);
 
     // Opens or closes the database when the settings say something else than at the last
-    // call. True when that may change whom to ask: lookups in flight asked for the old choice.
+    // call, or opens it again when its files changed on disk. True when that may change whom
+    // to ask: lookups in flight asked for the old choice.
     bool follow();
     // Chosen and open.
     bool inUse() const;

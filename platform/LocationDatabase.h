@@ -33,11 +33,16 @@ public:
     virtual QStringList files() const = 0;
     // Why the latest open gave no database; empty after a good open and after close().
     virtual QString error() const = 0;
+    // Opens again, as the latest open() did, when a file it looked at has changed on disk
+    // since: replaced, rewritten or cut short; also a file it could not use, or did not find.
+    // True when it opened again (and changed() was emitted).
+    virtual bool reopenIfChanged() = 0;
     // What the open databases know of an address in numeric form; nothing of an address they
-    // do not hold, or while none is open.
-    virtual Location locate(const QString& address) const = 0;
+    // do not hold, or while none is open. Files changed on disk are opened again first.
+    virtual Location locate(const QString& address) = 0;
 
 signals:
-    // After every open and close: files() and error() may say something new.
+    // After every open (also one of reopenIfChanged() or locate()) and close: files() and
+    // error() may say something new.
     void changed();
 };

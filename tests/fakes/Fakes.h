@@ -349,9 +349,14 @@ public:
     QStringList openFiles{QStringLiteral("/data/GeoLite2-City.mmdb")};
     QStringList opened;  // the paths given to open(), in order
     int closes = 0;
+    // Set by a test: the files changed on disk; the next reopenIfChanged() opens them again
+    // (with openError as it is then), as open() with the latest path.
+    bool changedOnDisk = false;
+    int reopens = 0;
 
     QString open(const QString& path) override {
         opened.append(path);
+        isOpen_ = true;
         files_ = openError.isEmpty() ? openFiles : QStringList();
         error_ = openError;
         emit changed();
@@ -359,17 +364,31 @@ public:
     }
     void close() override {
         ++closes;
+        isOpen_ = false;
         files_.clear();
         error_.clear();
         emit changed();
     }
     QStringList files() const override { return files_; }
     QString error() const override { return error_; }
-    Location locate(const QString& address) const override {
+    bool reopenIfChanged() override {
+        if (!changedOnDisk || !isOpen_) {
+            return false;
+        }
+        changedOnDisk = false;
+        ++reopens;
+        files_ = openError.isEmpty() ? openFiles : QStringList();
+        error_ = openError;
+        emit changed();
+        return true;
+    }
+    Location locate(const QString& address) override {
+        reopenIfChanged();
         return files_.isEmpty() ? Location() : places.value(address);
     }
 
 private:
+    bool isOpen_ = false;  // opened and not closed since
     QStringList files_;
     QString error_;
 };

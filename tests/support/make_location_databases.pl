@@ -5,7 +5,10 @@
 #   GeoLite2-City.mmdb  203.0.113.0/24 Leeds, United Kingdom; 2001:db8:1::/48 Berlin, Germany;
 #                       198.51.100.0/24 a country (France) without a city
 #   GeoLite2-ASN.mmdb   203.0.113.0/24 and 2001:db8:1::/48 "Example Networks" (AS64496)
-# 192.0.2.0/24 and 2001:db8:2::/48 are in neither.
+# 192.0.2.0/24 and 2001:db8:2::/48 are in neither. The city database also holds 1,500 single
+# addresses in 10.0.0.0/16 (country "Padding"), so that it is some 100 KiB and a lookup reads
+# past its first 8 KiB, as in a real one.
+#   replacement/GeoLite2-City.mmdb  203.0.113.0/24 York, United Kingdom (a newer city database)
 use strict;
 use warnings;
 use utf8;
@@ -59,7 +62,17 @@ $city->insert_network('203.0.113.0/24',
     place('Leeds', 'Leeds', 'United Kingdom', 'Vereinigtes Königreich', 'GB'));
 $city->insert_network('2001:db8:1::/48', place('Berlin', 'Berlin', 'Germany', 'Deutschland', 'DE'));
 $city->insert_network('198.51.100.0/24', place(undef, undef, 'France', 'Frankreich', 'FR'));
+for my $i (0 .. 1499) {
+    $city->insert_network(sprintf('10.0.%d.%d/32', $i >> 3, 1 + ($i & 7) * 31),
+        place(undef, undef, "Padding $i", "Padding $i", 'ZZ'));
+}
 write_tree($city, 'GeoLite2-City.mmdb');
+
+my $newer = tree('GeoLite2-City');
+$newer->insert_network('203.0.113.0/24',
+    place('York', 'York', 'United Kingdom', 'Vereinigtes Königreich', 'GB'));
+mkdir "$folder/replacement" or $!{EEXIST} or die "$folder/replacement: $!\n";
+write_tree($newer, 'replacement/GeoLite2-City.mmdb');
 
 my $asn = tree('GeoLite2-ASN');
 for my $network ('203.0.113.0/24', '2001:db8:1::/48') {

@@ -180,6 +180,40 @@ TEST_F(LocationDatabaseTest, SettingChangesTakeEffectAtOnce) {
     EXPECT_EQ(externalLines().value(2), QStringLiteral("~Location: Paris, France#"));
 }
 
+// Replaced or cut short on disk while in use: at the next lookup the database is opened again,
+// and while it cannot be the services answer in full, as if none had ever been there.
+TEST_F(LocationDatabaseTest, AFileThatChangesOnDiskIsOpenedAgainAtTheNextLookup) {
+    fakes.userDefaults.values[settingskeys::kLocationDatabase] = true;
+    awake();
+    fakes.lastMonitor->postChange();
+    EXPECT_EQ(answer(R"({"ip":"203.0.113.7"})"), kEcho);
+    int changes = 0;
+    QObject::connect(&fakes.locationDatabase, &LocationDatabase::changed, [&] { ++changes; });
+
+    fakes.locationDatabase.changedOnDisk = true;
+    fakes.locationDatabase.openError = QStringLiteral(
+        "Cannot open /data/GeoLite2-City.mmdb: The MaxMind DB file contains invalid metadata");
+    manager->refresh();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !fakes.httpClient.pending.empty(); }));
+    EXPECT_EQ(fakes.locationDatabase.reopens, 1);
+    EXPECT_EQ(changes, 1) << "for the preferences";
+    EXPECT_EQ(answer(kIpinfoReply), kIpinfo);
+    EXPECT_EQ(externalLines(), (QStringList{"203.0.113.7", "~Organisation: Service Networks#",
+                                            "~Location: Paris, France#"}));
+    EXPECT_EQ(manager->answeringService(), QStringLiteral("ipinfo.io"));
+
+    // Whole again.
+    fakes.locationDatabase.changedOnDisk = true;
+    fakes.locationDatabase.openError.clear();
+    manager->refresh();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !fakes.httpClient.pending.empty(); }));
+    EXPECT_EQ(answer(R"({"ip":"203.0.113.7"})"), kEcho);
+    EXPECT_EQ(externalLines(), (QStringList{"203.0.113.7", "~Organisation: Example Networks#",
+                                            "~Location: Leeds, United Kingdom#"}));
+    EXPECT_EQ(fakes.locationDatabase.reopens, 2);
+    EXPECT_EQ(fakes.locationDatabase.opened.size(), 1) << "the same choice: opened again only";
+}
+
 TEST_F(LocationDatabaseTest,
        WithLookupsOffTheDatabaseIsStillOpenedForThePreferencesButNothingAsked) {
     fakes.userDefaults.values[settingskeys::kExternalLookups] = false;

@@ -3,10 +3,12 @@
 
 #include "platform/linux/geo/GeoLog.h"
 #include "platform/linux/geo/LocationDatabaseFiles.h"
+#include "platform/linux/geo/MappedReadGuard.h"
 
 #include <QFileInfo>
 
 #include <maxminddb.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -51,10 +53,20 @@ public:
     static std::unique_ptr<File> open(const QString& path, QString* reason) {
         std::unique_ptr<File> file(new File(path));
         errno = 0;
-        const int status =
-            MMDB_open(QFile::encodeName(path).constData(), MMDB_MODE_MMAP, &file->mmdb_);
-        if (status == MMDB_SUCCESS) {
+        int status = MMDB_SUCCESS;
+        bool cutShort = false;
+        {
+            // Opening reads the file's end: it may be cut short meanwhile too.
+            const MappedReadGuard guard(nullptr, 0);
+            status = MMDB_open(QFile::encodeName(path).constData(), MMDB_MODE_MMAP, &file->mmdb_);
+            cutShort = guard.faulted();
+        }
+        if (status == MMDB_SUCCESS && !cutShort) {
             return file;
+        }
+        if (cutShort) {
+            *reason = MaxMindLocationDatabase::tr("the file changed while it was read");
+            return nullptr;
         }
         const int error = errno;
         *reason = QString::fromUtf8(MMDB_strerror(status));
@@ -66,6 +78,26 @@ public:
     }
 
     const QString& path() const { return path_; }
+
+    // Adds what the database knows of the address to location; fails with the reason when the
+    // database is damaged. False when the file was cut short under the read: then nothing is
+    // added, and this mapping is of no more use.
+    bool fill(const QString& address, Location* location, QString* problem) const {
+        const MappedReadGuard guard(mmdb_.file_content, static_cast<std::size_t>(mmdb_.file_size));
+        Location found = *location;
+        if (const std::optional<MMDB_entry_s> entry = find(address, problem)) {
+            fillFrom(*entry, &found);
+        }
+        if (guard.faulted()) {
+            problem->clear();
+            return false;
+        }
+        *location = std::move(found);
+        return true;
+    }
+
+private:
+    explicit File(QString path) : path_(std::move(path)) {}
 
     // The entry for the address; nothing when the database does not hold it. Fails with the
     // reason when the database is damaged.
@@ -89,12 +121,20 @@ public:
         return result.entry;
     }
 
-private:
-    explicit File(QString path) : path_(std::move(path)) {}
-
     QString path_;
     MMDB_s mmdb_{};
 };
+
+std::optional<MaxMindLocationDatabase::Stamp> MaxMindLocationDatabase::stampOf(
+    const QString& path) {
+    struct stat status {};
+    if (stat(QFile::encodeName(path).constData(), &status) != 0) {
+        return std::nullopt;
+    }
+    return Stamp{static_cast<quint64>(status.st_dev), static_cast<quint64>(status.st_ino),
+                 static_cast<qint64>(status.st_size), static_cast<qint64>(status.st_mtim.tv_sec),
+                 static_cast<qint64>(status.st_mtim.tv_nsec)};
+}
 
 MaxMindLocationDatabase::MaxMindLocationDatabase(QStringList searchFolders, QObject* parent)
     : LocationDatabase(parent), searchFolders_(std::move(searchFolders)) {}
@@ -114,6 +154,8 @@ QString MaxMindLocationDatabase::fail(const QString& error) {
 
 QString MaxMindLocationDatabase::open(const QString& path) {
     open_.clear();
+    openedPath_ = path;
+    lookedAt_.clear();
     QStringList candidates;
     if (path.isEmpty()) {
         candidates = locationDatabaseFiles(searchFolders_);
@@ -124,6 +166,7 @@ QString MaxMindLocationDatabase::open(const QString& path) {
     } else {
         const QFileInfo info(path);
         if (!info.exists()) {
+            lookedAt_.emplace_back(path, std::nullopt);
             return fail(tr("Cannot open %1: %2").arg(path, tr("no such file or folder")));
         }
         if (info.isDir()) {
@@ -137,6 +180,8 @@ QString MaxMindLocationDatabase::open(const QString& path) {
     }
     std::vector<std::unique_ptr<File>> opened;
     for (const QString& candidate : candidates) {
+        // Before the file is opened: a change after this is seen at the next lookup.
+        lookedAt_.emplace_back(candidate, stampOf(candidate));
         QString reason;
         std::unique_ptr<File> file = File::open(candidate, &reason);
         if (!file) {
@@ -152,6 +197,8 @@ QString MaxMindLocationDatabase::open(const QString& path) {
 
 void MaxMindLocationDatabase::close() {
     open_.clear();
+    openedPath_.reset();
+    lookedAt_.clear();
     error_.clear();
     emit changed();
 }
@@ -164,13 +211,26 @@ QStringList MaxMindLocationDatabase::files() const {
     return paths;
 }
 
-Location MaxMindLocationDatabase::locate(const QString& address) const {
-    Location location;
+bool MaxMindLocationDatabase::reopenIfChanged() {
+    if (!openedPath_) {
+        return false;
+    }
+    for (const auto& [path, stamp] : lookedAt_) {
+        if (stampOf(path) != stamp) {
+            open(*openedPath_);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool MaxMindLocationDatabase::readInto(const QString& address, Location* location) {
     for (const std::unique_ptr<File>& file : open_) {
         QString problem;
-        if (const std::optional<MMDB_entry_s> entry = file->find(address, &problem)) {
-            fillFrom(*entry, &location);
-        } else if (!problem.isEmpty()) {
+        if (!file->fill(address, location, &problem)) {
+            return false;
+        }
+        if (!problem.isEmpty()) {
             const QString line = tr("Cannot read %1: %2").arg(file->path(), problem);
             if (!reported_.contains(line)) {
                 reported_.insert(line);
@@ -178,5 +238,18 @@ Location MaxMindLocationDatabase::locate(const QString& address) const {
             }
         }
     }
-    return location;
+    return true;
+}
+
+Location MaxMindLocationDatabase::locate(const QString& address) {
+    reopenIfChanged();
+    Location location;
+    if (readInto(address, &location)) {
+        return location;
+    }
+    // Cut short between the check and the read: opened again, it is whole by now, or it is no
+    // database and says why.
+    open(*openedPath_);
+    location = Location();
+    return readInto(address, &location) ? location : Location();
 }

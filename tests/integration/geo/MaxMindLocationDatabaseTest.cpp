@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The location databases on real files: the small city and ASN databases written at build time
-// (tests/support/make_location_databases.pl), damaged copies of them, and the search for the
-// usual file names.
+// (tests/support/make_location_databases.pl), damaged copies of them, files that change on disk
+// while open, and the search for the usual file names.
 #include "platform/linux/geo/LocationDatabaseFiles.h"
 #include "platform/linux/geo/MaxMindLocationDatabase.h"
 
@@ -12,11 +12,18 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
 namespace {
 
 const QString kDatabases = QStringLiteral(TARNWICK_TEST_LOCATION_DATABASES);
 const QString kCity = kDatabases + QStringLiteral("/GeoLite2-City.mmdb");
 const QString kAsn = kDatabases + QStringLiteral("/GeoLite2-ASN.mmdb");
+const QString kNewerCity = kDatabases + QStringLiteral("/replacement/GeoLite2-City.mmdb");
 
 QByteArray contents(const QString& path) {
     QFile file(path);
@@ -28,6 +35,27 @@ void write(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << qPrintable(path);
     file.write(bytes);
+}
+
+// Rewrites the file in place as cp does over an existing file: the same inode, truncated first.
+void overwrite(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << qPrintable(path);
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// Puts a new file in its place as an updater does: written beside it and renamed over it.
+void replace(const QString& path, const QByteArray& bytes) {
+    const QString next = path + QStringLiteral(".new");
+    write(next, bytes);
+    ASSERT_EQ(std::rename(QFile::encodeName(next).constData(), QFile::encodeName(path).constData()),
+              0);
+}
+
+ino_t inode(const QString& path) {
+    struct stat status {};
+    EXPECT_EQ(stat(QFile::encodeName(path).constData(), &status), 0) << qPrintable(path);
+    return status.st_ino;
 }
 
 // The warnings logged while it lives.
@@ -57,6 +85,8 @@ const Location kLeeds{QStringLiteral("Example Networks"), QStringLiteral("Leeds"
 const Location kBerlin{QStringLiteral("Example Networks"), QStringLiteral("Berlin"),
                        QStringLiteral("Germany")};
 const Location kFrance{std::nullopt, std::nullopt, QStringLiteral("France")};
+const Location kLeedsCity{std::nullopt, QStringLiteral("Leeds"), QStringLiteral("United Kingdom")};
+const Location kYorkCity{std::nullopt, QStringLiteral("York"), QStringLiteral("United Kingdom")};
 
 struct LocateCase {
     const char* address;
@@ -152,6 +182,128 @@ TEST(MaxMindLocationDatabaseTest, WhatCannotBeOpenedIsToldOnceAndNothingIsInUse)
         database.open(c.path);
         EXPECT_EQ(LoggedWarnings::lines(), QStringList{error});
     }
+}
+
+// The city database is some 100 KiB: a lookup of it reads well past the 8 KiB it is cut to.
+TEST(MaxMindLocationDatabaseTest, AFileReplacedWhileOpenIsUsedAtTheNextLookup) {
+    const QByteArray newer = contents(kNewerCity);
+    ASSERT_LT(newer.size(), contents(kCity).size()) << "the replacement truncates the file";
+    struct Case {
+        const char* how;
+        void (*change)(const QString&, const QByteArray&);
+        bool sameInode;
+    };
+    const Case cases[] = {{"rewritten in place", overwrite, true},
+                          {"renamed over", replace, false}};
+    for (const Case& c : cases) {
+        for (const bool byFolder : {false, true}) {
+            SCOPED_TRACE(std::string(c.how) + (byFolder ? ", opened by its folder" : ""));
+            QTemporaryDir dir;
+            ASSERT_TRUE(dir.isValid());
+            const QString path = dir.filePath(QStringLiteral("GeoLite2-City.mmdb"));
+            ASSERT_TRUE(QFile::copy(kCity, path));
+            LoggedWarnings warnings;
+            MaxMindLocationDatabase database({});
+            ASSERT_EQ(database.open(byFolder ? dir.path() : path), QString());
+            EXPECT_EQ(database.locate(QStringLiteral("203.0.113.7")), kLeedsCity);
+            int changed = 0;
+            QObject::connect(&database, &LocationDatabase::changed, [&changed] { ++changed; });
+
+            const ino_t before = inode(path);
+            c.change(path, newer);
+            EXPECT_EQ(inode(path) == before, c.sameInode);
+            EXPECT_EQ(database.locate(QStringLiteral("203.0.113.7")), kYorkCity);
+            EXPECT_EQ(database.locate(QStringLiteral("10.0.0.1")), Location())
+                << "nothing of the old file is left";
+            EXPECT_EQ(database.files(), QStringList{path});
+            EXPECT_EQ(database.error(), QString());
+            EXPECT_FALSE(database.reopenIfChanged());
+            EXPECT_EQ(changed, 1) << "opened again once, not at every lookup";
+            EXPECT_TRUE(LoggedWarnings::lines().isEmpty())
+                << qPrintable(LoggedWarnings::lines().join('\n'));
+        }
+    }
+}
+
+TEST(MaxMindLocationDatabaseTest, AFileCutShortInPlaceIsNoDatabaseUntilItIsWholeAgain) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("GeoLite2-City.mmdb"));
+    ASSERT_TRUE(QFile::copy(kCity, path));
+    ASSERT_TRUE(QFile::copy(kAsn, dir.filePath(QStringLiteral("GeoLite2-ASN.mmdb"))));
+    const QByteArray city = contents(kCity);
+    LoggedWarnings warnings;
+    MaxMindLocationDatabase database({});
+    ASSERT_EQ(database.open(dir.path()), QString());
+    EXPECT_EQ(database.locate(QStringLiteral("203.0.113.7")), kLeeds);
+    EXPECT_FALSE(database.reopenIfChanged()) << "nothing changed";
+    int changed = 0;
+    QObject::connect(&database, &LocationDatabase::changed, [&changed] { ++changed; });
+
+    // As cp of an 8 KiB file over it: the same inode, cut to the start of a database.
+    const ino_t before = inode(path);
+    overwrite(path, city.left(8192));
+    ASSERT_EQ(inode(path), before);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(database.locate(QStringLiteral("203.0.113.7")), Location());
+    }
+    EXPECT_TRUE(database.files().isEmpty()) << "so the lookup services are asked in full";
+    EXPECT_TRUE(database.error().startsWith(QStringLiteral("Cannot open %1: ").arg(path)))
+        << qPrintable(database.error());
+    EXPECT_EQ(LoggedWarnings::lines(), QStringList{database.error()}) << "told once";
+    EXPECT_EQ(changed, 1);
+
+    EXPECT_FALSE(database.reopenIfChanged()) << "not tried again while it stays as it is";
+    EXPECT_EQ(changed, 1);
+
+    // The whole file again (the copy finished, or the user put a good one there).
+    overwrite(path, city);
+    EXPECT_TRUE(database.reopenIfChanged());
+    EXPECT_EQ(database.locate(QStringLiteral("203.0.113.7")), kLeeds);
+    EXPECT_EQ(database.error(), QString());
+    EXPECT_EQ(database.files().size(), 2);
+    EXPECT_EQ(changed, 2);
+    EXPECT_EQ(LoggedWarnings::lines().size(), 1);
+}
+
+// Lookups while another thread keeps cutting the file short and writing it whole again, as a
+// slow cp would: each lookup reads what is there or nothing, and the program lives.
+TEST(MaxMindLocationDatabaseTest, LookupsWhileTheFileIsRewrittenOverAndOverNeverEndTheProgram) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("GeoLite2-City.mmdb"));
+    const QByteArray city = contents(kCity);
+    write(path, city);
+    MaxMindLocationDatabase database({});
+    ASSERT_EQ(database.open(path), QString());
+
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 1000; ++i) {
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                break;
+            }
+            // In pieces, so that lookups find it part written.
+            for (qsizetype at = 0; at < city.size(); at += 16384) {
+                file.write(city.constData() + at, std::min<qsizetype>(16384, city.size() - at));
+                file.flush();
+            }
+        }
+        done = true;
+    });
+    int found = 0;
+    int lookups = 0;
+    while (!done) {
+        const Location location = database.locate(QStringLiteral("203.0.113.7"));
+        EXPECT_TRUE(location == kLeedsCity || location == Location());
+        found += location == kLeedsCity ? 1 : 0;
+        ++lookups;
+    }
+    writer.join();
+    EXPECT_EQ(database.locate(QStringLiteral("203.0.113.7")), kLeedsCity) << "whole at the end";
+    RecordProperty("lookups", lookups);
+    RecordProperty("found", found);
 }
 
 TEST(MaxMindLocationDatabaseTest, TheUsualFoldersStartWithTheDataHomeAndAreSearchedByName) {
