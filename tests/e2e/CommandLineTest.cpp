@@ -15,11 +15,15 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+
+#include <sys/stat.h>
 
 #include <iostream>
 #include <memory>
@@ -243,6 +247,21 @@ TEST_F(CommandLineTest, AloneItHonoursLookupsOff) {
     EXPECT_TRUE(jsonOf(json.out).value("external").isNull()) << json.out.toStdString();
     EXPECT_TRUE(jsonOf(json.out).value("reachable").toBool());
     EXPECT_EQ(double_.requests(), 0);
+}
+
+// Opening a named pipe there for reading would wait for a writer that never comes.
+TEST_F(CommandLineTest, ANamedPipeAsTheSettingsFileHoldsNothingUp) {
+    const QString settings = harness_.path(QStringLiteral("home/.config/tarnwick/tarnwick.conf"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(settings).path()));
+    ASSERT_EQ(::mkfifo(qPrintable(settings), 0600), 0);
+    const Result json = runTarnwick({QStringLiteral("--json"), QStringLiteral("--no-lookup")});
+    ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
+    EXPECT_EQ(jsonOf(json.out).value("local").toArray().size(), 2) << json.out.toStdString();
+    EXPECT_EQ(json.err.count("tarnwick.settings: "), 1) << json.err.toStdString();
+    EXPECT_TRUE(json.err.contains("is a named pipe")) << json.err.toStdString();
+    struct stat status {};
+    ASSERT_EQ(::lstat(qPrintable(settings), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
 }
 
 TEST_F(CommandLineTest, BadArgumentsAreAUsageError) {

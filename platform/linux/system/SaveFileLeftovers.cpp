@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/linux/system/SaveFileLeftovers.h"
 
+#include "platform/linux/system/SmallFile.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -18,6 +20,8 @@ const QByteArray kEnd = QByteArrayLiteral(".");
 // slack the other way.
 constexpr qint64 kLongestWriteSeconds = 60;
 constexpr qint64 kSlackSeconds = 2;
+// A note names the few leftovers already there; one longer than this is not trusted.
+constexpr qint64 kMaxNoteBytes = 1024 * 1024;
 
 QString notePathFor(const QString& path) {
     return path + QStringLiteral(".tarnwick-write");
@@ -48,6 +52,11 @@ QStringList temporaryLookalikes(const QString& path) {
 }  // namespace
 
 SaveFileWriteNote::SaveFileWriteNote(const QString& path) : notePath_(notePathFor(path)) {
+    // Opening a named pipe to write would wait for a reader; what is not a file is not ours.
+    if (SmallFile::read(notePath_, kMaxNoteBytes).kind == SmallFile::Kind::NotAFile) {
+        notePath_.clear();
+        return;
+    }
     QByteArray note;
     for (const QString& name : temporaryLookalikes(path)) {
         note += QFile::encodeName(name) + '\n';
@@ -62,17 +71,20 @@ SaveFileWriteNote::SaveFileWriteNote(const QString& path) : notePath_(notePathFo
 }
 
 SaveFileWriteNote::~SaveFileWriteNote() {
-    QFile::remove(notePath_);
+    if (!notePath_.isEmpty()) {
+        QFile::remove(notePath_);
+    }
 }
 
 int removeSaveFileLeftovers(const QString& path) {
-    QFile note(notePathFor(path));
-    if (!note.open(QIODevice::ReadOnly)) {
+    const QString notePath = notePathFor(path);
+    const SmallFile note = SmallFile::read(notePath, kMaxNoteBytes);
+    if (note.kind != SmallFile::Kind::Regular && note.kind != SmallFile::Kind::TooLarge) {
         return 0;
     }
-    const QDateTime began = QFileInfo(note).lastModified();
-    QList<QByteArray> there = note.readAll().split('\n');
-    note.close();
+    const QDateTime began = QFileInfo(notePath).lastModified();
+    // A note too long to trust reads as one cut short.
+    QList<QByteArray> there = note.bytes.split('\n');
     while (!there.isEmpty() && there.constLast().isEmpty()) {
         there.removeLast();
     }
@@ -90,6 +102,6 @@ int removeSaveFileLeftovers(const QString& path) {
             }
         }
     }
-    note.remove();
+    QFile::remove(notePath);
     return removed;
 }

@@ -2,6 +2,7 @@
 #include "platform/linux/system/SettingsUserDefaults.h"
 
 #include "platform/linux/system/SaveFileLeftovers.h"
+#include "platform/linux/system/SmallFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -10,8 +11,12 @@
 #include <QLockFile>
 #include <QLoggingCategory>
 #include <QStandardPaths>
-
 #include <QStringDecoder>
+
+#include <fcntl.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -19,15 +24,7 @@ Q_LOGGING_CATEGORY(lcSettings, "tarnwick.settings")
 
 // QSettings reads some broken files as empty, and would then overwrite them on the next write:
 // the file must be UTF-8 text whose every line is a comment, a [section] or a key=value.
-bool isReadableIni(const QString& path) {
-    QFile file(path);
-    if (!file.exists()) {
-        return true;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    const QByteArray bytes = file.readAll();
+bool isReadableIni(const QByteArray& bytes) {
     if (bytes.contains('\0')) {
         return false;
     }
@@ -51,15 +48,53 @@ bool isReadableIni(const QString& path) {
     return true;
 }
 
+// QLockFile reads a lock file it finds, to tell whether it is stale: a named pipe there would
+// hold it, and a huge one fill memory. Its own hold a process id and two names.
+constexpr qint64 kMaxLockBytes = 4096;
+
+QString lockPathOf(const QString& path) {
+    return path + QStringLiteral(".lock");
+}
+
+SmallFile lockOf(const QString& path) {
+    return SmallFile::read(lockPathOf(path), kMaxLockBytes);
+}
+
+bool isUsableLock(const SmallFile& lock) {
+    return lock.kind == SmallFile::Kind::Missing || lock.kind == SmallFile::Kind::Regular;
+}
+
 // A write killed halfway can leave QSaveFile's linked temporary file beside the settings; what
 // such a write left is removed under QSettings' own lock, so a write under way in another
 // process is never touched. A held lock (or an empty one a killed writer left, which Qt takes for
 // stale only after 30 s) skips this until the next start.
 void removeKilledWrites(const QString& path) {
-    QLockFile lock(path + QStringLiteral(".lock"));
+    if (!isUsableLock(lockOf(path))) {
+        return;
+    }
+    QLockFile lock(lockPathOf(path));
     if (lock.tryLock(0)) {
         removeSaveFileLeftovers(path);
     }
+}
+
+// Never replaces a file: two files set aside within the same second keep both.
+bool renameWithoutReplacing(const QString& from, const QString& to) {
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
+        0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return false;
+    }
+    // A file system without the flag.
+    if (QFileInfo::exists(to)) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(source.constData(), target.constData()) == 0;
 }
 
 }  // namespace
@@ -69,32 +104,72 @@ QString SettingsUserDefaults::defaultPath() {
            QStringLiteral("/tarnwick/tarnwick.conf");
 }
 
-SettingsUserDefaults::SettingsUserDefaults(const QString& path)
-    : path_(path), settings_(std::make_unique<QSettings>(path, QSettings::IniFormat)) {
+SettingsUserDefaults::SettingsUserDefaults(const QString& path) : path_(path) {
     removeKilledWrites(path);
-    if (settings_->status() == QSettings::NoError && isReadableIni(path)) {
-        return;
+    follow(SmallFile::read(path, kMaxFileBytes));
+}
+
+void SettingsUserDefaults::follow(const SmallFile& file) {
+    switch (file.kind) {
+        case SmallFile::Kind::Missing:
+            break;
+        case SmallFile::Kind::Regular:
+            if (!isReadableIni(file.bytes)) {
+                setAside(QStringLiteral("could not be read"));
+                return;
+            }
+            readOnly_ = !file.writable;
+            break;
+        case SmallFile::Kind::NotAFile:
+            // What the user put there is theirs: a link to /dev/null may be meant to keep
+            // settings from being stored, and a pipe may be fed by a program of theirs.
+            keepInMemory(
+                QStringLiteral("the settings file %1 is %2, not a file; it is left as it is%3")
+                    .arg(path_, file.what,
+                         settings_ ? QString() : QStringLiteral(" and the defaults apply")));
+            return;
+        case SmallFile::Kind::TooLarge:
+            setAside(QStringLiteral("is larger than %1 KiB").arg(kMaxFileBytes / 1024));
+            return;
+        case SmallFile::Kind::Unreadable:
+            setAside(QStringLiteral("could not be read (%1)").arg(file.what));
+            return;
     }
+    if (!settings_) {
+        settings_ = std::make_unique<QSettings>(path_, QSettings::IniFormat);
+        if (settings_->status() != QSettings::NoError) {
+            setAside(QStringLiteral("could not be read"));
+        }
+    }
+}
+
+void SettingsUserDefaults::setAside(const QString& why) {
     // A file that cannot be read reads as defaults; it is moved aside, never overwritten,
-    // so that what the user stored can still be recovered.
+    // so that what the user stored can still be recovered. Renamed, not copied: a huge file
+    // costs nothing.
     settings_.reset();
+    readOnly_ = false;
     const QString aside =
-        path + QStringLiteral(".unreadable-") +
+        path_ + QStringLiteral(".unreadable-") +
         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddThhmmss"));
-    if (QFile::rename(path, aside)) {
-        setAsidePath_ = aside;
-        qCWarning(lcSettings,
-                  "the settings file %s could not be read; it was kept as %s and the defaults "
-                  "apply",
-                  qUtf8Printable(path), qUtf8Printable(aside));
-    } else {
-        qCWarning(lcSettings,
-                  "the settings file %s could not be read; the defaults apply and changes are "
-                  "not stored",
-                  qUtf8Printable(path));
+    if (!renameWithoutReplacing(path_, aside)) {
+        keepInMemory(QStringLiteral("the settings file %1 %2 and could not be moved aside (%3); "
+                                    "the defaults apply")
+                         .arg(path_, why, QString::fromLocal8Bit(std::strerror(errno))));
         return;
     }
-    settings_ = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    setAsidePath_ = aside;
+    qCWarning(lcSettings, "the settings file %s %s; it was kept as %s and the defaults apply",
+              qUtf8Printable(path_), qUtf8Printable(why), qUtf8Printable(aside));
+    settings_ = std::make_unique<QSettings>(path_, QSettings::IniFormat);
+}
+
+void SettingsUserDefaults::keepInMemory(const QString& why) {
+    if (inMemory_) {
+        return;
+    }
+    inMemory_ = true;
+    qCWarning(lcSettings, "%s; changes last only until Tarnwick quits", qUtf8Printable(why));
 }
 
 SettingsUserDefaults::~SettingsUserDefaults() = default;
@@ -106,6 +181,10 @@ void SettingsUserDefaults::registerDefaults(const QVariantMap& defaults) {
 }
 
 QVariant SettingsUserDefaults::value(const QString& key) const {
+    const auto unstored = unstored_.constFind(key);
+    if (unstored != unstored_.cend()) {
+        return unstored.value();
+    }
     if (settings_ && settings_->contains(key)) {
         return settings_->value(key);
     }
@@ -128,10 +207,33 @@ bool SettingsUserDefaults::boolValue(const QString& key) const {
 }
 
 void SettingsUserDefaults::store(const QString& key, const QVariant& value) {
-    if (!settings_) {
+    if (!inMemory_) {
+        // QSettings reads the file again before it writes when it has changed: what is there
+        // now is checked as at the start.
+        follow(SmallFile::read(path_, kMaxFileBytes));
+    }
+    if (!inMemory_ && readOnly_) {
+        keepInMemory(QStringLiteral("the settings file %1 is read-only").arg(path_));
+    }
+    if (!inMemory_) {
+        const SmallFile lock = lockOf(path_);
+        if (!isUsableLock(lock)) {
+            keepInMemory(
+                QStringLiteral("the settings file's lock %1 is %2")
+                    .arg(lockPathOf(path_), lock.kind == SmallFile::Kind::NotAFile
+                                                ? lock.what
+                                                : QStringLiteral("not one QSettings wrote")));
+        }
+    }
+    if (inMemory_) {
+        unstored_.insert(key, value);
         return;
     }
     settings_->setValue(key, value);
     const SaveFileWriteNote note(path_);
     settings_->sync();
+    if (settings_->status() != QSettings::NoError) {
+        keepInMemory(QStringLiteral("the settings file %1 could not be written").arg(path_));
+        unstored_.insert(key, value);
+    }
 }

@@ -19,7 +19,8 @@ FeedUpdater::FeedUpdater(QUrl feedUrl, QString currentVersion, HttpClient& httpC
       feedUrl_(std::move(feedUrl)),
       currentVersion_(std::move(currentVersion)),
       httpClient_(httpClient),
-      settings_(std::make_unique<QSettings>(settingsPath, QSettings::IniFormat)) {
+      settings_(settingsPath) {
+    settings_.registerDefaults({{kAutomaticKey, false}});
     timer_.setTimerType(Qt::VeryCoarseTimer);
     timer_.setInterval(kCheckInterval);
     connect(&timer_, &QTimer::timeout, this, &FeedUpdater::checkInBackground);
@@ -28,12 +29,11 @@ FeedUpdater::FeedUpdater(QUrl feedUrl, QString currentVersion, HttpClient& httpC
 FeedUpdater::~FeedUpdater() = default;
 
 bool FeedUpdater::automaticallyChecksForUpdates() const {
-    return settings_->value(kAutomaticKey, false).toBool();
+    return settings_.boolValue(kAutomaticKey);
 }
 
 void FeedUpdater::setAutomaticallyChecksForUpdates(bool on) {
-    settings_->setValue(kAutomaticKey, on);
-    settings_->sync();
+    settings_.setValue(kAutomaticKey, on);
     updateSchedule();
     if (on) {
         checkInBackground();

@@ -3,15 +3,14 @@
 
 #include "platform/HttpClient.h"
 #include "platform/Updater.h"
+#include "platform/linux/system/SettingsUserDefaults.h"
 #include "platform/linux/updater/ReleaseFeed.h"
 
 #include <QObject>
-#include <QSettings>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
 #include <chrono>
-#include <memory>
 
 struct UpdateCheckResult {
     enum class Outcome { UpToDate, UpdateAvailable, Failed };
@@ -22,8 +21,9 @@ struct UpdateCheckResult {
 };
 
 // Checks a release feed whose URL is fixed at build time. Its automatic-check setting is its
-// own, in a settings file of its own. While that is on it checks at start and once a day and
-// reports only a newer version; a check the user asks for always reports its outcome.
+// own, in a settings file of its own, kept as the program's settings are. While that is on it
+// checks at start and once a day and reports only a newer version; a check the user asks for
+// always reports its outcome.
 // Presenting the outcome is left to whoever listens to checkFinished.
 class FeedUpdater final : public QObject, public Updater {
     Q_OBJECT
@@ -60,7 +60,7 @@ private:
     QUrl feedUrl_;
     QString currentVersion_;
     HttpClient& httpClient_;
-    std::unique_ptr<QSettings> settings_;
+    SettingsUserDefaults settings_;
     QTimer timer_;
     bool checking_ = false;
     bool userWaiting_ = false;
