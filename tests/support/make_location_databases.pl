@@ -5,7 +5,8 @@
 #   GeoLite2-City.mmdb  203.0.113.0/24 Leeds, United Kingdom; 2001:db8:1::/48 Berlin, Germany;
 #                       198.51.100.0/24 a country (France) without a city
 #   GeoLite2-ASN.mmdb   203.0.113.0/24 and 2001:db8:1::/48 "Example Networks" (AS64496)
-# 192.0.2.0/24 and 2001:db8:2::/48 are in neither.
+#   both                192.0.2.128/25 texts far longer than any line shows (%long below)
+# 192.0.2.0/25 and 2001:db8:2::/48 are in neither.
 use strict;
 use warnings;
 use utf8;
@@ -59,6 +60,15 @@ $city->insert_network('203.0.113.0/24',
     place('Leeds', 'Leeds', 'United Kingdom', 'Vereinigtes Königreich', 'GB'));
 $city->insert_network('2001:db8:1::/48', place('Berlin', 'Berlin', 'Germany', 'Deutschland', 'DE'));
 $city->insert_network('198.51.100.0/24', place(undef, undef, 'France', 'Frankreich', 'FR'));
+# Long enough to be cut however the cut is measured: 254 letters and then emoji, so that the
+# last place that fits falls inside a surrogate pair; a country in two-byte characters.
+my %long = (
+    city         => ('x' x 254) . ("\x{1F600}" x 50_000),
+    country      => "\x{DC}" x 100_000,
+    organisation => 'Example Networks ' x 10_000,
+);
+$city->insert_network('192.0.2.128/25',
+    place($long{city}, $long{city}, $long{country}, $long{country}, 'ZZ'));
 write_tree($city, 'GeoLite2-City.mmdb');
 
 my $asn = tree('GeoLite2-ASN');
@@ -66,4 +76,6 @@ for my $network ('203.0.113.0/24', '2001:db8:1::/48') {
     $asn->insert_network($network,
         { autonomous_system_number => 64496, autonomous_system_organization => 'Example Networks' });
 }
+$asn->insert_network('192.0.2.128/25',
+    { autonomous_system_number => 64497, autonomous_system_organization => $long{organisation} });
 write_tree($asn, 'GeoLite2-ASN.mmdb');
