@@ -21,10 +21,17 @@ QList<LookupService> userServices(const QString& userFile) {
         report(userFile, QStringLiteral("cannot be read (%1); ignored").arg(file.errorString()));
         return {};
     }
-    const LookupServiceList list = parseLookupServices(file.readAll());
+    // One byte more than is read tells whether the file goes on.
+    QByteArray text = file.read(kMaxServicesFileSize + 1);
+    const bool whole = text.size() <= kMaxServicesFileSize;
+    text.truncate(kMaxServicesFileSize);
+    const LookupServiceList list = parseLookupServices(text, whole);
     if (!list.services) {
         report(userFile, list.error + QStringLiteral("; ignored"));
         return {};
+    }
+    if (!list.cut.isEmpty()) {
+        report(userFile, list.cut);
     }
     for (const QString& skipped : list.skipped) {
         report(userFile, skipped + QStringLiteral("; left out"));
@@ -35,9 +42,15 @@ QList<LookupService> userServices(const QString& userFile) {
 }  // namespace
 
 QList<LookupService> lookupServicesForRun(const QUrl& buildUrl, const QString& userFile) {
+    QUrl built = buildUrl;
+    if (const QString problem = buildUrl.isEmpty() ? QString() : lookupUrlProblem(buildUrl);
+        !problem.isEmpty()) {
+        qCWarning(lcLookup, "the lookup URL built in: %s; left out", qUtf8Printable(problem));
+        built.clear();
+    }
     QStringList skipped;
     const QList<LookupService> services =
-        lookupServicesInOrder(userServices(userFile), builtInLookupServices(buildUrl), &skipped);
+        lookupServicesInOrder(userServices(userFile), builtInLookupServices(built), &skipped);
     for (const QString& line : skipped) {
         report(userFile, line + QStringLiteral("; left out"));
     }

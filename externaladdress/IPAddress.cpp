@@ -2,6 +2,7 @@
 #include "externaladdress/IPAddress.h"
 
 #include "externaladdress/AddressText.h"
+#include "platform/BoundedText.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -186,15 +187,17 @@ std::optional<IPAddress> decodeLookupReply(const QByteArray& body, const ReplySh
     if (record.ip && !addresstext::isNumericAddress(*record.ip)) {
         return std::nullopt;
     }
+    // Cut last, so that what is kept is as much of the shown text as fits.
     if (record.city) {
-        record.city = addresstext::cleanedForDisplay(*record.city);
+        record.city = boundedtext::cut(addresstext::cleanedForDisplay(*record.city));
     }
     if (record.country) {
-        record.country = addresstext::countryName(addresstext::cleanedForDisplay(*record.country));
+        record.country = boundedtext::cut(
+            addresstext::countryName(addresstext::cleanedForDisplay(*record.country)));
     }
     if (record.organisation) {
-        record.organisation =
-            addresstext::organisationName(addresstext::cleanedForDisplay(*record.organisation));
+        record.organisation = boundedtext::cut(
+            addresstext::organisationName(addresstext::cleanedForDisplay(*record.organisation)));
     }
     return record;
 }

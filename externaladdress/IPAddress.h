@@ -44,6 +44,7 @@ bool isDottedPath(const QString& path);
 // a wrong type, the success member is anything but true, or the ip is not an IPv4 or IPv6
 // address in textual form; other members are ignored. A field whose path ends at a missing
 // member or a null is absent. Organisation, city and country come cleaned for display
-// (addresstext::cleanedForDisplay, organisationName, countryName).
+// (addresstext::cleanedForDisplay, organisationName, countryName) and cut to
+// boundedtext::kMaxLength.
 std::optional<IPAddress> decodeLookupReply(const QByteArray& body,
                                            const ReplyShape& shape = ReplyShape::lookupFormat());

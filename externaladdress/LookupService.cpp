@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "externaladdress/LookupService.h"
 
+#include "platform/BoundedText.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -54,17 +56,16 @@ std::optional<LookupService> parseEntry(const QJsonValue& entry, QString* why) {
     }
     const QJsonObject object = entry.toObject();
     LookupService service;
-    service.name = object.value(QLatin1String("name")).toString();
+    service.name = boundedtext::cut(object.value(QLatin1String("name")).toString());
     if (service.name.trimmed().isEmpty()) {
         *why = QStringLiteral("no name");
         return std::nullopt;
     }
     const QJsonValue url = object.value(QLatin1String("url"));
     service.url = QUrl(url.toString(), QUrl::StrictMode);
-    // Only HTTPS: the answer is shown as the user's own address.
-    if (!url.isString() || !service.url.isValid() ||
-        service.url.scheme() != QLatin1String("https") || service.url.host().isEmpty()) {
-        *why = QStringLiteral("the url is not an https URL");
+    *why = url.isString() ? lookupUrlProblem(service.url)
+                          : QStringLiteral("the url is not an https URL");
+    if (!why->isEmpty()) {
         return std::nullopt;
     }
     const QJsonValue fields = object.value(QLatin1String("fields"));
@@ -77,7 +78,7 @@ std::optional<LookupService> parseEntry(const QJsonValue& entry, QString* why) {
         const std::optional<CodingKeys> key = fieldFromName(it.key());
         if (!key) {
             *why = QStringLiteral("unknown field \"%1\" (ip, organisation, city, country)")
-                       .arg(it.key());
+                       .arg(boundedtext::cut(it.key()));
             return std::nullopt;
         }
         if (!it.value().isString() || !isDottedPath(it.value().toString())) {
@@ -118,20 +119,107 @@ std::optional<LookupService> parseEntry(const QJsonValue& entry, QString* why) {
     return service;
 }
 
+bool isJsonBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Where the top-level array of json is to be closed early so that it holds kMaxServices
+// entries at most, and, of a text that is not whole, only the entries there in full; and how
+// many entries it keeps. Only strings are followed, for the brackets and commas in them: the
+// grammar is left to the parser, and a text that is not an array is left as it is.
+struct ArrayEnd {
+    qsizetype at = -1;  // -1: the text stays as it is
+    qsizetype entries = 0;
+};
+
+ArrayEnd earlyArrayEnd(const QByteArray& json, bool whole) {
+    qsizetype i = 0;
+    while (i < json.size() && isJsonBlank(json.at(i))) {
+        ++i;
+    }
+    if (i == json.size() || json.at(i) != '[') {
+        return {};
+    }
+    ArrayEnd end{i + 1, 0};
+    int depth = 0;
+    bool inString = false;
+    for (; i < json.size(); ++i) {
+        const char c = json.at(i);
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            ++depth;
+        } else if (c == ']' || c == '}') {
+            if (--depth == 0) {
+                return {};  // the array ends within: it holds fewer entries than the most
+            }
+        } else if (c == ',' && depth == 1) {
+            end = {i, end.entries + 1};
+            if (end.entries == kMaxServices) {
+                qsizetype next = i + 1;
+                while (next < json.size() && isJsonBlank(json.at(next))) {
+                    ++next;
+                }
+                // A comma before the closing bracket is the parser's to report.
+                return next < json.size() && json.at(next) == ']' ? ArrayEnd() : end;
+            }
+        }
+    }
+    return whole ? ArrayEnd() : end;
+}
+
 }  // namespace
 
-LookupServiceList parseLookupServices(const QByteArray& json) {
+QString lookupUrlProblem(const QUrl& url) {
+    // Only HTTPS: the answer is shown as the user's own address.
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()) {
+        return QStringLiteral("the url is not an https URL");
+    }
+    // The fetch program would send them, to the service and to whoever it redirects to.
+    if (!url.userInfo().isEmpty() || url.authority().contains(QLatin1Char('@'))) {
+        return QStringLiteral("the url holds a user name or password, which are never sent");
+    }
+    return {};
+}
+
+LookupServiceList parseLookupServices(const QByteArray& json, bool whole) {
     LookupServiceList list;
+    const QString tooLarge =
+        QStringLiteral("larger than %1 MiB").arg(kMaxServicesFileSize / (1024 * 1024));
+    const ArrayEnd early = earlyArrayEnd(json, whole);
+    if (!whole && early.at >= 0 && early.entries == 0) {
+        list.error = tooLarge + QStringLiteral(", and its first entry does not end within");
+        return list;
+    }
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    const QJsonDocument document =
+        QJsonDocument::fromJson(early.at >= 0 ? json.first(early.at) + ']' : json, &error);
     if (error.error != QJsonParseError::NoError) {
         list.error =
             QStringLiteral("not JSON (%1 at offset %2)").arg(error.errorString()).arg(error.offset);
+        if (!whole) {
+            list.error = tooLarge + QStringLiteral(", and ") + list.error;
+        }
         return list;
     }
     if (!document.isArray()) {
         list.error = QStringLiteral("not a JSON array");
         return list;
+    }
+    if (early.at >= 0 && early.entries == kMaxServices) {
+        list.cut = QStringLiteral("more than %1 entries; the first %1 are read, the rest left out")
+                       .arg(kMaxServices);
+    } else if (early.at >= 0) {
+        list.cut = tooLarge + QStringLiteral("; the %1 entries within are read, the rest left out")
+                                  .arg(early.entries);
     }
     const QJsonArray entries = document.array();
     list.services.emplace();

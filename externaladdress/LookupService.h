@@ -39,16 +39,30 @@ struct LookupAnswer {
 std::optional<LookupAnswer> decodeServiceReply(const LookupService& service,
                                                const QByteArray& body);
 
+// Why a service may not be asked at url, in a line that does not repeat it; empty when it may:
+// an https URL with a host and without a user name or password, which would be sent.
+QString lookupUrlProblem(const QUrl& url);
+
+// The most of a services file that is read, and of its entries that are used: more costs
+// memory while the program runs and, when the services fail, a lookup of hours.
+inline constexpr qsizetype kMaxServicesFileSize = 1024 * 1024;
+inline constexpr qsizetype kMaxServices = 100;
+
 // The services of a services file: a JSON array of objects
 //   {"name": "…", "url": "https://…", "fields": {"ip": "…", …}, "family": "any"}
 // with optional "family" (any, ipv4 or ipv6), "success" (a dotted path) and "echoOnly" (true or
-// false); "fields" maps ip, organisation, city and country to dotted paths, and needs ip.
+// false); "fields" maps ip, organisation, city and country to dotted paths, and needs ip. A
+// name is cut to boundedtext::kMaxLength.
 struct LookupServiceList {
     std::optional<QList<LookupService>> services;  // nothing: the text is not a JSON array
     QString error;                                 // why not
     QStringList skipped;                           // one line for each entry left out, and why
+    QString cut;  // empty, or one line: the entries past kMaxServices, or past the end of what
+                  // was read, are left out
 };
-LookupServiceList parseLookupServices(const QByteArray& json);
+// json: the file, or its first kMaxServicesFileSize bytes when it is longer (whole false); of
+// these the entries there in full are used.
+LookupServiceList parseLookupServices(const QByteArray& json, bool whole = true);
 
 // The built-in services of the resource file, in order, after a service named "Built-in" in
 // the lookup format when buildUrl is not empty.

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Whatever a lookup service sends: the decoder gives a record or a failure, never a crash; a
 // record it gives holds an address only where the reply's ip is one, and otherwise only texts
-// that were strings at their paths in the reply, cleaned for display. Each body is read in the
-// lookup format and in a shape with nested paths and a success member.
+// that were strings at their paths in the reply, cleaned for display and cut to a line's
+// worth. Each body is read in the lookup format and in a shape with nested paths and a success
+// member.
 #include "externaladdress/AddressText.h"
 #include "externaladdress/IPAddress.h"
+#include "platform/BoundedText.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -62,13 +64,13 @@ QString shown(CodingKeys key, const QString& text) {
         case CodingKeys::ip:
             return text;
         case CodingKeys::city:
-            return addresstext::cleanedForDisplay(text);
+            return boundedtext::cut(addresstext::cleanedForDisplay(text));
         case CodingKeys::country:
-            return addresstext::countryName(addresstext::cleanedForDisplay(text));
+            return boundedtext::cut(addresstext::countryName(addresstext::cleanedForDisplay(text)));
         case CodingKeys::organisation:
             break;
     }
-    return addresstext::organisationName(addresstext::cleanedForDisplay(text));
+    return boundedtext::cut(addresstext::organisationName(addresstext::cleanedForDisplay(text)));
 }
 
 void check(const QByteArray& body, const ReplyShape& shape) {

@@ -6,7 +6,8 @@
 #include <QStringList>
 #include <optional>
 
-// What a location database knows of one address; each part absent where it knows nothing.
+// What a location database knows of one address; each part absent where it knows nothing, and
+// cut to boundedtext::kMaxLength.
 struct Location {
     std::optional<QString> organisation;
     std::optional<QString> city;

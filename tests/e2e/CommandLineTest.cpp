@@ -546,6 +546,60 @@ TEST_F(CommandLineTest, AloneWithALocationDatabaseItAsksOnlyTheEchoService) {
     EXPECT_EQ(double_.log().value("paths").toArray(), (QJsonArray{"/echo", "/full"}));
 }
 
+// However long what a service, the services file or a database says, the command prints a few
+// hundred characters of each text: its start, cut at a character, and an ellipsis.
+TEST_F(CommandLineTest, AloneLongTextsOfTheServiceTheFileAndTheDatabaseAreCut) {
+    const QByteArray name(100'000, 'N');
+    const QByteArray services = R"([
+        {"name": ")" + name + R"(", "url": "https://lookup.tarnwick.test/full",
+         "fields": {"ip": "ip", "organisation": "organisation", "city": "city", "country": "country"}},
+        {"name": "Echo", "url": "https://lookup.tarnwick.test/echo", "fields": {"ip": "ip"},
+         "echoOnly": true}])";
+    const auto write = [this](const char* file, const QByteArray& content) {
+        QFile out(harness_.path(QStringLiteral("home/.config/tarnwick/") + QLatin1String(file)));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(content);
+    };
+    write("services.json", services);
+    // Within the reply's 1 MiB; the address is where the test database holds long texts too.
+    double_.setReply(R"({"ip":"192.0.2.130","organisation":")" + QByteArray(300'000, 'O') +
+                     R"(","city":")" + QByteArray(300'000, 'C') + R"(","country":")" +
+                     QByteArray(300'000, 'K') + R"("})");
+    const auto cut = [](const QString& start) {
+        return (start + QStringLiteral("…")).toStdString();
+    };
+    // A text as a failing check shows it: whole while short, else its length.
+    const auto shown = [](const QJsonValue& value) {
+        const QString text = value.toString();
+        return (text.size() <= 300 ? text : QStringLiteral("%1 characters").arg(text.size()))
+            .toStdString();
+    };
+
+    const Result json = runTarnwick({QStringLiteral("--json")});
+    ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
+    EXPECT_TRUE(json.err.isEmpty()) << json.err.left(300).toStdString();
+    EXPECT_LT(json.out.size(), 2'000) << json.out.left(300).toStdString();
+    const QJsonObject external = jsonOf(json.out).value("external").toObject();
+    EXPECT_EQ(shown(external.value("organisation")), cut(QString(255, QLatin1Char('O'))));
+    EXPECT_EQ(shown(external.value("city")), cut(QString(255, QLatin1Char('C'))));
+    EXPECT_EQ(shown(external.value("country")), cut(QString(255, QLatin1Char('K'))));
+    EXPECT_EQ(shown(external.value("source")), cut(QString(255, QLatin1Char('N'))));
+
+    // The database's long record (tests/support/make_location_databases.pl).
+    write("tarnwick.conf", "[General]\nlocationDatabase=true\nlocationDatabasePath=" +
+                               QByteArray(TARNWICK_TEST_LOCATION_DATABASES) + "\n");
+    const Result located = runTarnwick({QStringLiteral("--json")});
+    ASSERT_EQ(located.exitCode, 0) << located.err.toStdString();
+    EXPECT_LT(located.out.size(), 2'000) << located.out.left(300).toStdString();
+    const QJsonObject fromDatabase = jsonOf(located.out).value("external").toObject();
+    EXPECT_EQ(shown(fromDatabase.value("organisation")),
+              cut(QStringLiteral("Example Networks ").repeated(15).trimmed()));
+    // The 255th code unit would be half of an emoji: the cut comes before it.
+    EXPECT_EQ(shown(fromDatabase.value("city")), cut(QString(254, QLatin1Char('x'))));
+    EXPECT_EQ(shown(fromDatabase.value("country")), cut(QString(255, QChar(0xDC))));
+    EXPECT_EQ(shown(fromDatabase.value("source")), "Echo + local database");
+}
+
 // The program in the status area records the address it looked up; --history reads the file
 // without it.
 TEST_F(CommandLineTest, HistoryPrintsWhatTheRunningProgramRecorded) {

@@ -5,7 +5,8 @@
 #   GeoLite2-City.mmdb  203.0.113.0/24 Leeds, United Kingdom; 2001:db8:1::/48 Berlin, Germany;
 #                       198.51.100.0/24 a country (France) without a city
 #   GeoLite2-ASN.mmdb   203.0.113.0/24 and 2001:db8:1::/48 "Example Networks" (AS64496)
-# 192.0.2.0/24 and 2001:db8:2::/48 are in neither. The city database also holds 1,500 single
+#   both                192.0.2.128/25 texts far longer than any line shows (%long below)
+# 192.0.2.0/25 and 2001:db8:2::/48 are in neither. The city database also holds 1,500 single
 # addresses in 10.0.0.0/16 (country "Padding"), so that it is some 100 KiB and a lookup reads
 # past its first 8 KiB, as in a real one.
 #   replacement/GeoLite2-City.mmdb  203.0.113.0/24 York, United Kingdom (a newer city database)
@@ -66,6 +67,15 @@ for my $i (0 .. 1499) {
     $city->insert_network(sprintf('10.0.%d.%d/32', $i >> 3, 1 + ($i & 7) * 31),
         place(undef, undef, "Padding $i", "Padding $i", 'ZZ'));
 }
+# Long enough to be cut however the cut is measured: 254 letters and then emoji, so that the
+# last place that fits falls inside a surrogate pair; a country in two-byte characters.
+my %long = (
+    city         => ('x' x 254) . ("\x{1F600}" x 50_000),
+    country      => "\x{DC}" x 100_000,
+    organisation => 'Example Networks ' x 10_000,
+);
+$city->insert_network('192.0.2.128/25',
+    place($long{city}, $long{city}, $long{country}, $long{country}, 'ZZ'));
 write_tree($city, 'GeoLite2-City.mmdb');
 
 my $newer = tree('GeoLite2-City');
@@ -79,4 +89,6 @@ for my $network ('203.0.113.0/24', '2001:db8:1::/48') {
     $asn->insert_network($network,
         { autonomous_system_number => 64496, autonomous_system_organization => 'Example Networks' });
 }
+$asn->insert_network('192.0.2.128/25',
+    { autonomous_system_number => 64497, autonomous_system_organization => $long{organisation} });
 write_tree($asn, 'GeoLite2-ASN.mmdb');

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the program tells scripts: the status it publishes, once for each change, and a refresh
 // asked from outside.
+#include "commandline/StatusText.h"
+#include "externaladdress/LookupService.h"
+#include "platform/BoundedText.h"
+#include "platform/HistoryEntry.h"
 #include "tests/unit/StatusItemManagerFixture.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +86,81 @@ TEST_F(StatusPublicationTest, ARefreshFromOutsideLooksUpWithoutOpeningTheMenu) {
     settle();
     ASSERT_FALSE(published().isEmpty());
     EXPECT_EQ(published().last().external->ip, QStringLiteral("198.51.100.4"));
+}
+
+// A service that says a megabyte of each text, under a name of a megabyte: each place that
+// holds them holds a line's worth.
+class LongTextsTest : public StatusItemManagerFixture {
+protected:
+    void SetUp() override {
+        fakes.withStatusPublisher = true;
+        const LookupServiceList list = parseLookupServices(
+            R"([{"name":")" + QByteArray(kMegabyte, 'N') +
+            R"(","url":"https://long.test/","fields":{"ip":"ip","organisation":"org","city":"city","country":"country"}}])");
+        ASSERT_TRUE(list.services.has_value()) << qPrintable(list.error);
+        menu = std::make_unique<QMenu>();
+        menu->addAction(QStringLiteral("Local IP Addresses"));
+        menu->addSeparator();
+        menu->addAction(QStringLiteral("External IP Address"));
+        menu->addSeparator();
+        menu->addAction(QStringLiteral("Quit Tarnwick"));
+        manager = std::make_unique<StatusItemManager>(fakes.platform(), *list.services);
+        manager->setMenu(menu.get());
+        fakes.interfaceLister.records = {ipv4("eth0", "192.0.2.10", InterfaceKind::Ethernet)};
+        awake();
+    }
+
+    static QByteArray reply(const char* ip) {
+        return R"({"ip":")" + QByteArray(ip) + R"(","org":"AS64496 )" + QByteArray(kMegabyte, 'O') +
+               R"(","city":")" + QByteArray(kMegabyte, 'C') + R"(","country":")" +
+               QByteArray(kMegabyte, 'K') + R"("})";
+    }
+
+    static std::string cut(char letter) {
+        return (QString(255, QLatin1Char(letter)) + QStringLiteral("…")).toStdString();
+    }
+
+    static constexpr qsizetype kMegabyte = 1'000'000;
+};
+
+TEST_F(LongTextsTest, TheMenuTheStatusTheJsonAndTheHistoryHoldALinesWorth) {
+    // Openings against a service that gives two addresses in turn: each is a change.
+    for (const char* ip : {"203.0.113.7", "198.51.100.4", "203.0.113.7", "198.51.100.4"}) {
+        manager->onMenuAboutToShow();
+        ASSERT_EQ(fakes.httpClient.pending.size(), 1u);
+        fakes.httpClient.replyBody(reply(ip));
+        manager->onMenuAboutToHide();
+        QCoreApplication::processEvents();
+    }
+
+    const AddressStatus status = manager->addressStatus();
+    ASSERT_TRUE(status.external);
+    EXPECT_EQ(status.external->ip, QStringLiteral("198.51.100.4"));
+    EXPECT_EQ(status.external->organisation.toStdString(), cut('O'));
+    EXPECT_EQ(status.external->city.toStdString(), cut('C'));
+    EXPECT_EQ(status.external->country.toStdString(), cut('K'));
+    EXPECT_EQ(status.external->source.toStdString(), cut('N'));
+    ASSERT_FALSE(fakes.statusPublisher.published.isEmpty());
+    EXPECT_EQ(fakes.statusPublisher.published.last(), status) << "what D-Bus publishes";
+    EXPECT_LT(statustext::jsonLine(status).size(), 2'000);
+
+    const QStringList titles = menuTitles();
+    // The longest line is the location: a label, the city and the country.
+    for (const QString& title : titles) {
+        EXPECT_LE(title.size(), 2 * boundedtext::kMaxLength + 20) << title.size();
+    }
+    const QString lines = titles.join('\n');
+    EXPECT_TRUE(
+        lines.contains(QStringLiteral("Organisation: ") + QString::fromStdString(cut('O'))));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Location: ") + QString::fromStdString(cut('C')) +
+                               QStringLiteral(", ") + QString::fromStdString(cut('K'))));
+
+    ASSERT_EQ(fakes.addressHistory.stored.size(), 4);
+    for (const HistoryEntry& entry : fakes.addressHistory.stored) {
+        EXPECT_EQ(entry.organisation.value_or(QString()).toStdString(), cut('O'));
+        EXPECT_EQ(entry.source.toStdString(), cut('N'));
+        EXPECT_LT(historyline::toLine(entry).size(), 2'000);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/linux/geo/MaxMindLocationDatabase.h"
 
+#include "platform/BoundedText.h"
 #include "platform/linux/geo/GeoLog.h"
 #include "platform/linux/geo/LocationDatabaseFiles.h"
 #include "platform/linux/geo/MappedReadGuard.h"
@@ -15,14 +16,15 @@
 
 namespace {
 
-// A UTF-8 string at path below the entry; nothing when the entry has none or another type.
+// A UTF-8 string at path below the entry, cut as a service's text is; nothing when the entry
+// has none or another type.
 std::optional<QString> stringAt(MMDB_entry_s entry, const char* const* path) {
     MMDB_entry_data_s data{};
     if (MMDB_aget_value(&entry, &data, path) != MMDB_SUCCESS || !data.has_data ||
         data.type != MMDB_DATA_TYPE_UTF8_STRING || data.data_size == 0) {
         return std::nullopt;
     }
-    return QString::fromUtf8(data.utf8_string, static_cast<qsizetype>(data.data_size));
+    return boundedtext::fromUtf8(data.utf8_string, static_cast<qsizetype>(data.data_size));
 }
 
 void fillFrom(MMDB_entry_s entry, Location* location) {

@@ -123,6 +123,15 @@ INSTANTIATE_TEST_SUITE_P(
                    IPAddress{text("203.0.113.7"), none, text("United Kingdom"), text("Example")}},
         DecodeCase{"UnknownCountryCodeStays", R"({"ip":"203.0.113.7","country":"ZZ"})",
                    IPAddress{text("203.0.113.7"), none, text("ZZ"), none}},
+        // However long what the service says (up to the reply's 1 MiB), a line's worth is kept:
+        // of the text as shown, without what cleaning removes.
+        DecodeCase{
+            "LongTextsAreCut",
+            R"({"ip":"203.0.113.7","organisation":"AS64496 )" + QByteArray(300'000, 'O') +
+                R"(","city":"\u202e)" + QByteArray(300'000, 'C') + R"(","country":")" +
+                QByteArray(300'000, 'K') + R"("})",
+            IPAddress{text("203.0.113.7"), QString(255, QLatin1Char('C')) + "…",
+                      QString(255, QLatin1Char('K')) + "…", QString(255, QLatin1Char('O')) + "…"}},
         DecodeCase{"EscapedQuoteAndBackslashBeforeTheEnd",
                    R"({"organisation":"\\","city":"\"\\\""})",
                    IPAddress{none, text("\"\\\""), none, text("\\")}}),

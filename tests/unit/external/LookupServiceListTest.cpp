@@ -83,6 +83,8 @@ TEST_P(InvalidEntryTest, IsLeftOutAndTheRestUsed) {
         << qPrintable(list.skipped.first());
     EXPECT_TRUE(list.skipped.first().contains(QLatin1String(GetParam().why)))
         << qPrintable(list.skipped.first());
+    EXPECT_FALSE(list.skipped.first().contains(QLatin1String("s3cret")))
+        << qPrintable(list.skipped.first());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -101,6 +103,19 @@ INSTANTIATE_TEST_SUITE_P(
                   "https"},
         EntryCase{"UrlNotAString", R"({"name":"A","url":["https://a.test/"],"fields":{"ip":"ip"}})",
                   "https"},
+        // The fetch program would send them as an Authorization header.
+        EntryCase{"UrlWithUserAndPassword",
+                  R"({"name":"A","url":"https://user:s3cret@a.test/","fields":{"ip":"ip"}})",
+                  "user name or password"},
+        EntryCase{"UrlWithPasswordOnly",
+                  R"({"name":"A","url":"https://:s3cret@a.test/","fields":{"ip":"ip"}})",
+                  "user name or password"},
+        EntryCase{"UrlWithUserOnly",
+                  R"({"name":"A","url":"https://s3cret@a.test/","fields":{"ip":"ip"}})",
+                  "user name or password"},
+        EntryCase{"UrlWithAnEmptyUser",
+                  R"({"name":"A","url":"https://@a.test/","fields":{"ip":"ip"}})",
+                  "user name or password"},
         EntryCase{"NoFields", R"({"name":"A","url":"https://a.test/"})", "\"fields\""},
         EntryCase{"FieldsAnArray", R"({"name":"A","url":"https://a.test/","fields":["ip"]})",
                   "\"fields\""},
@@ -137,6 +152,103 @@ INSTANTIATE_TEST_SUITE_P(
                   R"({"name":"A","url":"https://a.test/","fields":{"ip":"ip"},"echoOnly":"true"})",
                   "\"echoOnly\""}),
     [](const ::testing::TestParamInfo<EntryCase>& test) { return std::string(test.param.name); });
+
+TEST(LookupServiceListTest, AnAtInThePathOrQueryIsNoCredential) {
+    const LookupServiceList list = parseLookupServices(
+        R"([{"name":"A","url":"https://a.test/x@y?to=a@b","fields":{"ip":"ip"}}])");
+    ASSERT_TRUE(list.services.has_value());
+    EXPECT_EQ(names(*list.services), QStringList{"A"}) << qPrintable(list.skipped.join('\n'));
+}
+
+TEST(LookupServiceListTest, ALongNameIsCutAndAnUnknownFieldIsQuotedCut) {
+    const QByteArray name(10'000'000, 'N');
+    const LookupServiceList list = parseLookupServices(
+        R"([{"name":")" + name + R"(","url":"https://a.test/","fields":{"ip":"ip"}},)" +
+        R"({"name":"B","url":"https://b.test/","fields":{"ip":"ip",")" + name + R"(":"x"}}])");
+    ASSERT_TRUE(list.services.has_value());
+    ASSERT_EQ(list.services->size(), 1);
+    EXPECT_EQ(list.services->first().name.toStdString(),
+              (QString(255, QLatin1Char('N')) + QStringLiteral("…")).toStdString());
+    ASSERT_EQ(list.skipped.size(), 1);
+    EXPECT_LT(list.skipped.first().size(), 400);
+    EXPECT_TRUE(list.skipped.first().startsWith(QStringLiteral("entry 2: unknown field \"NNN")))
+        << qPrintable(list.skipped.first().left(100));
+}
+
+// n entries, entry i named "S<i>", each with brackets, a comma and an escaped quote in strings.
+QByteArray entries(int n) {
+    QByteArray json = "[";
+    for (int i = 1; i <= n; ++i) {
+        json +=
+            (i > 1 ? ",\n" : "") + QByteArray(R"({"name":"S)") + QByteArray::number(i) +
+            R"(","url":"https://a.test/","note":"]},\"[{","fields":{"ip":"a.b"},"x":[1,{"y":","}]})";
+    }
+    return json + "]";
+}
+
+QStringList serviceNames(int from, int to) {
+    QStringList list;
+    for (int i = from; i <= to; ++i) {
+        list.append(QStringLiteral("S%1").arg(i));
+    }
+    return list;
+}
+
+TEST(LookupServiceListTest, TheFirstHundredEntriesAreReadAndTheCutIsTold) {
+    struct Case {
+        int entries;
+        int read;
+        bool cut;
+    };
+    for (const Case& c : {Case{99, 99, false}, Case{100, 100, false}, Case{101, 100, true},
+                          Case{100'000, 100, true}}) {
+        const LookupServiceList list = parseLookupServices(entries(c.entries));
+        ASSERT_TRUE(list.services.has_value()) << c.entries << ": " << qPrintable(list.error);
+        EXPECT_EQ(names(*list.services), serviceNames(1, c.read)) << c.entries;
+        EXPECT_TRUE(list.skipped.isEmpty()) << c.entries;
+        EXPECT_EQ(list.cut,
+                  c.cut ? QStringLiteral("more than 100 entries; the first 100 are read, the "
+                                         "rest left out")
+                        : QString())
+            << c.entries;
+    }
+    // Entries that are no services count as entries; an error past the hundredth is not read.
+    QByteArray mixed = entries(150);
+    mixed.replace(R"({"name":"S2",)", R"({"name":"",)");
+    mixed.replace(R"({"name":"S120",)", R"({"name":"S120" "oops",)");
+    const LookupServiceList list = parseLookupServices(mixed);
+    ASSERT_TRUE(list.services.has_value()) << qPrintable(list.error);
+    EXPECT_EQ(names(*list.services), QStringList{"S1"} + serviceNames(3, 100));
+    EXPECT_EQ(list.skipped, QStringList{"entry 2: no name"});
+    EXPECT_FALSE(list.cut.isEmpty());
+    // A comma before the closing bracket is still an error.
+    QByteArray trailing = entries(100);
+    trailing.insert(trailing.size() - 1, ",");
+    EXPECT_FALSE(parseLookupServices(trailing).services.has_value());
+}
+
+TEST(LookupServiceListTest, OfAFileReadInPartTheEntriesThereInFullAreRead) {
+    const QByteArray json = entries(20);
+    const qsizetype fifth = json.indexOf(R"({"name":"S5")");
+    // Cut inside the fifth entry, in a string, after an escaped quote: four entries are whole.
+    const QByteArray part = json.first(json.indexOf("\\\"", fifth) + 2);
+    const LookupServiceList list = parseLookupServices(part, false);
+    ASSERT_TRUE(list.services.has_value()) << qPrintable(list.error);
+    EXPECT_EQ(names(*list.services), serviceNames(1, 4));
+    EXPECT_EQ(list.cut, QStringLiteral(
+                            "larger than 1 MiB; the 4 entries within are read, the rest left out"));
+
+    // The first entry does not end within: nothing to read.
+    const LookupServiceList none = parseLookupServices(json.first(fifth / 5), false);
+    EXPECT_FALSE(none.services.has_value());
+    EXPECT_TRUE(none.error.startsWith(QStringLiteral("larger than 1 MiB")))
+        << qPrintable(none.error);
+    // Read in part and no array: why, with the size.
+    const LookupServiceList object = parseLookupServices(R"({"name":"A",)", false);
+    EXPECT_FALSE(object.services.has_value());
+    EXPECT_TRUE(object.error.startsWith(QStringLiteral("larger than 1 MiB, and not JSON")))
+        << qPrintable(object.error);
+}
 
 TEST(LookupServiceListTest, AFileThatIsNoArrayIsAnError) {
     for (const char* json : {"", "{", R"({"name":"A"})", "[1,]", "null", R"("[]")"}) {
