@@ -85,17 +85,14 @@ const Location kLeeds{QStringLiteral("Example Networks"), QStringLiteral("Leeds"
 const Location kBerlin{QStringLiteral("Example Networks"), QStringLiteral("Berlin"),
                        QStringLiteral("Germany")};
 const Location kFrance{std::nullopt, std::nullopt, QStringLiteral("France")};
-<<<<<<< HEAD
 const Location kLeedsCity{std::nullopt, QStringLiteral("Leeds"), QStringLiteral("United Kingdom")};
 const Location kYorkCity{std::nullopt, QStringLiteral("York"), QStringLiteral("United Kingdom")};
-=======
 // The record of texts far too long to show, cut at a character: the city's 255th code unit
 // would be the first half of an emoji.
 const Location kLongTexts{
     QStringLiteral("Example Networks ").repeated(15).trimmed() + QStringLiteral("…"),
     QString(254, QLatin1Char('x')) + QStringLiteral("…"),
     QString(255, QChar(0xDC)) + QStringLiteral("…")};
->>>>>>> issue27-c
 
 struct LocateCase {
     const char* address;
