@@ -104,6 +104,17 @@ def cpu_ns(pid):
     return total
 
 
+def display_is_free(number):
+    """No X server holds the display: no lock file, no socket file (which Xvfb would replace)
+    and no abstract socket of its name."""
+    name = f"/tmp/.X11-unix/X{number}"
+    if os.path.exists(name) or os.path.exists(f"/tmp/.X{number}-lock"):
+        return False
+    with open("/proc/net/unix") as sockets:
+        return not any(line.split()[-1] == "@" + name for line in sockets
+                       if len(line.split()) >= 8)
+
+
 class Peers:
     """Xvfb, a private bus and a watcher, and the environment programs run in; stopped by PID
     when done."""
@@ -119,8 +130,7 @@ class Peers:
         os.makedirs(self.env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
         self.env.pop("QT_QPA_PLATFORM", None)
         self.env.pop("WAYLAND_DISPLAY", None)
-        display = next(d for d in range(150, 250) if not os.path.exists(f"/tmp/.X11-unix/X{d}")
-                       and not os.path.exists(f"/tmp/.X{d}-lock"))
+        display = next(d for d in range(150, 250) if display_is_free(d))
         self.start(["Xvfb", f":{display}", "-screen", "0", "800x600x24", "-nolisten", "tcp",
                     "-noreset"])
         self.env["DISPLAY"] = f":{display}"

@@ -3,6 +3,7 @@
 
 #include "tests/integration/sni/SniTestSupport.h"
 #include "tests/support/Commands.h"
+#include "tests/support/XDisplay.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,23 +72,14 @@ bool DesktopHarness::enterNetwork(QString* why) {
 }
 
 bool DesktopHarness::startDisplay(QString* why, const QString& screen) {
-    // Xvfb picks a free display itself and names it on its standard output.
-    auto process = std::make_unique<QProcess>();
-    process->setStandardErrorFile(path(QStringLiteral("xvfb.log")));
-    process->start(QStringLiteral("Xvfb"),
-                   {"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"});
-    if (!process->waitForStarted(10000)) {
-        *why = QStringLiteral("Xvfb did not start: ") + process->errorString();
+    // Xvfb picks a display free in the namespace itself and names it on its standard output.
+    processes_.push_back(std::make_unique<QProcess>());
+    QProcess& xvfb = *processes_.back();
+    xvfb.setStandardErrorFile(path(QStringLiteral("xvfb.log")));
+    if (!testsupport::startXvfb(xvfb, {"-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
+                                &display_, why)) {
         return false;
     }
-    while (!process->canReadLine()) {
-        if (!process->waitForReadyRead(20000)) {
-            *why = QStringLiteral("Xvfb named no display");
-            return false;
-        }
-    }
-    display_ = QStringLiteral(":") + QString::fromLatin1(process->readLine()).trimmed();
-    processes_.push_back(std::move(process));
     qputenv("DISPLAY", display_.toUtf8());
     // For the programs started from here; this test process keeps the platform it has.
     qputenv("QT_QPA_PLATFORM", "xcb");

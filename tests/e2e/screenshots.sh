@@ -77,6 +77,8 @@ if [ "${TARNWICK_SHOT_INSIDE:-}" != 1 ]; then
   # A way to the internet, as far as the program can tell; nothing is sent through it.
   ip -n "$NS" route add default dev tw0
 
+  # The folder X servers make where it is missing; inside, a tmpfs of our own goes over it.
+  [ -d /tmp/.X11-unix ] || { mkdir -p /tmp/.X11-unix && chmod 1777 /tmp/.X11-unix; }
   ip netns exec "$NS" env TARNWICK_SHOT_INSIDE=1 TARNWICK_SHOT_WORK="$WORK" \
     TARNWICK_SHOT_PORT="$PORT" "$0" "$BUILD" "$OUT"
   exit $?
@@ -124,6 +126,10 @@ PY
 PIDS+=($!)
 wait_for 10 grep -q READY "$WORK/lookup.log"
 
+# ip netns exec gave us a mount namespace of our own, and the abstract sockets are the network
+# namespace's: with its own /tmp/.X11-unix, Xvfb takes no other X server's display, and replaces
+# or removes none of their sockets.
+mount -t tmpfs -o mode=1777,nosuid,nodev,noexec,size=1m tmpfs /tmp/.X11-unix
 Xvfb -displayfd 3 -screen 0 640x300x24 -nolisten tcp -noreset 3>"$WORK/display" 2>"$WORK/xvfb.log" &
 PIDS+=($!)
 wait_for 10 test -s "$WORK/display"

@@ -2,6 +2,7 @@
 #include "tests/support/Commands.h"
 
 #include "tests/support/Wait.h"
+#include "tests/support/XDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,9 @@ bool enterNewNetworkNamespace(QString* why) {
         mount("sysfs", "/sys", "sysfs", 0, nullptr) != 0) {
         *why = QStringLiteral("mounting the namespace's sysfs: ") +
                QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    if (!makeX11SocketsPrivate(why)) {
         return false;
     }
     const CommandResult up = runCommand(QStringLiteral("ip"), {"link", "set", "lo", "up"});

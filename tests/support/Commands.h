@@ -18,7 +18,8 @@ CommandResult runCommand(const QString& program, const QStringList& arguments);
 QByteArray runChecked(const QString& program, const QStringList& arguments);
 
 // Moves the calling thread (and every thread and process it starts afterwards) into a new,
-// empty network namespace with its loopback up. Needs root. False with a reason when it cannot.
+// empty network namespace with its loopback up, and a mount namespace with its own /sys and
+// /tmp/.X11-unix (makeX11SocketsPrivate). Needs root. False with a reason when it cannot.
 bool enterNewNetworkNamespace(QString* why);
 
 }  // namespace testsupport

@@ -23,9 +23,16 @@ Q_LOGGING_CATEGORY(lcHttp, "tarnwick.http")
 // How long a killed fetch program may take to be reaped; SIGKILL leaves it no say.
 constexpr int kReapMilliseconds = 5000;
 
-// Disconnected first: a process killed here reports nothing to anyone.
-void stopProcess(QProcess* process) {
+// Disconnected first: a process killed here reports nothing to anyone. The fetch program leads
+// a process group of its own (its number is the program's pid), which goes with it, also when
+// the program ended by itself and left children behind. The number stays taken while a member
+// lives, and an emptied one comes round again only after the whole pid range: this signal
+// reaches no one else's group.
+void stopProcess(QProcess* process, pid_t group) {
     process->disconnect();
+    if (group > 0) {
+        ::kill(-group, SIGKILL);
+    }
     if (process->state() != QProcess::NotRunning) {
         process->kill();
         process->waitForFinished(kReapMilliseconds);
@@ -37,6 +44,7 @@ void stopProcess(QProcess* process) {
 struct FetchProcessHttpClient::Fetch {
     QByteArray url;
     QProcess* process = nullptr;  // a child of the client
+    pid_t group = 0;              // its process group, once started
     QTimer deadline;
     QByteArray output;
 };
@@ -52,7 +60,7 @@ FetchProcessHttpClient::~FetchProcessHttpClient() {
     // Killed and reaped here, before this object goes: no orphan, no zombie, no signal later.
     // Replies already queued go with this object's posted events.
     for (auto& [id, fetch] : running_) {
-        stopProcess(fetch->process);
+        stopProcess(fetch->process, fetch->group);
     }
     running_.clear();
     completions_.clear();
@@ -75,7 +83,7 @@ void FetchProcessHttpClient::cancel(RequestId id) {
         return;
     }
     if (const auto found = running_.find(id); found != running_.end()) {
-        stopProcess(found->second->process);
+        stopProcess(found->second->process, found->second->group);
         found->second->process->deleteLater();
         running_.erase(found);
     }
@@ -118,12 +126,16 @@ void FetchProcessHttpClient::start(RequestId id, const QByteArray& url, IpFamily
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const pid_t parent = ::getpid();
     // In the child before exec (the fork happens on this, the main, thread: the signal comes
-    // when the forking thread ends). A parent gone already would never send it.
+    // when the forking thread ends). A parent gone already would never send it. A group of its
+    // own, so that whatever it starts can be ended with it; in a background group of a
+    // terminal, its messages to our stderr must not stop it (SIGTTOU under `stty tostop`).
     process->setChildProcessModifier([parent] {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent) {
             ::_exit(127);
         }
+        ::setpgid(0, 0);
+        ::signal(SIGTTOU, SIG_IGN);
     });
     process->start(options_.fetchProgram, {QStringLiteral("--parent"), QString::number(parent)},
                    QIODevice::ReadWrite);
@@ -131,6 +143,7 @@ void FetchProcessHttpClient::start(RequestId id, const QByteArray& url, IpFamily
     if (found == running_.end()) {
         return;  // it failed to start, and has finished
     }
+    found->second->group = static_cast<pid_t>(process->processId());
     found->second->deadline.start();
     FetchRequestValues values;
     values.url = url;
@@ -216,7 +229,7 @@ void FetchProcessHttpClient::finish(RequestId id, HttpReply reply) {
         return;
     }
     // Possibly inside one of the process's own signals: it goes later.
-    stopProcess(found->second->process);
+    stopProcess(found->second->process, found->second->group);
     found->second->process->deleteLater();
     running_.erase(found);
     QMetaObject::invokeMethod(

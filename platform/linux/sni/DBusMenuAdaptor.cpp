@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/linux/sni/DBusMenuAdaptor.h"
 
+#include "platform/linux/dbusapi/SameUser.h"
 #include "platform/linux/sni/DBusMenuExporter.h"
 
 #include <QDBusError>
@@ -21,6 +22,11 @@ DBusMenuAdaptor::DBusMenuAdaptor(DBusMenuExporter* exporter)
 QString DBusMenuAdaptor::textDirection() const {
     return QGuiApplication::layoutDirection() == Qt::RightToLeft ? QStringLiteral("rtl")
                                                                  : QStringLiteral("ltr");
+}
+
+QDBusMessage DBusMenuAdaptor::unknownIdReply(const QDBusMessage& call, int id) {
+    return call.createErrorReply(kUnknownIdError,
+                                 QStringLiteral("No menu item with id %1").arg(id));
 }
 
 void DBusMenuAdaptor::replyUnknownId(int id) {
@@ -76,58 +82,73 @@ QDBusVariant DBusMenuAdaptor::GetProperty(int id, const QString& name) {
     return QDBusVariant(properties->value(name));
 }
 
+// The calls that act on the menu (a click, an opening) are the same user's only, as Refresh of
+// org.tarnwick.Tarnwick1 is; reading it is open to every caller the bus lets in.
 void DBusMenuAdaptor::Event(int id, const QString& eventId, const QDBusVariant& /*data*/,
                             uint /*timestamp*/) {
-    if (!exporter_ ||
-        exporter_->handleEvent(id, eventId) == DBusMenuExporter::EventResult::UnknownId) {
-        replyUnknownId(id);
-    }
+    serveSameUserOnly(*this, this, [this, id, eventId](const QDBusMessage& call) {
+        if (!exporter_ ||
+            exporter_->handleEvent(id, eventId) == DBusMenuExporter::EventResult::UnknownId) {
+            return unknownIdReply(call, id);
+        }
+        return call.createReply();
+    });
 }
 
 QList<int> DBusMenuAdaptor::EventGroup(const DBusMenuEventList& events) {
-    QList<int> idErrors;
-    for (const DBusMenuEvent& event : events) {
-        if (!exporter_ || exporter_->handleEvent(event.id, event.eventId) ==
-                              DBusMenuExporter::EventResult::UnknownId) {
-            idErrors.append(event.id);
+    serveSameUserOnly(*this, this, [this, events](const QDBusMessage& call) {
+        QList<int> idErrors;
+        for (const DBusMenuEvent& event : events) {
+            if (!exporter_ || exporter_->handleEvent(event.id, event.eventId) ==
+                                  DBusMenuExporter::EventResult::UnknownId) {
+                idErrors.append(event.id);
+            }
         }
-    }
-    if (!events.isEmpty() && idErrors.size() == events.size() && calledFromDBus()) {
-        sendErrorReply(kUnknownIdError, QStringLiteral("None of the menu items was found"));
-    }
-    return idErrors;
+        if (!events.isEmpty() && idErrors.size() == events.size()) {
+            return call.createErrorReply(kUnknownIdError,
+                                         QStringLiteral("None of the menu items was found"));
+        }
+        return call.createReply(QVariant::fromValue(idErrors));
+    });
+    return {};
 }
 
 bool DBusMenuAdaptor::AboutToShow(int id) {
-    const std::optional<bool> needUpdate = exporter_ ? exporter_->aboutToShow(id) : std::nullopt;
-    if (!needUpdate) {
-        replyUnknownId(id);
-        return false;
-    }
-    return *needUpdate;
-}
-
-QList<int> DBusMenuAdaptor::AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors) {
-    QList<int> updatesNeeded;
-    idErrors.clear();
-    // Each item once per group: every repeat of the root would otherwise close and reopen the
-    // menu, and a caller repeating it thousands of times stalls the program for seconds.
-    QSet<int> seen;
-    for (const int id : ids) {
-        if (seen.contains(id)) {
-            continue;
-        }
-        seen.insert(id);
+    serveSameUserOnly(*this, this, [this, id](const QDBusMessage& call) {
         const std::optional<bool> needUpdate =
             exporter_ ? exporter_->aboutToShow(id) : std::nullopt;
-        if (!needUpdate) {
-            idErrors.append(id);
-        } else if (*needUpdate) {
-            updatesNeeded.append(id);
+        return needUpdate ? call.createReply(*needUpdate) : unknownIdReply(call, id);
+    });
+    return false;
+}
+
+QList<int> DBusMenuAdaptor::AboutToShowGroup(const QList<int>& ids, QList<int>& /*idErrors*/) {
+    serveSameUserOnly(*this, this, [this, ids](const QDBusMessage& call) {
+        QList<int> updatesNeeded;
+        QList<int> idErrors;
+        // Each item once per group: every repeat of the root would otherwise close and reopen
+        // the menu, and a caller repeating it thousands of times stalls the program for
+        // seconds.
+        QSet<int> seen;
+        for (const int id : ids) {
+            if (seen.contains(id)) {
+                continue;
+            }
+            seen.insert(id);
+            const std::optional<bool> needUpdate =
+                exporter_ ? exporter_->aboutToShow(id) : std::nullopt;
+            if (!needUpdate) {
+                idErrors.append(id);
+            } else if (*needUpdate) {
+                updatesNeeded.append(id);
+            }
         }
-    }
-    if (!ids.isEmpty() && idErrors.size() == seen.size() && calledFromDBus()) {
-        sendErrorReply(kUnknownIdError, QStringLiteral("None of the menu items was found"));
-    }
-    return updatesNeeded;
+        if (!ids.isEmpty() && idErrors.size() == seen.size()) {
+            return call.createErrorReply(kUnknownIdError,
+                                         QStringLiteral("None of the menu items was found"));
+        }
+        return call.createReply(
+            {QVariant::fromValue(updatesNeeded), QVariant::fromValue(idErrors)});
+    });
+    return {};
 }

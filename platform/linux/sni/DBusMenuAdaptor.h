@@ -11,6 +11,9 @@
 
 // The com.canonical.dbusmenu face of a DBusMenuExporter, registered on the status item's bus
 // connection. Unknown ids are answered with an error; nothing a caller sends can crash it.
+// Events and openings are served for the user running the program alone (answered once the bus
+// has named the caller's user; other users get AccessDenied), so over the bus only: called
+// directly, they act but return nothing.
 class DBusMenuAdaptor : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
@@ -46,6 +49,7 @@ signals:
     void ItemActivationRequested(int id, uint timestamp);
 
 private:
+    static QDBusMessage unknownIdReply(const QDBusMessage& call, int id);
     void replyUnknownId(int id);
 
     QPointer<DBusMenuExporter> exporter_;

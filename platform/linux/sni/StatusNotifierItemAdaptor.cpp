@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/linux/sni/StatusNotifierItemAdaptor.h"
 
+#include "platform/linux/dbusapi/SameUser.h"
 #include "platform/linux/sni/SniStatusItem.h"
 
 StatusNotifierItemAdaptor::StatusNotifierItemAdaptor(SniStatusItem* item)
@@ -60,19 +61,24 @@ QString StatusNotifierItemAdaptor::labelGuide() const {
 
 void StatusNotifierItemAdaptor::Activate(int x, int y) {
     // The item is a menu: hosts that send a click instead of opening it get the menu.
-    if (item_) {
-        item_->showMenuAt(x, y);
-    }
+    ContextMenu(x, y);
 }
 
-void StatusNotifierItemAdaptor::SecondaryActivate(int /*x*/, int /*y*/) {}
+void StatusNotifierItemAdaptor::SecondaryActivate(int /*x*/, int /*y*/) {
+    serveSameUserOnly(*this, this, [](const QDBusMessage& call) { return call.createReply(); });
+}
 
 void StatusNotifierItemAdaptor::ContextMenu(int x, int y) {
-    if (item_) {
-        item_->showMenuAt(x, y);
-    }
+    serveSameUserOnly(*this, this, [this, x, y](const QDBusMessage& call) {
+        if (item_) {
+            item_->showMenuAt(x, y);
+        }
+        return call.createReply();
+    });
 }
 
-void StatusNotifierItemAdaptor::Scroll(int /*delta*/, const QString& /*orientation*/) {}
+void StatusNotifierItemAdaptor::Scroll(int /*delta*/, const QString& /*orientation*/) {
+    serveSameUserOnly(*this, this, [](const QDBusMessage& call) { return call.createReply(); });
+}
 
 void StatusNotifierItemAdaptor::ProvideXdgActivationToken(const QString& /*token*/) {}

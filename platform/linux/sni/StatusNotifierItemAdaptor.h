@@ -3,6 +3,7 @@
 
 #include "platform/linux/sni/SniTypes.h"
 
+#include <QDBusContext>
 #include <QDBusObjectPath>
 #include <QObject>
 #include <QPointer>
@@ -10,7 +11,9 @@
 class SniStatusItem;
 
 // The org.kde.StatusNotifierItem face of a SniStatusItem (with the Ayatana label extension).
-class StatusNotifierItemAdaptor : public QObject {
+// Clicks and scrolls are served for the user running the program alone; other users get
+// AccessDenied.
+class StatusNotifierItemAdaptor : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
     Q_PROPERTY(QString Category READ category)

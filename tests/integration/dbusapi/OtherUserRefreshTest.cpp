@@ -1,48 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Refresh called by a real peer of another user, on a private bus that lets every user connect.
 #include "tests/integration/dbusapi/PublisherThread.h"
-#include "tests/support/Commands.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/SessionBus.h"
 
 #include <gtest/gtest.h>
-
-#include <QFile>
-#include <QProcess>
 
 #include <unistd.h>
 
 namespace {
 
-// nobody: present on every Debian machine, never the user running the tests.
-constexpr uint kOtherUid = 65534;
+using testsupport::kOtherUid;
 
-// The caller's source is handed over on the command line (python3 -c): the checkout may sit
-// in a folder the other user cannot enter (a home of mode 0700, /root), and so may the working
-// folder, hence /.
 testsupport::CommandResult callRefresh(const QString& address, std::optional<uint> asUid) {
-    QFile script(QStringLiteral(TARNWICK_REFRESH_CALLER));
-    if (!script.open(QIODevice::ReadOnly)) {
-        ADD_FAILURE() << "cannot read " << TARNWICK_REFRESH_CALLER;
-        return {};
-    }
-    QStringList command{QStringLiteral("/usr/bin/python3"), QStringLiteral("-c"),
-                        QString::fromUtf8(script.readAll()), address};
-    if (asUid) {
-        const QString id = QString::number(*asUid);
-        command = QStringList{QStringLiteral("--reuid=") + id, QStringLiteral("--regid=") + id,
-                              QStringLiteral("--clear-groups")} +
-                  command;
-        command.prepend(QStringLiteral("setpriv"));
-    }
-    QProcess caller;
-    caller.setWorkingDirectory(QStringLiteral("/"));
-    caller.setProcessChannelMode(QProcess::MergedChannels);
-    caller.start(command.takeFirst(), command);
-    if (!caller.waitForFinished(30000)) {
-        caller.kill();
-        caller.waitForFinished();
-    }
-    return {caller.exitStatus() == QProcess::NormalExit ? caller.exitCode() : -1, caller.readAll()};
+    return testsupport::runPythonAs(QStringLiteral(TARNWICK_REFRESH_CALLER), {address}, asUid);
 }
 
 TEST(OtherUserRefresh, IsDeniedAndAsksForNothingWhileTheSameUserIsServed) {

@@ -171,6 +171,94 @@ INSTANTIATE_TEST_SUITE_P(
         FakeCase{"Crashes", "#!/bin/sh\nkill -SEGV $$\n"}),
     [](const ::testing::TestParamInfo<FakeCase>& test) { return std::string(test.param.name); });
 
+// A fetch program that starts a child (one that keeps its standard output, too) and then ends
+// one way or another: the child goes with it, and nothing is left of the fetch program's own
+// process group, which it leads.
+enum class ForkingEnd { Answers, HangsPastItsLimit, IsCancelled, ClientGoes };
+
+struct ForkingCase {
+    const char* name;
+    ForkingEnd end;
+};
+
+void PrintTo(const ForkingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ForkingFetchProgramTest : public FetchProcessTest,
+                                public ::testing::WithParamInterface<ForkingCase> {};
+
+TEST_P(ForkingFetchProgramTest, TakesItsProcessGroupWithIt) {
+    const ForkingEnd end = GetParam().end;
+    const QString pids = dir.filePath(QStringLiteral("pids"));
+    const QByteArray then = end == ForkingEnd::Answers
+                                ? "printf 'tarnwick-fetch 1\\nstatus 200\\nbody 2\\nok'\n"
+                                : "exec sleep 600\n";
+    // Its pid and its child's, written whole.
+    const QByteArray file = QFile::encodeName(pids);
+    FetchProcessHttpClient::Options o = options(script(
+        QStringLiteral("forking"), "#!/bin/sh\nsleep 600 &\necho \"$$ $!\" > '" + file +
+                                       ".part'\nmv '" + file + ".part' '" + file + "'\n" + then));
+    o.totalTimeout = 1s;
+    o.processGrace = 500ms;
+    auto client = std::make_unique<FetchProcessHttpClient>(o);
+    HttpClient::RequestId id = 0;
+    const auto outcome = send(*client, url, &id);
+
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QFile::exists(pids); }, 30s));
+    QFile written(pids);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QList<QByteArray> numbers = written.readAll().simplified().split(' ');
+    ASSERT_EQ(numbers.size(), 2);
+    const pid_t fetch = pid_t(numbers.at(0).toInt());
+    const pid_t child = pid_t(numbers.at(1).toInt());
+    ASSERT_GT(fetch, 0);
+    ASSERT_GT(child, 0);
+    if (end != ForkingEnd::Answers) {
+        // Still running: the child is in the fetch program's group, which is not ours.
+        EXPECT_EQ(testsupport::processGroupOf(child), fetch);
+        EXPECT_NE(fetch, ::getpgrp());
+    }
+
+    switch (end) {
+        case ForkingEnd::Answers:
+        case ForkingEnd::HangsPastItsLimit:
+            ASSERT_TRUE(testsupport::waitUntil([&] { return outcome->completions > 0; }, 30s));
+            break;
+        case ForkingEnd::IsCancelled:
+            client->cancel(id);
+            break;
+        case ForkingEnd::ClientGoes:
+            client.reset();
+            break;
+    }
+    EXPECT_TRUE(testsupport::waitUntil([&] { return testsupport::processEnded(child); }, 5s))
+        << "the fetch program's child " << child << " outlived the lookup";
+    EXPECT_TRUE(
+        testsupport::waitUntil([&] { return testsupport::liveGroupMembers(fetch).empty(); }, 5s))
+        << "left in the fetch program's group: " << testsupport::liveGroupMembers(fetch).size();
+    EXPECT_TRUE(testsupport::fetchProcesses().empty());
+    if (end == ForkingEnd::Answers) {
+        EXPECT_EQ(outcome->completions, 1);
+        EXPECT_EQ(outcome->reply.statusCode, 200);
+        EXPECT_EQ(outcome->reply.body, QByteArray("ok"));
+    } else if (end == ForkingEnd::HangsPastItsLimit) {
+        EXPECT_EQ(outcome->completions, 1);
+        EXPECT_FALSE(outcome->reply.body.has_value());
+    }
+    if (!testsupport::processEnded(child)) {
+        ::kill(child, SIGKILL);  // not ours to leave behind
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, ForkingFetchProgramTest,
+    ::testing::Values(ForkingCase{"Answers", ForkingEnd::Answers},
+                      ForkingCase{"HangsPastItsLimit", ForkingEnd::HangsPastItsLimit},
+                      ForkingCase{"IsCancelled", ForkingEnd::IsCancelled},
+                      ForkingCase{"ClientGoes", ForkingEnd::ClientGoes}),
+    [](const ::testing::TestParamInfo<ForkingCase>& test) { return std::string(test.param.name); });
+
 // The real fetch program run by hand: it answers a well-formed request from its parent only.
 TEST_F(FetchProcessTest, TheFetchProgramAnswersOnlyARequestFromItsParent) {
     const QByteArray parent = QByteArray::number(::getpid());

@@ -2,6 +2,7 @@
 #include "tests/integration/wayland/Compositor.h"
 
 #include "tests/support/Wait.h"
+#include "tests/support/XDisplay.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -80,6 +81,15 @@ bool Compositor::start(QString* why) {
         return false;
     }
     runtimeDir_ = dir_.path();
+    // sway's and mutter's Xwayland, and the Xvfb mutter is nested in, take a display of their
+    // own only where /tmp/.X11-unix is the test's own.
+    if (kind_ != Kind::Sway && kind_ != Kind::WestonHeadless &&
+        !testsupport::x11SocketsArePrivate()) {
+        *why = QStringLiteral(
+            "no X server outside a namespace of the test's own: it would "
+            "replace the socket of another one");
+        return false;
+    }
     switch (kind_) {
         case Kind::Sway:
             return startSway(false, why);
@@ -103,8 +113,7 @@ void Compositor::addClientVariables(QProcessEnvironment& environment) const {
     }
 }
 
-QProcess& Compositor::launch(const QString& program, const QStringList& arguments,
-                             const QProcessEnvironment& environment, bool readOutput) {
+QProcess& Compositor::prepare(const QProcessEnvironment& environment, bool readOutput) {
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(environment);
     if (!readOutput) {
@@ -113,9 +122,15 @@ QProcess& Compositor::launch(const QString& program, const QStringList& argument
     process->setStandardErrorFile(dir_.filePath(kLogFile), QIODevice::Append);
     // Should the test die without cleaning up, what it started goes with it.
     process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    process->start(program, arguments);
     processes_.push_back(std::move(process));
     return *processes_.back();
+}
+
+QProcess& Compositor::launch(const QString& program, const QStringList& arguments,
+                             const QProcessEnvironment& environment) {
+    QProcess& process = prepare(environment);
+    process.start(program, arguments);
+    return process;
 }
 
 QProcess& Compositor::launchUnprivileged(const QString& program, const QStringList& arguments,
@@ -194,24 +209,17 @@ bool Compositor::startSway(bool xwayland, QString* why) {
 
 bool Compositor::startMutter(QString* why) {
     // Nested in an Xvfb of ours, which gives its seat a keyboard and a pointer.
-    QProcess& xvfb =
-        launch(QStringLiteral("Xvfb"),
-               {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                QStringLiteral("tcp")},
-               baseEnvironment(runtimeDir_), /*readOutput=*/true);
-    testsupport::waitUntil(
-        [&] { return xvfb.canReadLine() || xvfb.state() == QProcess::NotRunning; },
-        std::chrono::seconds(30));
-    const QByteArray displayNumber = xvfb.readLine().trimmed();
-    if (displayNumber.isEmpty()) {
-        *why = QStringLiteral("Xvfb did not start");
+    QString xvfbDisplay;
+    if (!testsupport::startXvfb(
+            prepare(baseEnvironment(runtimeDir_), /*readOutput=*/true),
+            {QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1024x768x24"),
+             QStringLiteral("-nolisten"), QStringLiteral("tcp")},
+            &xvfbDisplay, why)) {
         return false;
     }
 
     QProcessEnvironment environment = baseEnvironment(runtimeDir_);
-    environment.insert(QStringLiteral("DISPLAY"),
-                       QStringLiteral(":") + QString::fromLatin1(displayNumber));
+    environment.insert(QStringLiteral("DISPLAY"), xvfbDisplay);
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                        qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"));
     // Mutter runs the command with its DISPLAY and XAUTHORITY, and ends when it ends: when we

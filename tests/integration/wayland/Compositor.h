@@ -37,9 +37,11 @@ private:
     bool startSway(bool xwayland, QString* why);
     bool startMutter(QString* why);
     bool startWeston(QString* why);
-    // Output goes to a log file beside the runtime directory unless it is to be read.
+    // A process of ours, not started yet: its output goes to a log file beside the runtime
+    // directory unless it is to be read.
+    QProcess& prepare(const QProcessEnvironment& environment, bool readOutput = false);
     QProcess& launch(const QString& program, const QStringList& arguments,
-                     const QProcessEnvironment& environment, bool readOutput = false);
+                     const QProcessEnvironment& environment);
     // Runs the program as the unprivileged user: sway and weston refuse root.
     QProcess& launchUnprivileged(const QString& program, const QStringList& arguments,
                                  const QProcessEnvironment& environment);
