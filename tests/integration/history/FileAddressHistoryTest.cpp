@@ -187,9 +187,10 @@ TEST_F(FileAddressHistoryTest, PastEitherBoundTheNewestEntriesThatFitRemainInOrd
         const char* name;
         int lines;
         int organisationLength;
+        bool byBytes;  // the byte bound is the one that holds them back
     };
-    for (const Case& c :
-         {Case{"12,000 lines of 10 KB", 12000, 10000}, Case{"20,000 short lines", 20000, 0}}) {
+    for (const Case& c : {Case{"12,000 lines of 10 KB", 12000, 10000, true},
+                          Case{"20,000 short lines", 20000, 0, false}}) {
         SCOPED_TRACE(c.name);
         const auto entry = [&c](int i) {
             HistoryEntry e = historywriter::entryFor(i, false);
@@ -217,9 +218,13 @@ TEST_F(FileAddressHistoryTest, PastEitherBoundTheNewestEntriesThatFitRemainInOrd
             ASSERT_EQ(entries.at(i), entry(first + i)) << i;
         }
         // Only what the bounds could not hold went.
-        EXPECT_TRUE(entries.size() == AddressHistory::kMaxEntries ||
-                    kept.size() + lineOf(first - 1).size() > FileAddressHistory::kMaxBytes)
-            << entries.size() << " entries in " << kept.size() << " bytes";
+        if (c.byBytes) {
+            EXPECT_LT(entries.size(), AddressHistory::kMaxEntries);
+            EXPECT_GT(kept.size() + lineOf(first - 1).size(), FileAddressHistory::kMaxBytes)
+                << entries.size() << " entries in " << kept.size() << " bytes";
+        } else {
+            EXPECT_EQ(entries.size(), AddressHistory::kMaxEntries);
+        }
         ASSERT_TRUE(QFile::remove(path));
     }
 }
