@@ -8,7 +8,7 @@
 #include <QString>
 
 // The external addresses the machine had, kept on this machine only: every change, oldest first,
-// the newest kMaxEntries of them.
+// the newest kMaxEntries of them (fewer where a store bounds its size too).
 class AddressHistory : public QObject {
     Q_OBJECT
 public:

@@ -54,6 +54,7 @@ bool isReadOnly(const struct stat& status) {
     return (status.st_mode & S_IWUSR) == 0;
 }
 
+// Closed however the function that opened it returns.
 class Descriptor {
 public:
     Descriptor() = default;
