@@ -35,7 +35,12 @@ int runHistoryCommand(const CommandLineOptions& options, const AddressHistory* h
         err.write("tarnwick: " + CommandLine::tr("No history is kept here.").toUtf8() + '\n');
         return exitstatus::kError;
     }
-    QList<HistoryEntry> entries = history->entries();
+    AddressHistory::Contents contents = history->read();
+    if (!contents.error.isEmpty()) {
+        err.write("tarnwick: " + contents.error.toUtf8() + '\n');
+        return exitstatus::kError;
+    }
+    QList<HistoryEntry>& entries = contents.entries;
     std::reverse(entries.begin(), entries.end());
     if (options.format == CommandLineOptions::Format::Json) {
         QJsonArray array;

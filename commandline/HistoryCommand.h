@@ -8,6 +8,7 @@ class QIODevice;
 
 // --history: the recorded changes of the external address, newest first, read from the history
 // itself (no running program needed). As a table, or with --json as one JSON array of objects
-// with the file's keys. An empty history prints nothing (as JSON: []). Gives the exit status.
+// with the file's keys. An empty history prints nothing (as JSON: []); one that cannot be read
+// is one line on err. Gives the exit status.
 int runHistoryCommand(const CommandLineOptions& options, const AddressHistory* history,
                       QIODevice& out, QIODevice& err);

@@ -5,9 +5,10 @@
 
 #include <QList>
 #include <QObject>
+#include <QString>
 
 // The external addresses the machine had, kept on this machine only: every change, oldest first,
-// the newest kMaxEntries of them.
+// the newest kMaxEntries of them (fewer where a store bounds its size too).
 class AddressHistory : public QObject {
     Q_OBJECT
 public:
@@ -16,8 +17,13 @@ public:
     using QObject::QObject;
     ~AddressHistory() override = default;
 
-    // Oldest first. What cannot be read is left out.
-    virtual QList<HistoryEntry> entries() const = 0;
+    struct Contents {
+        QList<HistoryEntry> entries;  // oldest first; what cannot be read is left out
+        QString error;                // why nothing could be read; empty when it could
+    };
+
+    virtual Contents read() const = 0;
+    QList<HistoryEntry> entries() const { return read().entries; }
     // Adds the entry when it is a change: when its address differs from the latest one kept of
     // its family (IPv4 or IPv6). The same address again, also after a restart, adds nothing.
     // False when nothing was added (no change, or it could not be written).

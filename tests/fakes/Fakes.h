@@ -398,9 +398,12 @@ class FakeAddressHistory final : public AddressHistory {
     Q_OBJECT
 public:
     QList<HistoryEntry> stored;  // oldest first
+    QString readError;           // when set, nothing can be read
     int clears = 0;
 
-    QList<HistoryEntry> entries() const override { return stored; }
+    Contents read() const override {
+        return readError.isEmpty() ? Contents{stored, {}} : Contents{{}, readError};
+    }
     bool append(const HistoryEntry& entry) override {
         const bool ipv6 = historyline::isIPv6(entry.address);
         const auto sameFamily = std::find_if(

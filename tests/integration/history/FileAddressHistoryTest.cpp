@@ -129,6 +129,13 @@ TEST_F(FileAddressHistoryTest, BrokenLinesAreSkippedAndACutLastLineGoesBeforeThe
     put(path, R"({"time":"2026-01-01T00:00:00Z","addr)");
     EXPECT_TRUE(FileAddressHistory(path).append(at("192.0.2.1", 4)));
     EXPECT_EQ(contents(path), historyline::toLine(at("192.0.2.1", 4)) + '\n');
+
+    // A whole entry that lacks only its newline is one, and stays.
+    put(path, first + historyline::toLine(at("198.51.100.4", 2)));
+    EXPECT_EQ(addresses(FileAddressHistory(path)), (QStringList{"203.0.113.7", "198.51.100.4"}));
+    EXPECT_FALSE(FileAddressHistory(path).append(at("198.51.100.4", 5))) << "no change";
+    EXPECT_TRUE(FileAddressHistory(path).append(at("192.0.2.1", 6)));
+    EXPECT_EQ(contents(path), first + second + historyline::toLine(at("192.0.2.1", 6)) + '\n');
 }
 
 TEST_F(FileAddressHistoryTest, ChangesByAnotherProcessAreSeenBeforeTheNextAppend) {
@@ -171,6 +178,55 @@ TEST_F(FileAddressHistoryTest, PastTheBoundTheNewestEntriesRemainInOrder) {
     ASSERT_EQ(kept.size(), AddressHistory::kMaxEntries);
     EXPECT_EQ(kept.constFirst(), historywriter::entryFor(kExtra + 1, false));
     EXPECT_EQ(kept.constLast(), historywriter::entryFor(kTotal, false));
+}
+
+// Lines a service bloated reach the byte bound long before the entry bound; a file of many short
+// lines, the entry bound. Either holds over the whole file, however large, after one change.
+TEST_F(FileAddressHistoryTest, PastEitherBoundTheNewestEntriesThatFitRemainInOrder) {
+    struct Case {
+        const char* name;
+        int lines;
+        int organisationLength;
+        bool byBytes;  // the byte bound is the one that holds them back
+    };
+    for (const Case& c : {Case{"12,000 lines of 10 KB", 12000, 10000, true},
+                          Case{"20,000 short lines", 20000, 0, false}}) {
+        SCOPED_TRACE(c.name);
+        const auto entry = [&c](int i) {
+            HistoryEntry e = historywriter::entryFor(i, false);
+            if (c.organisationLength > 0) {
+                e.organisation = QString(c.organisationLength, u'o');
+            }
+            return e;
+        };
+        const auto lineOf = [&entry](int i) { return historyline::toLine(entry(i)) + '\n'; };
+        QByteArray text;
+        for (int i = 0; i < c.lines; ++i) {
+            text += lineOf(i);
+        }
+        put(path, text);
+        ASSERT_TRUE(FileAddressHistory(path).append(entry(c.lines)));
+
+        const QByteArray kept = contents(path);
+        EXPECT_LE(kept.size(), FileAddressHistory::kMaxBytes);
+        const QList<HistoryEntry> entries = FileAddressHistory(path).entries();
+        ASSERT_FALSE(entries.isEmpty());
+        ASSERT_LE(entries.size(), AddressHistory::kMaxEntries);
+        EXPECT_EQ(kept.count('\n'), entries.size()) << "nothing but whole entries";
+        const int first = c.lines + 1 - static_cast<int>(entries.size());
+        for (int i = 0; i < entries.size(); ++i) {
+            ASSERT_EQ(entries.at(i), entry(first + i)) << i;
+        }
+        // Only what the bounds could not hold went.
+        if (c.byBytes) {
+            EXPECT_LT(entries.size(), AddressHistory::kMaxEntries);
+            EXPECT_GT(kept.size() + lineOf(first - 1).size(), FileAddressHistory::kMaxBytes)
+                << entries.size() << " entries in " << kept.size() << " bytes";
+        } else {
+            EXPECT_EQ(entries.size(), AddressHistory::kMaxEntries);
+        }
+        ASSERT_TRUE(QFile::remove(path));
+    }
 }
 
 TEST_F(FileAddressHistoryTest, ClearForgetsEverythingAndTheNextAnswerStartsAnew) {

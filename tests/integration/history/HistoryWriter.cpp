@@ -2,7 +2,7 @@
 // Appends to a history through the program's own writer, for the tests that kill it or fill
 // its disk.
 //   tarnwick_history_writer loop FILE
-//       appends entries after those there, until killed; "ready" once the first is written
+//       appends entries after the newest there, until killed; "ready" once the first is written
 //   tarnwick_history_writer fill DIRECTORY
 //       run in a mount namespace of its own: mounts a 64 KiB tmpfs on DIRECTORY, appends until
 //       the disk is full and a few times more, then reports (see main) and prints the file
@@ -33,7 +33,9 @@ void countHistoryWarnings(QtMsgType type, const QMessageLogContext& context, con
 int loop(const QString& path) {
     FileAddressHistory history(path);
     bool ready = false;
-    for (int i = static_cast<int>(history.entries().size());; ++i) {
+    // After the newest there: the oldest may have gone past the bounds.
+    const QList<HistoryEntry> kept = history.entries();
+    for (int i = kept.isEmpty() ? 0 : kept.constLast().source.mid(4).toInt() + 1;; ++i) {
         if (!history.append(historywriter::entryFor(i))) {
             std::fprintf(stderr, "append %d failed\n", i);
             return 1;

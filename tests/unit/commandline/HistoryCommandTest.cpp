@@ -97,6 +97,18 @@ TEST_F(HistoryCommandTest, AnEmptyHistoryPrintsNothingOrAnEmptyArray) {
     EXPECT_TRUE(err.data().isEmpty());
 }
 
+TEST_F(HistoryCommandTest, AHistoryThatCannotBeReadIsOneLineAndAnError) {
+    history.load(kFixture);
+    history.readError = QStringLiteral("cannot read /s/history.jsonl: it is a named pipe");
+    for (const Format format : {Format::Text, Format::Json}) {
+        err.buffer().clear();
+        err.seek(0);
+        EXPECT_EQ(run(format, &history), exitstatus::kError);
+        EXPECT_EQ(err.data(), "tarnwick: cannot read /s/history.jsonl: it is a named pipe\n");
+    }
+    EXPECT_TRUE(out.data().isEmpty()) << "nothing of what was there before";
+}
+
 TEST_F(HistoryCommandTest, WithoutAHistoryItIsAnError) {
     EXPECT_EQ(run(Format::Text, nullptr), exitstatus::kError);
     EXPECT_TRUE(out.data().isEmpty());
