@@ -10,6 +10,7 @@
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/dbusapi/BusRunningInstance.h"
 #include "platform/linux/session/ClosedOutput.h"
+#include "platform/linux/session/DescriptorOutput.h"
 #include "platform/linux/session/SingleInstance.h"
 #include "platform/linux/session/TerminationSignals.h"
 #include "platform/linux/system/GraphicalSession.h"
@@ -33,7 +34,7 @@ QList<LookupService> lookupServices() {
 }
 
 // A command in a terminal or a bar: no display, no status item; it prints and ends.
-int runCommandLine(int argc, char* argv[]) {
+int runCommandLine(int argc, char* argv[], bool outputClosed) {
     QCoreApplication application(argc, argv);
     setApplicationNames();
     installTranslations(application);
@@ -41,20 +42,27 @@ int runCommandLine(int argc, char* argv[]) {
     if (!parsed.options) {
         return reportUsageError(parsed.error);
     }
+    // What it printed would go nowhere: the command did not do what was asked.
+    if (outputClosed) {
+        return reportClosedOutput();
+    }
     // Ctrl+C, or a bar that ends --watch or just goes: the fetch programs go with it.
     quitOnTerminationSignals(application);
     quitWhenOutputCloses(application);
     HeadlessPlatform platform;
     BusRunningInstance instance;
-    return runCommand(*parsed.options, platform.platform(), instance, lookupServices());
+    DescriptorOutput output;
+    return runCommand(*parsed.options, platform.platform(), instance, lookupServices(), output);
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // First: Qt's own descriptors must not take the number of a closed standard one.
+    const bool outputClosed = reserveClosedStandardDescriptors();
     ignoreRelativeXdgPaths();
     if (argc > 1) {
-        return runCommandLine(argc, argv);
+        return runCommandLine(argc, argv, outputClosed);
     }
     if (const std::optional<QString> missing =
             missingDisplay(QProcessEnvironment::systemEnvironment())) {

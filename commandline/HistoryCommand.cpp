@@ -3,6 +3,7 @@
 
 #include "commandline/RunCommand.h"
 #include "commandline/StatusText.h"
+#include "externaladdress/AddressText.h"
 #include "platform/AddressHistory.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,23 @@ namespace {
 struct CommandLine {
     Q_DECLARE_TR_FUNCTIONS(CommandLine)
 };
+
+// Past this, a cell is cut short: one long organisation would pad every row to its width.
+constexpr qsizetype kMaxCellWidth = 48;
+
+// What the file says, as a terminal may show it: escape sequences and bidirectional controls
+// in the file would drive the terminal, as they would turn the menu's lines round.
+QString cell(const QString& text) {
+    const QString cleaned = addresstext::cleanedForDisplay(text);
+    if (cleaned.size() <= kMaxCellWidth) {
+        return cleaned;
+    }
+    qsizetype cut = kMaxCellWidth - 1;
+    if (cleaned.at(cut).isLowSurrogate()) {
+        --cut;
+    }
+    return cleaned.left(cut) + QChar(0x2026);
+}
 
 QString location(const HistoryEntry& entry) {
     if (entry.city && entry.country) {
@@ -58,8 +76,8 @@ int runHistoryCommand(const CommandLineOptions& options, const AddressHistory* h
                              CommandLine::tr("Source")}};
     for (const HistoryEntry& entry : entries) {
         rows.append({entry.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                     entry.address, entry.organisation.value_or(QString()), location(entry),
-                     entry.source});
+                     cell(entry.address), cell(entry.organisation.value_or(QString())),
+                     cell(location(entry)), cell(entry.source)});
     }
     out.write((statustext::columns(rows) + QLatin1Char('\n')).toUtf8());
     return exitstatus::kSuccess;

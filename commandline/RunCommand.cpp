@@ -14,6 +14,11 @@
 
 namespace {
 
+// The command line's texts share one translation context.
+struct CommandLine {
+    Q_DECLARE_TR_FUNCTIONS(CommandLine)
+};
+
 // By its descriptor, unbuffered: a bar reading a pipe sees each line the moment it is written
 // (through the C stream, it would wait in stdio's buffer).
 bool openStandardStream(QFile& file, FILE* stream) {
@@ -23,7 +28,8 @@ bool openStandardStream(QFile& file, FILE* stream) {
 }  // namespace
 
 int runCommand(const CommandLineOptions& options, const Platform& platform,
-               RunningInstance& instance, const QList<LookupService>& services) {
+               RunningInstance& instance, const QList<LookupService>& services,
+               CommandOutput& output) {
     QFile out;
     QFile err;
     if (!openStandardStream(out, stdout) || !openStandardStream(err, stderr)) {
@@ -48,7 +54,7 @@ int runCommand(const CommandLineOptions& options, const Platform& platform,
         [&platform, &services, &options] {
             return std::make_unique<StandaloneStatus>(platform, services, options.lookup);
         },
-        out, err);
+        output, err);
     QObject::connect(&command, &StatusCommand::finished, QCoreApplication::instance(),
                      &QCoreApplication::exit);
     QTimer::singleShot(0, &command, &StatusCommand::start);
@@ -58,4 +64,10 @@ int runCommand(const CommandLineOptions& options, const Platform& platform,
 int reportUsageError(const QString& error) {
     std::fprintf(stderr, "tarnwick: %s\n%s\n", qUtf8Printable(error), qUtf8Printable(usageLine()));
     return exitstatus::kUsage;
+}
+
+int reportClosedOutput() {
+    std::fprintf(stderr, "tarnwick: %s\n",
+                 qUtf8Printable(CommandLine::tr("standard output is closed")));
+    return exitstatus::kError;
 }

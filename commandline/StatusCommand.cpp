@@ -5,17 +5,32 @@
 #include "commandline/StatusText.h"
 #include "platform/RunningInstance.h"
 
+#include <QCoreApplication>
 #include <QIODevice>
 
+namespace {
+
+// The command line's texts share one translation context.
+struct CommandLine {
+    Q_DECLARE_TR_FUNCTIONS(CommandLine)
+};
+
+}  // namespace
+
 StatusCommand::StatusCommand(const CommandLineOptions& options, RunningInstance& instance,
-                             StandaloneFactory makeStandalone, QIODevice& out, QIODevice& err,
+                             StandaloneFactory makeStandalone, CommandOutput& out, QIODevice& err,
                              QObject* parent)
     : QObject(parent),
       options_(options),
       instance_(instance),
       makeStandalone_(std::move(makeStandalone)),
       out_(out),
-      err_(err) {}
+      err_(err) {
+    connect(&out_, &LatestLineWriter::readerGone, this, [this] { emit finished(0); });
+    connect(&out_, &LatestLineWriter::failed, this, [this](const QString& error) {
+        fail(CommandLine::tr("cannot write the output: %1").arg(error));
+    });
+}
 
 StatusCommand::~StatusCommand() = default;
 
@@ -31,8 +46,7 @@ void StatusCommand::readOnce() {
     if (instance_.isRunning()) {
         QString error;
         if (const std::optional<AddressStatus> status = instance_.readStatus(&error)) {
-            print(*status);
-            emit finished(0);
+            printAndFinish(*status);
         } else {
             fail(error);
         }
@@ -43,9 +57,8 @@ void StatusCommand::readOnce() {
     connect(
         standalone_.get(), &StandaloneStatus::statusChanged, this,
         [this](const AddressStatus& status) {
-            print(status);
             standalone_.reset();
-            emit finished(0);
+            printAndFinish(status);
         },
         Qt::QueuedConnection);
     standalone_->read();
@@ -69,13 +82,9 @@ void StatusCommand::watch() {
 }
 
 void StatusCommand::followInstance() {
-    // Its lookups serve this command now.
+    // Its lookups serve this command now. Its status comes once it answers, asked without
+    // waiting: one that is stopped holds up neither the output nor the bus.
     standalone_.reset();
-    QString error;
-    if (const std::optional<AddressStatus> status = instance_.readStatus(&error)) {
-        print(*status);
-    }
-    // One that does not answer yet tells its status by its next change.
 }
 
 void StatusCommand::workAlone() {
@@ -112,11 +121,6 @@ void StatusCommand::print(const AddressStatus& status) {
                     line = statustext::waybarLine(status);
                     break;
             }
-            // A bar redraws for every line: one that says nothing new is not sent.
-            if (line == lastLine_) {
-                return;
-            }
-            lastLine_ = line;
             break;
         case CommandLineOptions::Command::Help:
         case CommandLineOptions::Command::Version:
@@ -124,6 +128,11 @@ void StatusCommand::print(const AddressStatus& status) {
             return;
     }
     out_.write(line + '\n');
+}
+
+void StatusCommand::printAndFinish(const AddressStatus& status) {
+    connect(&out_, &LatestLineWriter::drained, this, [this] { emit finished(0); });
+    print(status);
 }
 
 void StatusCommand::fail(const QString& message) {

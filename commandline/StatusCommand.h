@@ -2,6 +2,7 @@
 #pragma once
 
 #include "commandline/CommandLineOptions.h"
+#include "commandline/LatestLineWriter.h"
 #include "platform/AddressStatus.h"
 
 #include <QByteArray>
@@ -10,13 +11,15 @@
 #include <functional>
 #include <memory>
 
+class CommandOutput;
 class QIODevice;
 class RunningInstance;
 class StandaloneStatus;
 
 // Runs --list, --json or --watch: asks the running Tarnwick when there is one, so that nothing
 // is looked up twice, and works on its own otherwise. --watch follows the running Tarnwick as
-// it comes and goes.
+// it comes and goes, and prints only the latest line while its reader is behind. A reader that
+// goes ends the command with 0; an output that cannot be written, with 1.
 class StatusCommand : public QObject {
     Q_OBJECT
 public:
@@ -24,7 +27,7 @@ public:
     using StandaloneFactory = std::function<std::unique_ptr<StandaloneStatus>()>;
 
     StatusCommand(const CommandLineOptions& options, RunningInstance& instance,
-                  StandaloneFactory makeStandalone, QIODevice& out, QIODevice& err,
+                  StandaloneFactory makeStandalone, CommandOutput& out, QIODevice& err,
                   QObject* parent = nullptr);
     ~StatusCommand() override;
 
@@ -41,13 +44,14 @@ private:
     void followInstance();
     void workAlone();
     void print(const AddressStatus& status);
+    // One-shot commands end once the answer is written.
+    void printAndFinish(const AddressStatus& status);
     void fail(const QString& message);
 
     CommandLineOptions options_;
     RunningInstance& instance_;
     StandaloneFactory makeStandalone_;
-    QIODevice& out_;
+    LatestLineWriter out_;
     QIODevice& err_;
     std::unique_ptr<StandaloneStatus> standalone_;
-    QByteArray lastLine_;  // --watch prints a line only when it differs from the last
 };

@@ -20,8 +20,10 @@ public:
     // What it knows now; nothing, with the reason in error, when it does not answer.
     virtual std::optional<AddressStatus> readStatus(QString* error) = 0;
     // From now on, statusChanged() follows each change it announces, and appeared() and
-    // disappeared() its coming and going. False, with the reason in error, when that cannot be
-    // watched (no session bus).
+    // disappeared() its coming and going. Its whole status comes first through statusChanged()
+    // too, now and after each appeared(), once it answers: one that does not answer is asked
+    // again until it does. False, with the reason in error, when that cannot be watched (no
+    // session bus).
     virtual bool watch(QString* error) = 0;
 
 signals:

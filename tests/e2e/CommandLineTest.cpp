@@ -22,8 +22,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <csignal>
 
 #include <iostream>
 #include <memory>
@@ -368,6 +372,147 @@ TEST_F(CommandLineTest, AWatchEndsWhenItsReaderGoes) {
     ASSERT_TRUE(ended) << "the watch outlived its reader";
     EXPECT_EQ(pipeline.exitCode(), 0);
     EXPECT_EQ(pipeline.readAllStandardOutput(), QByteArray("203.0.113.7\n"));
+}
+
+// A watch started while the program is stopped: its first read times out (after 5 s) and is
+// asked again; once the program goes on, the lines come, and each change after.
+TEST_F(CommandLineTest, AWatchStartedWhileTheProgramIsStoppedPrintsOnceItGoesOn) {
+    startInstance();
+    const auto program = static_cast<pid_t>(program_->processId());
+    ASSERT_EQ(::kill(program, SIGSTOP), 0);
+    Watch watch({QStringLiteral("--watch"), QStringLiteral("--format"), QStringLiteral("json")});
+    // Past the first read's time-out, while stopped.
+    testsupport::serveEventsFor(std::chrono::seconds(7));
+    EXPECT_TRUE(watch.lines().isEmpty());
+    ip({"addr", "add", "192.0.2.20/24", "dev", QString::fromLatin1(DesktopHarness::kInterface)});
+    ASSERT_EQ(::kill(program, SIGCONT), 0);
+    ASSERT_TRUE(watch.waitForLines(1)) << watch.errors();
+    // The address added while it was stopped is there, or comes with the next line.
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        watch.waitForLines(1);
+        return watch.lines().constLast().contains("192.0.2.20");
+    })) << watch.lines().constLast().toStdString();
+    const qsizetype before = watch.lines().size();
+    removeRoute();
+    ASSERT_TRUE(watch.waitForLines(static_cast<int>(before) + 1)) << watch.errors();
+    EXPECT_FALSE(jsonOf(watch.lines().constLast()).value("reachable").toBool(true));
+}
+
+// Nothing it printed could reach anyone: the watch ends at once with an error, and writes
+// into no descriptor that took the closed one's number.
+TEST_F(CommandLineTest, AWatchWithoutAnOutputItCanWriteEnds) {
+    struct Case {
+        const char* redirection;
+        const char* error;
+    };
+    for (const Case& tried :
+         {Case{">&-", "tarnwick: standard output is closed\n"},
+          Case{">/dev/full", "tarnwick: cannot write the output: No space left on device\n"}}) {
+        QProcess shell;
+        shell.start(QStringLiteral("/bin/sh"),
+                    {QStringLiteral("-c"),
+                     QStringLiteral("exec \"$0\" --watch %1").arg(QLatin1String(tried.redirection)),
+                     DesktopHarness::tarnwickPath()});
+        const bool ended = shell.waitForFinished(20000 * testsupport::timeoutScale());
+        if (!ended) {
+            shell.kill();
+            shell.waitForFinished();
+        }
+        ASSERT_TRUE(ended) << tried.redirection;
+        EXPECT_EQ(shell.exitCode(), 1) << tried.redirection;
+        EXPECT_EQ(shell.readAllStandardError(), QByteArray(tried.error)) << tried.redirection;
+    }
+}
+
+// A kB figure of /proc/<pid>/status.
+qint64 statusKb(qint64 pid, const char* field) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field)) {
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+        }
+    }
+    return -1;
+}
+
+// A bar that stops reading while 300 changes of 500 KB each come (a stand-in program sends
+// them): the watch holds at most the latest line and reads on, and once the bar reads again it
+// gets the line it had a part of and then the latest.
+TEST_F(CommandLineTest, AWatchWhoseReaderDoesNotReadKeepsOnlyTheLatestLine) {
+    QProcess owner;
+    owner.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    owner.start(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral(TARNWICK_STATUS_OWNER), qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS")});
+    const auto ownerSays = [&owner](const QByteArray& word) {
+        while (!owner.canReadLine()) {
+            if (!owner.waitForReadyRead(30000 * testsupport::timeoutScale())) {
+                return false;
+            }
+        }
+        return owner.readLine().trimmed() == word;
+    };
+    ASSERT_TRUE(ownerSays("owned"));
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("bar"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const int bar = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(bar, 0);
+    QProcess watch;
+    watch.setStandardOutputFile(fifo);
+    watch.start(DesktopHarness::tarnwickPath(),
+                {QStringLiteral("--watch"), QStringLiteral("--format"), QStringLiteral("json")});
+    ASSERT_TRUE(watch.waitForStarted());
+    QByteArray read;
+    const auto readAll = [&] {
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(bar, buffer, sizeof buffer)) > 0;) {
+            read.append(buffer, n);
+        }
+    };
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        readAll();
+        return read.endsWith('\n');
+    }));
+    const qint64 before = statusKb(watch.processId(), "VmRSS:");
+
+    owner.write("burst 300 500000\n");
+    ASSERT_TRUE(ownerSays("done"));
+    // What the program sent has all gone past the watch: it read its bus meanwhile.
+    owner.write("City Bradford\n");
+    ASSERT_TRUE(ownerSays("done"));
+    testsupport::serveEventsFor(std::chrono::seconds(2));
+    const qint64 peak = statusKb(watch.processId(), "VmHWM:");
+    EXPECT_LT(peak - before, 300 * 500 / 3) << "kB held, from " << before;
+
+    read.clear();
+    QList<QByteArray> lines;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        readAll();
+        lines = read.split('\n');
+        lines.removeAll(QByteArray());
+        return !lines.isEmpty() && read.endsWith('\n') &&
+               jsonOf(lines.constLast()).value("external").toObject().value("city") == "Bradford";
+    })) << read.size()
+        << " bytes read";
+    EXPECT_LE(lines.size(), 2);
+    EXPECT_TRUE(jsonOf(lines.constLast())
+                    .value("external")
+                    .toObject()
+                    .value("organisation")
+                    .toString()
+                    .startsWith(QStringLiteral("299 ")));
+    watch.terminate();
+    watch.waitForFinished();
+    ::close(bar);
+    owner.closeWriteChannel();
+    if (!owner.waitForFinished(10000)) {
+        owner.kill();
+        owner.waitForFinished();
+    }
 }
 
 TEST_F(CommandLineTest, TheInstanceTellsEachChangeOnceAndRefreshesWhenAsked) {

@@ -6,6 +6,7 @@
 
 #include "platform/AddressHistory.h"
 #include "platform/Bundle.h"
+#include "platform/CommandOutput.h"
 #include "platform/HttpClient.h"
 #include "platform/InterfaceLister.h"
 #include "platform/LocationDatabase.h"
@@ -34,6 +35,7 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -320,9 +322,20 @@ public:
     bool watch(QString* error) override {
         if (!watchable) {
             *error = QStringLiteral("no session bus");
+            return false;
         }
-        return watchable;
+        // What it knows comes once it answers, as over the bus.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (running && status) {
+                    emit statusChanged(*status);
+                }
+            },
+            Qt::QueuedConnection);
+        return true;
     }
+    // It tells its status (a change, or its first answer after it did not answer).
     void change(const AddressStatus& now) {
         status = now;
         emit statusChanged(now);
@@ -331,11 +344,50 @@ public:
         running = true;
         status = now;
         emit appeared();
+        emit statusChanged(now);
     }
     void disappear() {
         running = false;
         status.reset();
         emit disappeared();
+    }
+};
+
+// A command's output whose reader the test plays: it takes up to room bytes, then none until
+// the test makes room; state other than Open is an end the test chose.
+class FakeCommandOutput final : public CommandOutput {
+    Q_OBJECT
+public:
+    QByteArray taken;  // everything the reader got, in order
+    qint64 room = std::numeric_limits<qint64>::max();
+    State state = State::Open;
+    QString error;
+    bool waitingForRoom = false;
+
+    Written write(QByteArrayView data) override {
+        if (state != State::Open) {
+            return {0, state, error};
+        }
+        const qint64 bytes = std::min<qint64>(room, data.size());
+        taken += data.first(bytes);
+        room -= bytes;
+        return {bytes, State::Open, {}};
+    }
+    void notifyWhenWritable() override { waitingForRoom = true; }
+    // The reader reads: bytes more fit (at once, when the writer waits for room).
+    void makeRoom(qint64 bytes = std::numeric_limits<qint64>::max()) {
+        room = bytes;
+        if (std::exchange(waitingForRoom, false)) {
+            emit writable();
+        }
+    }
+    // The reader closes its end, or the output breaks: told at the next write.
+    void end(State how, const QString& why = {}) {
+        state = how;
+        error = why;
+        if (std::exchange(waitingForRoom, false)) {
+            emit writable();
+        }
     }
 };
 

@@ -10,11 +10,12 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
 #include <QStringList>
+#include <QTimer>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
-
-// Long enough for a busy desktop, short enough for a command someone waits on.
-constexpr int kAnswerTimeoutMs = 5000;
 
 QDBusMessage busCall(const QString& method) {
     return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
@@ -48,11 +49,15 @@ std::optional<QVariantMap> propertyMap(const QVariant& value) {
     return map;
 }
 
+bool hasNoOwner(const QDBusMessage& reply) {
+    return reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+           reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
+}
+
 // The status in a GetAll reply, or the reason there is none.
 std::optional<QVariantMap> readAllReply(const QDBusMessage& reply, QString* error) {
     if (reply.type() == QDBusMessage::ErrorMessage) {
-        if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
-            reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")) {
+        if (hasNoOwner(reply)) {
             *error = QStringLiteral("Tarnwick is not running in this session");
         } else {
             *error = QStringLiteral("the running Tarnwick did not answer: ") + reply.errorMessage();
@@ -75,9 +80,16 @@ std::optional<QVariantMap> readAllReply(const QDBusMessage& reply, QString* erro
 
 }  // namespace
 
-BusRunningInstance::BusRunningInstance(QDBusConnection connection, QObject* parent)
-    : RunningInstance(parent), connection_(std::move(connection)) {
+BusRunningInstance::BusRunningInstance(QDBusConnection connection, Patience patience,
+                                       QObject* parent)
+    : RunningInstance(parent),
+      connection_(std::move(connection)),
+      patience_(patience),
+      retry_(new QTimer(this)),
+      nextPause_(patience.firstPause) {
     registerLocalAddressTypes();
+    retry_->setSingleShot(true);
+    connect(retry_, &QTimer::timeout, this, &BusRunningInstance::readAllLater);
 }
 
 bool BusRunningInstance::isRunning() {
@@ -86,7 +98,8 @@ bool BusRunningInstance::isRunning() {
     }
     QDBusMessage ask = busCall(QStringLiteral("NameHasOwner"));
     ask << tarnwickbus::serviceName();
-    const QDBusMessage reply = connection_.call(ask, QDBus::Block, kAnswerTimeoutMs);
+    const QDBusMessage reply =
+        connection_.call(ask, QDBus::Block, static_cast<int>(patience_.answer.count()));
     return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1 &&
            reply.arguments().constFirst().toBool();
 }
@@ -96,7 +109,8 @@ std::optional<AddressStatus> BusRunningInstance::readStatus(QString* error) {
         *error = noBus(connection_);
         return std::nullopt;
     }
-    const QDBusMessage reply = connection_.call(getAllCall(), QDBus::Block, kAnswerTimeoutMs);
+    const QDBusMessage reply =
+        connection_.call(getAllCall(), QDBus::Block, static_cast<int>(patience_.answer.count()));
     const std::optional<QVariantMap> properties = readAllReply(reply, error);
     if (!properties) {
         return std::nullopt;
@@ -160,6 +174,10 @@ void BusRunningInstance::onPropertiesChanged(const QDBusMessage& message) {
 
 void BusRunningInstance::onOwnerChanged(const QString& oldOwner, const QString& newOwner) {
     properties_.clear();
+    // An answer still to come is the old owner's; the new one is asked afresh.
+    delete std::exchange(pendingRead_, nullptr);
+    retry_->stop();
+    nextPause_ = patience_.firstPause;
     if (!oldOwner.isEmpty()) {
         emit disappeared();
     }
@@ -170,20 +188,38 @@ void BusRunningInstance::onOwnerChanged(const QString& oldOwner, const QString& 
 }
 
 void BusRunningInstance::readAllLater() {
-    auto* watcher =
-        new QDBusPendingCallWatcher(connection_.asyncCall(getAllCall(), kAnswerTimeoutMs), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, &BusRunningInstance::onReadAll);
+    if (pendingRead_) {
+        return;
+    }
+    retry_->stop();
+    pendingRead_ = new QDBusPendingCallWatcher(
+        connection_.asyncCall(getAllCall(), static_cast<int>(patience_.answer.count())), this);
+    connect(pendingRead_, &QDBusPendingCallWatcher::finished, this, &BusRunningInstance::onReadAll);
 }
 
 void BusRunningInstance::onReadAll(QDBusPendingCallWatcher* call) {
     call->deleteLater();
-    QString why;
-    const std::optional<QVariantMap> properties = readAllReply(call->reply(), &why);
-    if (!properties) {
+    if (call != pendingRead_) {
         return;
     }
-    properties_ = *properties;
-    if (const std::optional<AddressStatus> status = statusproperties::toStatus(properties_, &why)) {
-        emit statusChanged(*status);
+    pendingRead_ = nullptr;
+    const QDBusMessage reply = call->reply();
+    QString why;
+    const std::optional<QVariantMap> properties = readAllReply(reply, &why);
+    std::optional<AddressStatus> status;
+    if (properties) {
+        status = statusproperties::toStatus(*properties, &why);
     }
+    if (!status) {
+        // Without a whole status every change is lost, so it is asked for until it comes. A
+        // name without an owner is asked again when one appears.
+        if (!hasNoOwner(reply)) {
+            retry_->start(nextPause_);
+            nextPause_ = std::min(nextPause_ * 2, patience_.longestPause);
+        }
+        return;
+    }
+    nextPause_ = patience_.firstPause;
+    properties_ = *properties;
+    emit statusChanged(*status);
 }

@@ -6,18 +6,33 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QVariantMap>
+#include <chrono>
 
 class QDBusServiceWatcher;
 class QDBusPendingCallWatcher;
 
+class QTimer;
+
+// How long the running program is waited for.
+struct BusAnswerPatience {
+    // Long enough for a busy desktop, short enough for a command someone waits on.
+    std::chrono::milliseconds answer{5000};
+    // After an unanswered read, the pause before the next, doubling up to the longest.
+    std::chrono::milliseconds firstPause{1000};
+    std::chrono::milliseconds longestPause{4000};
+};
+
 // The running program through org.tarnwick.Tarnwick1 on the given connection. readStatus()
 // waits for the answer: a command has nothing else to do meanwhile. While watched, the status
-// is kept from PropertiesChanged; signals of the wrong shape are ignored.
+// is kept from PropertiesChanged; signals of the wrong shape are ignored. A watched program that
+// does not answer (stopped, or busy) is asked again, less and less often, until it does.
 class BusRunningInstance final : public RunningInstance {
     Q_OBJECT
 public:
+    using Patience = BusAnswerPatience;
+
     explicit BusRunningInstance(QDBusConnection connection = QDBusConnection::sessionBus(),
-                                QObject* parent = nullptr);
+                                Patience patience = {}, QObject* parent = nullptr);
 
     bool isRunning() override;
     std::optional<AddressStatus> readStatus(QString* error) override;
@@ -29,12 +44,17 @@ private slots:
 
 private:
     void onOwnerChanged(const QString& oldOwner, const QString& newOwner);
-    // Asks for every property without waiting; statusChanged() follows a good answer.
+    // Asks for every property without waiting; statusChanged() follows a good answer, and
+    // another read after a pause follows any other, while the name has an owner.
     void readAllLater();
     void onReadAll(QDBusPendingCallWatcher* call);
 
     QDBusConnection connection_;
+    Patience patience_;
     QDBusServiceWatcher* ownerWatcher_ = nullptr;
+    QDBusPendingCallWatcher* pendingRead_ = nullptr;  // at most one read at a time
+    QTimer* retry_ = nullptr;
+    std::chrono::milliseconds nextPause_;
     // Every property of the last status known, demarshalled; empty before the first answer.
     QVariantMap properties_;
 };

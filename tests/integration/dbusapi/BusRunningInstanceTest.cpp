@@ -12,6 +12,7 @@
 
 #include <QProcess>
 
+#include <csignal>
 #include <ostream>
 
 namespace {
@@ -144,6 +145,88 @@ TEST_F(BusRunningInstanceTest, ReadStatusTellsOfAPeerThatDoesNotAnswer) {
         owner.kill();
         owner.waitForFinished(10000);
     }
+}
+
+// A program in another process that answers, owning the name on the test's bus; the test
+// stops and continues it.
+class StatusOwner {
+public:
+    bool start(const QString& address) {
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QStringLiteral("/usr/bin/python3"),
+                       {QStringLiteral(TARNWICK_STATUS_OWNER), address});
+        return process_.waitForStarted(10000) && waitForLine("owned");
+    }
+    ~StatusOwner() {
+        signal(SIGCONT);
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(10000)) {
+            process_.kill();
+            process_.waitForFinished(10000);
+        }
+    }
+    void signal(int number) {
+        if (process_.state() == QProcess::Running) {
+            ::kill(static_cast<pid_t>(process_.processId()), number);
+        }
+    }
+    // "<property> <text>": it sets the property and announces it.
+    void tell(const QByteArray& line) { process_.write(line + '\n'); }
+    bool waitForLine(const QByteArray& line) {
+        while (!process_.canReadLine()) {
+            if (!process_.waitForReadyRead(30000 * testsupport::timeoutScale())) {
+                return false;
+            }
+        }
+        return process_.readLine().trimmed() == line;
+    }
+
+private:
+    QProcess process_;
+};
+
+AddressStatus ownersStatus() {
+    AddressStatus status;
+    status.local = {
+        {QStringLiteral("eth0"), QStringLiteral("192.0.2.10"), QStringLiteral("Ethernet")}};
+    status.external = ExternalAddressRecord{
+        QStringLiteral("203.0.113.7"), QStringLiteral("Example Networks"), QStringLiteral("Leeds"),
+        QStringLiteral("United Kingdom"), QStringLiteral("Double")};
+    status.reachable = true;
+    return status;
+}
+
+// A program stopped (SIGSTOP) when the watch begins lets the first read time out; its changes
+// cannot be merged into nothing, so the watch asks again until it answers.
+TEST_F(BusRunningInstanceTest, WatchAsksAgainUntilAStoppedProgramAnswers) {
+    StatusOwner owner;
+    ASSERT_TRUE(owner.start(bus.address()));
+    owner.signal(SIGSTOP);
+    BusRunningInstance::Patience patience;
+    patience.answer = std::chrono::milliseconds(200);
+    patience.firstPause = std::chrono::milliseconds(100);
+    patience.longestPause = std::chrono::milliseconds(400);
+    BusRunningInstance instance(QDBusConnection::sessionBus(), patience);
+    follow(instance);
+    QString why;
+    ASSERT_TRUE(instance.watch(&why)) << qPrintable(why);
+    // Past several unanswered reads; a change told meanwhile waits in the stopped program.
+    owner.tell("City Bradford");
+    testsupport::serveEventsFor(patience.answer * 5);
+    EXPECT_TRUE(heard.statuses.isEmpty());
+
+    owner.signal(SIGCONT);
+    AddressStatus now = ownersStatus();
+    now.external->city = QStringLiteral("Bradford");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !heard.statuses.isEmpty(); }));
+    EXPECT_EQ(heard.statuses.constLast(), now);
+
+    // Once it has the whole status, each change is merged in.
+    ASSERT_TRUE(owner.waitForLine("done"));
+    owner.tell("Country Ireland");
+    now.external->country = QStringLiteral("Ireland");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return heard.statuses.constLast() == now; }));
+    EXPECT_EQ(heard.appeared, 0);
 }
 
 TEST_F(BusRunningInstanceTest, WatchMergesEachChangeIntoTheWholeStatus) {

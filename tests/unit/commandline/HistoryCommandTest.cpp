@@ -89,6 +89,60 @@ TEST_F(HistoryCommandTest, JsonIsOneArrayWithTheFilesKeysNewestFirst) {
     EXPECT_EQ(array[2].toObject().value("country"), QStringLiteral("United Kingdom"));
 }
 
+// Anything the file holds that would drive the terminal: an OSC title, a screen clear, an OSC 52
+// clipboard write, a bell, a C1 CSI and a right-to-left override.
+TEST_F(HistoryCommandTest, TheTablePrintsNoneOfTheFilesControlCharacters) {
+    history.load(
+        R"({"time":"2026-12-01T08:00:00Z","address":"203.0.113.7\u001b[2J","organisation":)"
+        R"("\u001b]0;owned\u0007Evil\u001b[2J\u001b[H\u001b]52;c;ZWNobyBoaQ==\u0007 Org",)"
+        R"("city":"\u202eLeeds\u009b31m","country":"\u2067UK\u2069","source":"s\u0007vc\t"})"
+        "\n");
+    ASSERT_EQ(run(Format::Text, &history), exitstatus::kSuccess);
+    const QString printed = QString::fromUtf8(out.data());
+    for (const QChar c : printed) {
+        EXPECT_TRUE(c == u'\n' ||
+                    (c.category() != QChar::Other_Control && c.direction() != QChar::DirRLO &&
+                     c != QChar(0x2067) && c != QChar(0x2069)))
+            << "U+" << QString::number(c.unicode(), 16).toStdString();
+    }
+    EXPECT_TRUE(printed.contains(QStringLiteral("]0;ownedEvil[2J[H]52;c;ZWNobyBoaQ== Org")))
+        << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("Leeds31m, UK"))) << printed.toStdString();
+
+    // JSON escapes them, and keeps what the file says.
+    out.buffer().clear();
+    out.seek(0);
+    ASSERT_EQ(run(Format::Json, &history), exitstatus::kSuccess);
+    EXPECT_FALSE(out.data().contains('\x1b'));
+    EXPECT_EQ(QJsonDocument::fromJson(out.data()).array()[0].toObject().value("city"),
+              QStringLiteral("\u202eLeeds\u009b31m"));
+}
+
+// One long cell is cut short: it neither pads every row to its width nor fills the terminal.
+TEST_F(HistoryCommandTest, ALongCellIsCutShortAndTheOutputStaysSmall) {
+    QByteArray file;
+    for (int i = 0; i < 100; ++i) {
+        file +=
+            R"({"time":"2026-12-01T08:00:00Z","address":"203.0.113.7","organisation":"Example",)"
+            R"("city":null,"country":null,"source":"svc"})"
+            "\n";
+    }
+    // Beyond the Basic Multilingual Plane too: the cut never splits a character.
+    const QString organisation =
+        QString(47, u'x') + QString::fromUtf8("\U0001F600") + QString(1024 * 1024, u'O');
+    file += R"({"time":"2026-12-02T08:00:00Z","address":"198.51.100.4","organisation":")" +
+            organisation.toUtf8() + R"(","city":null,"country":null,"source":"svc"})" + "\n";
+    history.load(file);
+    ASSERT_EQ(run(Format::Text, &history), exitstatus::kSuccess);
+    const QStringList lines = QString::fromUtf8(out.data()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 102);
+    EXPECT_LT(out.data().size(), 102 * 200);
+    EXPECT_EQ(lines[1].simplified(), local("2026-12-02T08:00:00Z") +
+                                         QStringLiteral(" 198.51.100.4 ") + QString(47, u'x') +
+                                         QStringLiteral("… svc"));
+    EXPECT_EQ(lines[2].indexOf(QStringLiteral("svc")), lines[1].indexOf(QStringLiteral("svc")));
+}
+
 TEST_F(HistoryCommandTest, AnEmptyHistoryPrintsNothingOrAnEmptyArray) {
     EXPECT_EQ(run(Format::Text, &history), exitstatus::kSuccess);
     EXPECT_TRUE(out.data().isEmpty());

@@ -37,7 +37,6 @@ AddressStatus instanceStatus(const QString& ip) {
 class StatusCommandTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        out.open(QIODevice::ReadWrite);
         err.open(QIODevice::ReadWrite);
         fakes.interfaceLister.records = {
             {QStringLiteral("eth0"), AddressFamily::IPv4, QStringLiteral("192.0.2.10"), false,
@@ -71,7 +70,7 @@ protected:
     }
 
     QStringList printedLines() const {
-        return QString::fromUtf8(out.data()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return QString::fromUtf8(out.taken).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
     static QJsonObject json(const QString& line) {
         return QJsonDocument::fromJson(line.toUtf8()).object();
@@ -80,7 +79,7 @@ protected:
     FakePlatform fakes;
     Platform platform;
     FakeRunningInstance instance;
-    QBuffer out;
+    FakeCommandOutput out;
     QBuffer err;
     std::unique_ptr<StatusCommand> command_;
     std::optional<int> exitCode;
@@ -106,7 +105,7 @@ TEST_F(StatusCommandTest, ARunningProgramThatDoesNotAnswerIsAnError) {
     instance.running = true;  // and no status
     run(Command::List);
     EXPECT_EQ(exitCode, 1);
-    EXPECT_TRUE(out.data().isEmpty());
+    EXPECT_TRUE(out.taken.isEmpty());
     EXPECT_EQ(err.data(), QByteArray("tarnwick: the running Tarnwick did not answer: Timeout\n"));
     EXPECT_TRUE(fakes.httpClient.requested.isEmpty());
 }
@@ -161,7 +160,7 @@ TEST_F(StatusCommandTest, AloneWithoutARouteItAnswersAtOnce) {
     run(Command::List);
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(fakes.httpClient.requested.isEmpty());
-    EXPECT_TRUE(QString::fromUtf8(out.data()).contains(QStringLiteral("Not Connected")));
+    EXPECT_TRUE(QString::fromUtf8(out.taken).contains(QStringLiteral("Not Connected")));
 }
 
 TEST_F(StatusCommandTest, AloneEveryServiceFailingStillAnswers) {
@@ -192,6 +191,101 @@ TEST_F(StatusCommandTest, WatchFollowsTheRunningProgramAndPrintsOnlyWhatIsNew) {
              R"({"class":"connected","text":"198.51.100.1","tooltip":"Other Org\nCity, Land"})",
              R"({"class":"disconnected","text":"Not Connected","tooltip":""})"}));
     EXPECT_EQ(standalonesMade, 0);
+}
+
+// A bar that stopped reading: of the changes meanwhile only the latest is printed once it reads
+// again; a line it has a part of is finished first, whole.
+TEST_F(StatusCommandTest, WatchPrintsOnlyTheLatestLineOnceItsReaderReadsAgain) {
+    const QByteArray first = "198.51.100.1\n";
+    struct Case {
+        const char* name;
+        qint64 room;  // what the reader takes before it stops reading
+        QByteArray printed;
+    };
+    for (const Case& tried : {Case{"nothing", 0, "198.51.100.99\n"},
+                              Case{"part of the first line", 5, first + "198.51.100.99\n"}}) {
+        SCOPED_TRACE(tried.name);
+        out.taken.clear();
+        out.room = tried.room;
+        instance.running = true;
+        instance.status = instanceStatus(QStringLiteral("198.51.100.1"));
+        run(Command::Watch, Format::Text);
+        for (int i = 2; i <= 99; ++i) {
+            instance.change(instanceStatus(QStringLiteral("198.51.100.%1").arg(i)));
+        }
+        EXPECT_TRUE(out.waitingForRoom);
+        EXPECT_EQ(out.taken, first.left(tried.room));
+        out.makeRoom();
+        EXPECT_EQ(out.taken, tried.printed);
+        EXPECT_FALSE(exitCode);
+    }
+}
+
+TEST_F(StatusCommandTest, WatchPrintsNothingWhenTheStateCameBackMeanwhile) {
+    out.room = 4;
+    instance.running = true;
+    instance.status = instanceStatus(QStringLiteral("198.51.100.1"));
+    run(Command::Watch, Format::Text);
+    instance.change(instanceStatus(QStringLiteral("198.51.100.2")));
+    instance.change(instanceStatus(QStringLiteral("198.51.100.1")));
+    out.makeRoom();
+    EXPECT_EQ(out.taken, "198.51.100.1\n");
+}
+
+// A bar that goes ends the watch as it ends it by closing the pipe; any other output that
+// cannot be written is an error.
+TEST_F(StatusCommandTest, WatchEndsWhenItsOutputEnds) {
+    struct Case {
+        CommandOutput::State state;
+        int exitCode;
+        QByteArray error;
+    };
+    for (const Case& tried :
+         {Case{CommandOutput::State::ReaderGone, 0, ""},
+          Case{CommandOutput::State::Failed, 1,
+               "tarnwick: cannot write the output: No space left on device\n"}}) {
+        out.taken.clear();
+        out.makeRoom(0);
+        err.buffer().clear();
+        err.seek(0);
+        exitCode.reset();
+        instance.running = true;
+        instance.status = instanceStatus(QStringLiteral("198.51.100.1"));
+        run(Command::Watch, Format::Text);
+        ASSERT_FALSE(exitCode);
+        out.end(tried.state, QStringLiteral("No space left on device"));
+        EXPECT_EQ(exitCode, tried.exitCode);
+        EXPECT_EQ(err.data(), tried.error);
+        // Nothing more is tried.
+        out.state = CommandOutput::State::Open;
+        out.makeRoom();
+        instance.change(instanceStatus(QStringLiteral("198.51.100.2")));
+        EXPECT_TRUE(out.taken.isEmpty());
+    }
+}
+
+TEST_F(StatusCommandTest, AOneShotCommandEndsOnceItsAnswerIsWritten) {
+    out.room = 3;
+    instance.running = true;
+    instance.status = instanceStatus(QStringLiteral("198.51.100.1"));
+    run(Command::Json);
+    EXPECT_FALSE(exitCode);
+    out.makeRoom();
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(json(QString::fromUtf8(out.taken)).value("external").toObject().value("ip"),
+              QStringLiteral("198.51.100.1"));
+}
+
+// The program that does not answer at first holds nothing up: its first answer is the first
+// line.
+TEST_F(StatusCommandTest, WatchPrintsOnceARunningProgramFirstAnswers) {
+    instance.running = true;  // and no status yet
+    run(Command::Watch, Format::Text);
+    EXPECT_TRUE(out.taken.isEmpty());
+    instance.change(instanceStatus(QStringLiteral("198.51.100.1")));
+    EXPECT_EQ(printedLines(), QStringList{QStringLiteral("198.51.100.1")});
+    EXPECT_EQ(standalonesMade, 0);
+    EXPECT_FALSE(exitCode);
 }
 
 TEST_F(StatusCommandTest, WatchWorksAloneWhileNoProgramRunsAndHandsOverWhenOneComes) {
