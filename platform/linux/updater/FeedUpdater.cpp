@@ -105,8 +105,7 @@ UpdateCheckResult FeedUpdater::evaluate(const HttpReply& reply) const {
             reply.statusCode == 0
                 ? tr("The update server could not be reached: %1.")
                       .arg(reply.error.isEmpty() ? tr("no answer") : reply.error)
-                : tr("The update server's answer could not be read: %1.")
-                      .arg(reply.error);
+                : tr("The update server's answer could not be read: %1.").arg(reply.error);
         return result;
     }
     if (reply.statusCode < 200 || reply.statusCode > 299) {
@@ -116,15 +115,14 @@ UpdateCheckResult FeedUpdater::evaluate(const HttpReply& reply) const {
     }
     const ReleaseFeedReading reading = readReleaseFeed(*reply.body);
     if (!reading.release) {
-        result.failure =
-            tr("The update information could not be used: %1.").arg(reading.problem);
+        result.failure = tr("The update information could not be used: %1.").arg(reading.problem);
         return result;
     }
     const std::optional<int> order =
         compareVersionNumbers(reading.release->version, currentVersion_);
     if (!order) {
-        result.failure = tr("This copy's version (%1) is not a version number.")
-                             .arg(currentVersion_);
+        result.failure =
+            tr("This copy's version (%1) is not a version number.").arg(currentVersion_);
         return result;
     }
     result.latest = *reading.release;
