@@ -95,15 +95,25 @@ void DBusMenuAdaptor::Event(int id, const QString& eventId, const QDBusVariant& 
     });
 }
 
-QList<int> DBusMenuAdaptor::EventGroup(const DBusMenuEventList& events) {
-    serveSameUserOnly(*this, this, [this, events](const QDBusMessage& call) {
-        QList<int> idErrors;
-        for (const DBusMenuEvent& event : events) {
-            if (!exporter_ || exporter_->handleEvent(event.id, event.eventId) ==
-                                  DBusMenuExporter::EventResult::UnknownId) {
-                idErrors.append(event.id);
-            }
+QList<int> DBusMenuAdaptor::eventGroup(const DBusMenuEventList& events) {
+    QList<int> idErrors;
+    for (const DBusMenuEvent& event : events) {
+        if (!exporter_ || exporter_->handleEvent(event.id, event.eventId) ==
+                              DBusMenuExporter::EventResult::UnknownId) {
+            idErrors.append(event.id);
         }
+    }
+    return idErrors;
+}
+
+QList<int> DBusMenuAdaptor::EventGroup(const DBusMenuEventList& events) {
+    // Over the bus the answer waits for the bus to name the caller's user; a caller in this
+    // process (the fuzzer) is answered at once.
+    if (!calledFromDBus()) {
+        return eventGroup(events);
+    }
+    serveSameUserOnly(*this, this, [this, events](const QDBusMessage& call) {
+        const QList<int> idErrors = eventGroup(events);
         if (!events.isEmpty() && idErrors.size() == events.size()) {
             return call.createErrorReply(kUnknownIdError,
                                          QStringLiteral("None of the menu items was found"));
@@ -114,6 +124,9 @@ QList<int> DBusMenuAdaptor::EventGroup(const DBusMenuEventList& events) {
 }
 
 bool DBusMenuAdaptor::AboutToShow(int id) {
+    if (!calledFromDBus()) {
+        return exporter_ && exporter_->aboutToShow(id).value_or(false);
+    }
     serveSameUserOnly(*this, this, [this, id](const QDBusMessage& call) {
         const std::optional<bool> needUpdate =
             exporter_ ? exporter_->aboutToShow(id) : std::nullopt;
@@ -122,33 +135,42 @@ bool DBusMenuAdaptor::AboutToShow(int id) {
     return false;
 }
 
-QList<int> DBusMenuAdaptor::AboutToShowGroup(const QList<int>& ids, QList<int>& /*idErrors*/) {
-    serveSameUserOnly(*this, this, [this, ids](const QDBusMessage& call) {
-        QList<int> updatesNeeded;
-        QList<int> idErrors;
-        // Each item once per group: every repeat of the root would otherwise close and reopen
-        // the menu, and a caller repeating it thousands of times stalls the program for
-        // seconds.
-        QSet<int> seen;
-        for (const int id : ids) {
-            if (seen.contains(id)) {
-                continue;
-            }
-            seen.insert(id);
-            const std::optional<bool> needUpdate =
-                exporter_ ? exporter_->aboutToShow(id) : std::nullopt;
-            if (!needUpdate) {
-                idErrors.append(id);
-            } else if (*needUpdate) {
-                updatesNeeded.append(id);
-            }
+DBusMenuAdaptor::Openings DBusMenuAdaptor::aboutToShowGroup(const QList<int>& ids) {
+    Openings openings;
+    // Each item once per group: every repeat of the root would otherwise close and reopen the
+    // menu, and a caller repeating it thousands of times stalls the program for seconds.
+    QSet<int> seen;
+    for (const int id : ids) {
+        if (seen.contains(id)) {
+            continue;
         }
-        if (!ids.isEmpty() && idErrors.size() == seen.size()) {
+        seen.insert(id);
+        const std::optional<bool> needUpdate =
+            exporter_ ? exporter_->aboutToShow(id) : std::nullopt;
+        if (!needUpdate) {
+            openings.idErrors.append(id);
+        } else if (*needUpdate) {
+            openings.updatesNeeded.append(id);
+        }
+    }
+    openings.distinctIds = seen.size();
+    return openings;
+}
+
+QList<int> DBusMenuAdaptor::AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors) {
+    if (!calledFromDBus()) {
+        Openings openings = aboutToShowGroup(ids);
+        idErrors = std::move(openings.idErrors);
+        return openings.updatesNeeded;
+    }
+    serveSameUserOnly(*this, this, [this, ids](const QDBusMessage& call) {
+        const Openings openings = aboutToShowGroup(ids);
+        if (!ids.isEmpty() && openings.idErrors.size() == openings.distinctIds) {
             return call.createErrorReply(kUnknownIdError,
                                          QStringLiteral("None of the menu items was found"));
         }
         return call.createReply(
-            {QVariant::fromValue(updatesNeeded), QVariant::fromValue(idErrors)});
+            {QVariant::fromValue(openings.updatesNeeded), QVariant::fromValue(openings.idErrors)});
     });
     return {};
 }

@@ -12,8 +12,8 @@
 // The com.canonical.dbusmenu face of a DBusMenuExporter, registered on the status item's bus
 // connection. Unknown ids are answered with an error; nothing a caller sends can crash it.
 // Events and openings are served for the user running the program alone (answered once the bus
-// has named the caller's user; other users get AccessDenied), so over the bus only: called
-// directly, they act but return nothing.
+// has named the caller's user; other users get AccessDenied); a caller in this process is
+// answered at once.
 class DBusMenuAdaptor : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
@@ -49,6 +49,13 @@ signals:
     void ItemActivationRequested(int id, uint timestamp);
 
 private:
+    struct Openings {
+        QList<int> updatesNeeded;
+        QList<int> idErrors;
+        qsizetype distinctIds = 0;
+    };
+    QList<int> eventGroup(const DBusMenuEventList& events);
+    Openings aboutToShowGroup(const QList<int>& ids);
     static QDBusMessage unknownIdReply(const QDBusMessage& call, int id);
     void replyUnknownId(int id);
 
