@@ -7,6 +7,7 @@
 #include "tests/e2e/ProgramProbe.h"
 #include "tests/integration/sni/SniTestSupport.h"
 #include "tests/support/Commands.h"
+#include "tests/support/Sanitizers.h"
 #include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
@@ -479,14 +480,19 @@ TEST_F(CommandLineTest, AWatchWhoseReaderDoesNotReadKeepsOnlyTheLatestLine) {
     }));
     const qint64 before = statusKb(watch.processId(), "VmRSS:");
 
-    owner.write("burst 300 500000\n");
+    // Under a sanitizer the command is several times slower and its resident memory says
+    // nothing: a shorter burst there, and the bound checked in the plain build alone.
+    const int changes = testsupport::kResidentMemoryIsMeaningful ? 300 : 30;
+    owner.write("burst " + QByteArray::number(changes) + " 500000\n");
     ASSERT_TRUE(ownerSays("done"));
     // What the program sent has all gone past the watch: it read its bus meanwhile.
     owner.write("City Bradford\n");
     ASSERT_TRUE(ownerSays("done"));
     testsupport::serveEventsFor(std::chrono::seconds(2));
     const qint64 peak = statusKb(watch.processId(), "VmHWM:");
-    EXPECT_LT(peak - before, 300 * 500 / 3) << "kB held, from " << before;
+    if (testsupport::kResidentMemoryIsMeaningful) {
+        EXPECT_LT(peak - before, 300 * 500 / 3) << "kB held, from " << before;
+    }
 
     read.clear();
     QList<QByteArray> lines;

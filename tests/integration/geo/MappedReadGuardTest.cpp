@@ -55,9 +55,11 @@ constexpr bool kSanitizerHandles = false;
 constexpr const char* kReport = "";
 #endif
 
+// A sanitizer reports the fault and exits, or aborts where abort_on_error is set.
 bool endedByTheFault(int status) {
     return (WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS) ||
-           (kSanitizerHandles && WIFEXITED(status) && WEXITSTATUS(status) != 0);
+           (kSanitizerHandles && ((WIFEXITED(status) && WEXITSTATUS(status) != 0) ||
+                                  (WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT)));
 }
 
 TEST(MappedReadGuardTest, PagesTheFileLostReadAsZerosAndTheGuardSaysSo) {

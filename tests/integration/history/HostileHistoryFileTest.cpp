@@ -5,6 +5,7 @@
 // bounded memory; `tarnwick --history` says in one line what is wrong.
 #include "platform/linux/history/FileAddressHistory.h"
 #include "tests/integration/history/HistoryWriter.h"
+#include "tests/support/Sanitizers.h"
 #include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
@@ -295,8 +296,10 @@ TEST_P(HostileHistoryFileTest, TheHistoryGoesOnWarnsOnceAndLosesNothing) {
     EXPECT_EQ(
         history.read().entries.size(),
         std::min<qsizetype>(read.entries.size() + appended.size(), AddressHistory::kMaxEntries));
-    // Both bounds hold in memory too, whatever the file is.
-    EXPECT_LT(peakMemoryKiB() - memoryBefore, 48 * 1024) << "KiB more at the peak";
+    // Both bounds hold in memory too, whatever the file is (where resident memory tells).
+    if (testsupport::kResidentMemoryIsMeaningful) {
+        EXPECT_LT(peakMemoryKiB() - memoryBefore, 48 * 1024) << "KiB more at the peak";
+    }
 
     if (hostile.warning) {
         ASSERT_EQ(historyWarnings.size(), 1) << historyWarnings.join(u'\n').toStdString();
