@@ -510,7 +510,7 @@ TEST_F(CommandLineTest, AWatchWhoseReaderDoesNotReadKeepsOnlyTheLatestLine) {
                     .toObject()
                     .value("organisation")
                     .toString()
-                    .startsWith(QStringLiteral("299 ")));
+                    .startsWith(QString::number(changes - 1) + u' '));
     watch.terminate();
     watch.waitForFinished();
     ::close(bar);
