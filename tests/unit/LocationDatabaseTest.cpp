@@ -23,14 +23,7 @@ class LocationDatabaseTest : public StatusItemManagerFixture {
 protected:
     void SetUp() override {
         fakes.withStatusPublisher = true;
-        menu = std::make_unique<QMenu>();
-        menu->addAction(QStringLiteral("Local IP Addresses"));
-        menu->addSeparator();
-        menu->addAction(QStringLiteral("External IP Address"));
-        menu->addSeparator();
-        menu->addAction(QStringLiteral("Quit Tarnwick"));
-        manager = std::make_unique<StatusItemManager>(fakes.platform(), builtInLookupServices({}));
-        manager->setMenu(menu.get());
+        createManager(builtInLookupServices({}));
         fakes.locationDatabase.places = {
             {QStringLiteral("203.0.113.7"),
              {QStringLiteral("Example Networks"), QStringLiteral("Leeds"),

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "statusmenu/MenuOperations.h"
 #include "statusitem/StatusItemManager.h"
+#include "statusmenu/MenuOperations.h"
 #include "tests/fakes/Fakes.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +20,19 @@ protected:
     void SetUp() override { createManager(); }
 
     void createManager() {
+        makeMenu();
+        manager = std::make_unique<StatusItemManager>(fakes.platform(),
+                                                      QUrl(QString::fromLatin1(kLookupUrl)));
+        manager->setMenu(menu.get());
+    }
+    // The same menu, with these lookup services in place of the one at kLookupUrl.
+    void createManager(const QList<LookupService>& services) {
+        makeMenu();
+        manager = std::make_unique<StatusItemManager>(fakes.platform(), services);
+        manager->setMenu(menu.get());
+    }
+
+    void makeMenu() {
         manager.reset();
         menu = std::make_unique<QMenu>();
         head = menu->addAction(QStringLiteral("Local IP Addresses"));
@@ -27,9 +40,6 @@ protected:
         between2 = menu->addAction(QStringLiteral("External IP Address"));
         tail1 = menu->addSeparator();
         tail2 = menu->addAction(QStringLiteral("Quit Tarnwick"));
-        manager = std::make_unique<StatusItemManager>(fakes.platform(),
-                                                      QUrl(QString::fromLatin1(kLookupUrl)));
-        manager->setMenu(menu.get());
     }
 
     // Sets up the controller as the main interface does.

@@ -98,14 +98,7 @@ protected:
             R"([{"name":")" + QByteArray(kMegabyte, 'N') +
             R"(","url":"https://long.test/","fields":{"ip":"ip","organisation":"org","city":"city","country":"country"}}])");
         ASSERT_TRUE(list.services.has_value()) << qPrintable(list.error);
-        menu = std::make_unique<QMenu>();
-        menu->addAction(QStringLiteral("Local IP Addresses"));
-        menu->addSeparator();
-        menu->addAction(QStringLiteral("External IP Address"));
-        menu->addSeparator();
-        menu->addAction(QStringLiteral("Quit Tarnwick"));
-        manager = std::make_unique<StatusItemManager>(fakes.platform(), *list.services);
-        manager->setMenu(menu.get());
+        createManager(*list.services);
         fakes.interfaceLister.records = {ipv4("eth0", "192.0.2.10", InterfaceKind::Ethernet)};
         awake();
     }
