@@ -10,6 +10,7 @@ struct LocalAddressRecord {
     QString interface;  // e.g. "enp3s0"
     QString address;    // numeric text
     QString kind;       // "Ethernet", "WiFi", "VPN" or "" for any other interface
+    bool up = true;     // false while its interface is down or has no carrier
 
     friend bool operator==(const LocalAddressRecord&, const LocalAddressRecord&) = default;
 };
@@ -25,6 +26,14 @@ struct ExternalAddressRecord {
     friend bool operator==(const ExternalAddressRecord&, const ExternalAddressRecord&) = default;
 };
 
+// Where the lookup of the external address stands, for what is said while no address is.
+enum class LookupState {
+    Idle,       // an address is held, or there is no route to look it up over
+    LookingUp,  // no address is held and a lookup is under way
+    Failed,     // every service failed the latest lookup
+    Off,        // lookups are off
+};
+
 // What the program knows of the machine's addresses, as its menu shows it: the local addresses
 // in menu order, the external address the panel and tooltip follow (the IPv4 answer, else the
 // IPv6 one), and the IPv6 lookup's own answer while IPv6 addresses are shown.
@@ -35,6 +44,7 @@ struct AddressStatus {
     bool reachable = false;  // the internet has a route (over IPv4, or IPv6 while shown)
     // False while the user is warned of an external address (IPv4 or IPv6) they do not expect.
     bool expected = true;
+    LookupState lookupState = LookupState::Idle;
 
     friend bool operator==(const AddressStatus&, const AddressStatus&) = default;
 };

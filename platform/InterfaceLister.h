@@ -21,6 +21,9 @@ struct InterfaceAddress {
     bool temporary = false;    // a privacy address, replaced every so often
     bool deprecated = false;   // still valid, no longer used for new connections
     bool tentative = false;    // duplicate address detection has not passed (or failed)
+    // The interface is administratively up and its operational state is not down (it has a
+    // carrier): an address on a link that is not is no live address.
+    bool up = true;
 
     friend bool operator==(const InterfaceAddress&, const InterfaceAddress&) = default;
 };
