@@ -37,6 +37,8 @@ ExternalAddressSection::ExternalAddressSection(const Platform& platform,
             &ExternalAddressSection::showAnswers);
     connect(addresses_, &ExternalAddresses::lookupsOff, this,
             &ExternalAddressSection::showLookupsOff);
+    connect(addresses_, &ExternalAddresses::lookingUp, this,
+            &ExternalAddressSection::showLookingUp);
     if (platform.addressHistory) {
         new AddressHistoryRecording(*addresses_, *platform.addressHistory, *platform.userDefaults,
                                     this);
@@ -67,20 +69,30 @@ void ExternalAddressSection::show(const std::optional<ReachabilityFlags>& flags,
     addresses_->lookUp(flags, ipv6Flags);
 }
 
+void ExternalAddressSection::showPlaceholder(const QString& text) {
+    setLines({{QStringLiteral("placeholder"), MenuLine::Kind::Placeholder, text, {}}});
+}
+
 void ExternalAddressSection::showNotConnected() {
-    setLines(
-        {{QStringLiteral("placeholder"), MenuLine::Kind::Placeholder, tr("Not Connected"), {}}});
+    showPlaceholder(tr("Not Connected"));
     address_.reset();
     answeringService_.clear();
     emit notConnected();
 }
 
 void ExternalAddressSection::showLookupsOff() {
-    setLines({{QStringLiteral("placeholder"), MenuLine::Kind::Placeholder, tr("Lookups off"), {}}});
+    showPlaceholder(tr("Lookups off"));
     // The next answer after lookups are on again is no change to notify of.
     address_.reset();
     answeringService_.clear();
     emit lookupsOff();
+}
+
+// Only while no answer is held: a lookup that confirms the address shown changes nothing.
+void ExternalAddressSection::showLookingUp() {
+    showPlaceholder(tr("Looking up…"));
+    answeringService_.clear();
+    emit lookingUp();
 }
 
 void ExternalAddressSection::handleLookupReply(const HttpReply& reply) {
@@ -106,9 +118,15 @@ std::optional<QString> ExternalAddressSection::ipv6Address() const {
 
 void ExternalAddressSection::showAnswers() {
     const std::optional<LookupAnswer>& primary = addresses_->primaryAnswer();
-    // Every lookup failed: the section empties and the address stays as it was.
     if (!primary) {
-        clear();
+        // The other family's lookup may still answer.
+        if (addresses_->isLookingUp()) {
+            showLookingUp();
+            return;
+        }
+        // Every lookup failed: no address is current, but the panel and the next change
+        // notification still go by the last one.
+        showPlaceholder(tr("No answer from the lookup services"));
         answeringService_.clear();
         emit failed();
         return;
@@ -120,12 +138,45 @@ void ExternalAddressSection::showAnswers() {
     notifyAddressChange(address_, address);
     address_ = address;
 
-    const bool showIpAddress = platform_.userDefaults->boolValue(settingskeys::kShowIpAddress);
     QStringList toolTip;
+    setLines(answerLines(*primary, &toolTip));
+    emit answered(toolTip);
+}
+
+// While no answer is held, a placeholder shows and there is nothing to warn of.
+void ExternalAddressSection::showWarning() {
+    if (const std::optional<LookupAnswer>& primary = addresses_->primaryAnswer()) {
+        QStringList toolTip;
+        setLines(answerLines(*primary, &toolTip));
+    }
+}
+
+QList<MenuLine> ExternalAddressSection::answerLines(const LookupAnswer& primary,
+                                                    QStringList* toolTip) const {
+    const bool showIpAddress = platform_.userDefaults->boolValue(settingskeys::kShowIpAddress);
     const std::optional<QString> secondAddress =
         addresses_->ipv4Answer() && addresses_->ipv6Answer() ? ipv6Address() : std::nullopt;
-    setLines(lines(record, secondAddress, showIpAddress, &toolTip));
-    emit answered(toolTip);
+    return warningLines() + lines(primary.address, secondAddress, showIpAddress, toolTip);
+}
+
+// Each reason names its address when both families' answers are unexpected.
+QList<MenuLine> ExternalAddressSection::warningLines() const {
+    const QList<UnexpectedAnswer> unexpected = addresses_->unexpectedAnswers();
+    if (unexpected.isEmpty()) {
+        return {};
+    }
+    QList<MenuLine> lines{
+        {QStringLiteral("unexpected"), MenuLine::Kind::Placeholder, tr("Unexpected address"), {}}};
+    for (const UnexpectedAnswer& answer : unexpected) {
+        for (const QString& reason : answer.reasons) {
+            const QString text =
+                unexpected.size() > 1
+                    ? tr("%1: %2").arg(answer.address.ip.value_or(QString()), reason)
+                    : reason;
+            lines.append({QStringLiteral("unexpected-reason"), MenuLine::Kind::Detail, text, {}});
+        }
+    }
+    return lines;
 }
 
 // The address line (and the IPv6 address's beside it), then the organisation and the location

@@ -16,13 +16,14 @@
 class ExternalAddresses;
 class ExternalAddressLookup;
 struct HttpReply;
-#include <QAction>
 class QMenu;
 
 // The menu's external section and the lookups behind it: the external address with its
 // organisation and location, looked up when the network is reachable, "Not Connected" when it
-// is not. With IPv6 shown, the IPv4 and the IPv6 address are looked up side by side, each while
-// its family has a route, and the IPv6 address shows as a second line.
+// is not, "Looking up…" while no address is shown and one is awaited, and a line saying so when
+// every service failed. While an address is unexpected, a line says so first, with the reasons
+// among the details. With IPv6 shown, the IPv4 and the IPv6 address are looked up side by side,
+// each while its family has a route, and the IPv6 address shows as a second line.
 class ExternalAddressSection : public AddressSection {
     Q_OBJECT
 public:
@@ -47,6 +48,8 @@ public:
     void handleLookupAnswer(const std::optional<LookupAnswer>& answer);
     // The IPv6 lookup's answer; nothing when every service failed.
     void handleIPv6LookupAnswer(const std::optional<LookupAnswer>& answer);
+    // The expected-address rules changed: the lines that tell an unexpected address follow.
+    void showWarning();
 
     // The address the panel, the tooltip and notifications follow: the IPv4 answer, else the
     // IPv6 one. Kept when a lookup fails; gone when the network is.
@@ -63,7 +66,9 @@ public:
 signals:
     // "Not Connected" shows.
     void notConnected();
-    // Every lookup failed: the section is empty.
+    // A lookup is under way and no address is held: "Looking up…" shows.
+    void lookingUp();
+    // Every lookup failed: the section says so, and no address shows.
     void failed();
     // Lookups are off: "Lookups off" shows, and no address.
     void lookupsOff();
@@ -74,10 +79,16 @@ signals:
 private:
     void showNotConnected();
     void showLookupsOff();
+    void showLookingUp();
     // The lines from the answers held now.
     void showAnswers();
+    void showPlaceholder(const QString& text);
+    // The warning's lines, then the answer's; the tooltip's lines go to toolTip.
+    QList<MenuLine> answerLines(const LookupAnswer& primary, QStringList* toolTip) const;
     QList<MenuLine> lines(const IPAddress& record, const std::optional<QString>& ipv6Address,
                           bool showIpAddress, QStringList* toolTip) const;
+    // "Unexpected address" and its reasons while an answer held is unexpected; else nothing.
+    QList<MenuLine> warningLines() const;
     void notifyAddressChange(const std::optional<QString>& previousAddress,
                              const QString& newAddress);
 

@@ -65,6 +65,8 @@ void ExternalAddresses::forgetAnswers() {
     ipv6Lookup_->cancel();
     ipv4Answer_.reset();
     ipv6Answer_.reset();
+    ipv4Failed_ = false;
+    ipv6Failed_ = false;
 }
 
 void ExternalAddresses::lookUp(const std::optional<ReachabilityFlags>& flags,
@@ -78,16 +80,16 @@ void ExternalAddresses::lookUp(const std::optional<ReachabilityFlags>& flags,
     const bool ipv6Shown = showsIPv6();
     const bool overIPv4 = flags && isNetworkReachable(*flags);
     const bool overIPv6 = ipv6Shown && ipv6Flags && isNetworkReachable(*ipv6Flags);
-    // Off, whatever the route: nothing is asked, and the routes still tell reachability.
-    if (!lookupsAllowed()) {
+    // The route is told as it is read, whatever the lookups do.
+    reachable_ = overIPv4 || overIPv6;
+    off_ = !lookupsAllowed();
+    if (off_) {
         forgetAnswers();
-        reachable_ = overIPv4 || overIPv6;
         emit lookupsOff();
         return;
     }
-    if (!overIPv4 && !overIPv6) {
+    if (!reachable_) {
         forgetAnswers();
-        reachable_ = false;
         emit notConnected();
         return;
     }
@@ -102,42 +104,57 @@ void ExternalAddresses::lookUp(const std::optional<ReachabilityFlags>& flags,
         lookup_->request();
     } else {
         lookup_->cancel();
-        dropped = ipv4Answer_.has_value();
+        dropped = ipv4Answer_.has_value() || ipv4Failed_;
         ipv4Answer_.reset();
+        ipv4Failed_ = false;
     }
     if (overIPv6) {
         ipv6LookupThroughVpn_ = ipv6Flags->testFlag(ReachabilityFlag::ThroughVpn);
         ipv6Lookup_->request();
     } else {
         ipv6Lookup_->cancel();
-        dropped = dropped || ipv6Answer_.has_value();
+        dropped = dropped || ipv6Answer_.has_value() || ipv6Failed_;
         ipv6Answer_.reset();
+        ipv6Failed_ = false;
     }
     // An address of a family without a route is no longer shown, whatever the other does.
     if (dropped) {
         emit answersChanged();
+    } else if (!primaryAnswer() && isLookingUp()) {
+        emit lookingUp();
     }
 }
 
-// A lookup is only made while its family has a route: its end, even a failed one, tells that
-// the internet was reachable.
 void ExternalAddresses::handleLookupAnswer(const std::optional<LookupAnswer>& answer) {
     ipv4Answer_ = withAddress(located(answer));
+    ipv4Failed_ = !ipv4Answer_;
     // Only the latest request's reply comes: it went over the route read for that request.
     ipv4AnswerThroughVpn_ = ipv4LookupThroughVpn_;
-    reachable_ = true;
     emit answersChanged();
 }
 
 void ExternalAddresses::handleIPv6LookupAnswer(const std::optional<LookupAnswer>& answer) {
     ipv6Answer_ = withAddress(located(answer));
+    ipv6Failed_ = !ipv6Answer_;
     ipv6AnswerThroughVpn_ = ipv6LookupThroughVpn_;
-    reachable_ = true;
     emit answersChanged();
 }
 
 bool ExternalAddresses::isLookingUp() const {
     return lookup_->isPending() || ipv6Lookup_->isPending();
+}
+
+LookupState ExternalAddresses::lookupState() const {
+    if (off_) {
+        return LookupState::Off;
+    }
+    if (!reachable_ || primaryAnswer()) {
+        return LookupState::Idle;
+    }
+    if (isLookingUp()) {
+        return LookupState::LookingUp;
+    }
+    return ipv4Failed_ || ipv6Failed_ ? LookupState::Failed : LookupState::Idle;
 }
 
 const std::optional<LookupAnswer>& ExternalAddresses::primaryAnswer() const {
@@ -158,6 +175,7 @@ AddressStatus ExternalAddresses::status(const QList<LocalAddressRecord>& local) 
         status.externalV6 = ipv6Answer_->address.ip.value_or(QString());
     }
     status.expected = unexpectedAnswers().isEmpty();
+    status.lookupState = lookupState();
     return status;
 }
 

@@ -58,6 +58,8 @@ public:
     const std::optional<LookupAnswer>& ipv6Answer() const { return ipv6Answer_; }
     // Whether an answer is awaited.
     bool isLookingUp() const;
+    // Where the lookup stands, for what is said while no address is held.
+    LookupState lookupState() const;
     bool showsIPv6() const;
 
     // Off, nothing is asked: the routes are still read, and there are no answers. Lookups are
@@ -82,6 +84,8 @@ signals:
     void answersChanged();
     // Lookups are not allowed: nothing was asked, and there are no answers.
     void lookupsOff();
+    // A lookup started while no address is held (the route came back, or after a failure).
+    void lookingUp();
 
 private:
     // Nothing in flight, no answer held.
@@ -101,9 +105,12 @@ private:
     bool ipv6LookupThroughVpn_ = false;
     bool ipv4AnswerThroughVpn_ = false;
     bool ipv6AnswerThroughVpn_ = false;
-    // Whether the internet had a route when the answers held now were looked up (or, with
-    // lookups off, when the route was last read): it changes with what is shown, not while the
-    // answers are awaited.
+    // Whether the internet had a route when it was last read: it never waits for an answer.
     bool reachable_ = false;
     bool lookupsEnabled_ = true;
+    // Whether lookups were off when the route was last read.
+    bool off_ = false;
+    // Whether every service failed each family's latest lookup.
+    bool ipv4Failed_ = false;
+    bool ipv6Failed_ = false;
 };

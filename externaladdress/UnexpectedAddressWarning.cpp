@@ -75,9 +75,19 @@ void UnexpectedAddressWarning::reassess() {
         }
         toldUnexpected_ = active;
     }
+    QStringList reasons;
+    for (const UnexpectedAnswer& answer : unexpected) {
+        reasons.append(answer.address.ip.value_or(QString()));
+        reasons.append(answer.reasons);
+    }
+    const bool reasonsChanged = reasons != reasons_;
+    reasons_ = reasons;
     if (active != active_) {
         active_ = active;
         emit activeChanged(active_);
+        emit changed();
+    } else if (reasonsChanged) {
+        emit changed();
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QStringList>
 #include <optional>
 
 class NotificationCenter;
@@ -23,6 +24,8 @@ public:
 
 signals:
     void activeChanged(bool active);
+    // Whether the warning is on or why changed (a rule changed while it stays on).
+    void changed();
 
 private:
     void reassess();
@@ -33,6 +36,8 @@ private:
     UserDefaults& settings_;
     NotificationCenter* notifications_;
     bool active_ = false;
+    // Each unexpected answer's address and reasons, as last assessed.
+    QStringList reasons_;
     // What the user was last told: nothing yet, or whether the address was unexpected. A time
     // without an answer tells nothing, so the same verdict after it is not told again.
     std::optional<bool> toldUnexpected_;

@@ -45,8 +45,13 @@ StatusItemManager::StatusItemManager(const Platform& platform, const QList<Looku
         setToolTipItems({tr("Not Connected")});
         schedulePublication();
     });
+    // The panel keeps what it showed: in address mode, the last address.
     connect(externalSection_, &ExternalAddressSection::failed, this, [this] {
-        setToolTipItems({});
+        setToolTipItems({tr("No answer from the lookup services")});
+        schedulePublication();
+    });
+    connect(externalSection_, &ExternalAddressSection::lookingUp, this, [this] {
+        setToolTipItems({tr("Looking up…")});
         schedulePublication();
     });
     connect(externalSection_, &ExternalAddressSection::answered, this,
@@ -57,7 +62,7 @@ StatusItemManager::StatusItemManager(const Platform& platform, const QList<Looku
         setToolTipItems({tr("Lookups off")});
         schedulePublication();
     });
-    connect(warning_, &UnexpectedAddressWarning::activeChanged, this,
+    connect(warning_, &UnexpectedAddressWarning::changed, this,
             &StatusItemManager::onWarningChanged);
     if (platform_.userDefaults) {
         connect(platform_.userDefaults, &UserDefaults::valueChanged, this,
@@ -308,20 +313,36 @@ void StatusItemManager::displayIpAddress() {
     if (!address) {
         return;
     }
+    panelAddress_ = *address;
     if (statusItem_) {
         statusItem_->setImage(BundleImage());
-        statusItem_->setTitle(*address);
     }
+    applyTitle();
 }
 
 void StatusItemManager::displayIcon() {
     BundleImage image = platform_.mainBundle->imageNamed(QStringLiteral("Icon"));
     // Drawn in the panel's own colours.
     image.setTemplate(true);
+    panelAddress_.reset();
     if (statusItem_) {
-        statusItem_->setTitle(QString());
         statusItem_->setImage(image);
     }
+    applyTitle();
+}
+
+// Hosts that draw labels show the title in the panel: beside the attention icon in icon mode,
+// in place of the icon in address mode, where the address stays last so it is read as ever.
+void StatusItemManager::applyTitle() {
+    if (!statusItem_) {
+        return;
+    }
+    QString title = panelAddress_.value_or(QString());
+    if (warning_->isActive()) {
+        title = panelAddress_ ? tr("Unexpected address: %1").arg(*panelAddress_)
+                              : tr("Unexpected address");
+    }
+    statusItem_->setTitle(title);
 }
 
 void StatusItemManager::resetToolTip() {
@@ -335,10 +356,12 @@ void StatusItemManager::setToolTipItems(const QStringList& lines) {
     applyToolTip();
 }
 
-void StatusItemManager::onWarningChanged(bool active) {
+void StatusItemManager::onWarningChanged() {
     if (statusItem_) {
-        statusItem_->setNeedsAttention(active);
+        statusItem_->setNeedsAttention(warning_->isActive());
     }
+    externalSection_->showWarning();
+    applyTitle();
     applyToolTip();
     schedulePublication();
 }
@@ -346,7 +369,7 @@ void StatusItemManager::onWarningChanged(bool active) {
 void StatusItemManager::applyToolTip() {
     QStringList lines = sectionToolTip_;
     if (warning_->isActive()) {
-        lines.prepend(tr("Unexpected external address"));
+        lines.prepend(tr("Unexpected address"));
     }
     // One change of the tooltip, one update: a rebuild that ends where it began sends nothing.
     if (toolTipSet_ && lines == toolTipItems_) {

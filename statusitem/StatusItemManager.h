@@ -118,7 +118,9 @@ private:
     void setRevealed(bool revealed);
     void setToolTipItems(const QStringList& lines);
     void applyToolTip();
-    void onWarningChanged(bool active);
+    void onWarningChanged();
+    // The panel's title: the address in address mode, led by the warning while it is on.
+    void applyTitle();
 
     Platform platform_;
     LocalAddressSection* localSection_;
@@ -134,6 +136,8 @@ private:
     QStringList sectionToolTip_;
     QStringList toolTipItems_;
     bool toolTipSet_ = false;
+    // The address the panel shows in place of the icon; none while the icon shows.
+    std::optional<QString> panelAddress_;
     bool showHiddenItems_ = false;
     QTimer publication_;
 };

@@ -99,14 +99,23 @@ TEST(MainInterfaceTest, WiresTheFixedItemsAndTheControllerAndDelegate) {
     emit main.menu().aboutToHide();
     EXPECT_FALSE(main.statusItemManager().showHiddenItems());
 
-    // Fixed items carry their actions.
-    main.menu().actions().at(7)->trigger();
+    // Fixed items carry their actions (the opening's lookup put "Looking up…" before them).
+    const auto fixedItem = [&main](const QString& text) {
+        for (QAction* action : main.menu().actions()) {
+            if (action->text() == text) {
+                return action;
+            }
+        }
+        ADD_FAILURE() << "no item " << text.toStdString();
+        return main.menu().actions().constLast();
+    };
+    fixedItem(QStringLiteral("Check for Updates…"))->trigger();
     EXPECT_EQ(fakes.updater.checks.size(), 1);
     // Refresh: the lookup the opening started is for the network as it was, so it goes and
     // another one takes its place.
     ASSERT_EQ(fakes.httpClient.pending.size(), 1u);
     const HttpClient::RequestId opening = fakes.httpClient.pending.front().id;
-    main.menu().actions().at(6)->trigger();
+    fixedItem(QStringLiteral("Refresh"))->trigger();
     EXPECT_EQ(fakes.httpClient.cancelled, QList<HttpClient::RequestId>{opening});
     EXPECT_TRUE(testsupport::waitUntil([&] {
         return fakes.httpClient.pending.size() == 1u &&
@@ -115,7 +124,7 @@ TEST(MainInterfaceTest, WiresTheFixedItemsAndTheControllerAndDelegate) {
 
     // "Preferences…" opens the window, made at that moment.
     ASSERT_EQ(main.delegate().preferences(), nullptr);
-    main.menu().actions().at(8)->trigger();
+    fixedItem(QStringLiteral("Preferences…"))->trigger();
     ASSERT_NE(main.delegate().preferences(), nullptr);
     EXPECT_TRUE(main.delegate().preferences()->view()->isVisible());
 }

@@ -211,7 +211,8 @@ TEST_F(IPv6AddressesTest, EachFamilyFailsOnItsOwn) {
     manager->updateExternalAddress();
     answer(kIPv4Url, "not json");
     answer(kIPv6Url, "not json");
-    EXPECT_TRUE(externalTitles().isEmpty()) << "both failed: the section empties";
+    EXPECT_EQ(externalTitles(), QStringList{"No answer from the lookup services#"})
+        << "both failed: no address is current";
     EXPECT_EQ(manager->externalAddress(), QStringLiteral("2001:db8::7")) << "and keeps the address";
 }
 

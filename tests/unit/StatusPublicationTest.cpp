@@ -5,6 +5,7 @@
 #include "externaladdress/LookupService.h"
 #include "platform/BoundedText.h"
 #include "platform/HistoryEntry.h"
+#include "settings/SettingsKeys.h"
 #include "tests/unit/StatusItemManagerFixture.h"
 
 #include <gtest/gtest.h>
@@ -56,22 +57,41 @@ TEST_F(StatusPublicationTest, ARouteThatGoesIsPublishedOnceWithBothSections) {
     EXPECT_EQ(published()[0], AddressStatus());
 }
 
-TEST_F(StatusPublicationTest, AReturningRouteIsPublishedWithItsAnswer) {
+// Reachable follows the route at once; the lookup's state tells what the address awaits.
+TEST_F(StatusPublicationTest, AReturningRouteIsPublishedAtOnceAndThenItsAnswer) {
     fakes.reachabilityProbe.flags = ReachabilityFlags();
     fakes.lastMonitor->postChange();
     settle();
+    ASSERT_EQ(published().size(), 1);
+    EXPECT_EQ(published()[0].lookupState, LookupState::Idle) << "no route, nothing to look up";
     fakes.reachabilityProbe.flags = ReachabilityFlags(ReachabilityFlag::Reachable);
     fakes.lastMonitor->postChange();
     settle();
-    // While the answer is awaited the menu still says "Not Connected", and so does the status.
     ASSERT_EQ(published().size(), 2);
-    EXPECT_FALSE(published()[1].reachable);
+    EXPECT_TRUE(published()[1].reachable) << "the route is back before any answer";
     EXPECT_FALSE(published()[1].external);
+    EXPECT_EQ(published()[1].lookupState, LookupState::LookingUp);
     fakes.httpClient.replyBody(kReply);
     settle();
     ASSERT_EQ(published().size(), 3);
     EXPECT_TRUE(published()[2].reachable);
     EXPECT_EQ(published()[2].external->ip, QStringLiteral("203.0.113.7"));
+    EXPECT_EQ(published()[2].lookupState, LookupState::Idle);
+
+    // A failed lookup is told as such, whatever was held before.
+    manager->refreshInBackground();
+    settle();
+    EXPECT_EQ(published().last().lookupState, LookupState::Idle) << "an address is still held";
+    fakes.httpClient.reply(HttpReply{std::nullopt, 0, QStringLiteral("timed out"), std::nullopt});
+    settle();
+    EXPECT_EQ(published().last().lookupState, LookupState::Failed);
+    EXPECT_TRUE(published().last().reachable);
+    EXPECT_FALSE(published().last().external);
+
+    fakes.userDefaults.setValue(settingskeys::kExternalLookups, false);
+    settle();
+    EXPECT_EQ(published().last().lookupState, LookupState::Off);
+    EXPECT_TRUE(published().last().reachable) << "lookups off still read the route";
 }
 
 TEST_F(StatusPublicationTest, ARefreshFromOutsideLooksUpWithoutOpeningTheMenu) {

@@ -19,6 +19,8 @@ constexpr const char* kHome =
     R"({"ip":"203.0.113.7","organisation":"Example Networks","city":"Leeds","country":"United Kingdom"})";
 
 const QString kUnexpectedTitle = QStringLiteral("Unexpected external address");
+// The first line of the tooltip, the menu's section and the title while the warning is on.
+const QString kUnexpected = QStringLiteral("Unexpected address");
 const QString kHomeUnexpected = QStringLiteral(
     "Your external IP address is 203.0.113.7 (Example Networks, Leeds, United Kingdom).\n"
     "Its organisation, Example Networks, is not one of: Mullvad VPN AB.");
@@ -74,8 +76,8 @@ TEST_F(UnexpectedAddressTest, WarnsOnceWhenItStartsAndOnceWhenItEnds) {
 
     answer(kHome);
     EXPECT_TRUE(item->needsAttention);
-    EXPECT_EQ(toolTipFirstLine(), kUnexpectedTitle);
-    EXPECT_EQ(item->toolTip, kUnexpectedTitle + QStringLiteral("\n203.0.113.7"));
+    EXPECT_EQ(toolTipFirstLine(), kUnexpected);
+    EXPECT_EQ(item->toolTip, kUnexpected + QStringLiteral("\n203.0.113.7"));
     EXPECT_EQ(notifications(), QStringList{kUnexpectedTitle + QLatin1Char('|') + kHomeUnexpected});
     EXPECT_FALSE(publishedExpected());
 
@@ -198,6 +200,80 @@ TEST_F(UnexpectedAddressTest, LookupsOffEndTheWarningWithoutANotification) {
     EXPECT_FALSE(item->needsAttention);
     EXPECT_EQ(item->toolTip, QStringLiteral("Lookups off"));
     EXPECT_EQ(notifications().size(), 1);
+}
+
+class UnexpectedAddressMenuTest : public UnexpectedAddressTest {
+protected:
+    QStringList section() const {
+        const QList<QAction*> items = manager->externalAddressItems();
+        return items.isEmpty() ? QStringList()
+                               : menuTitles().mid(indexOf(items.first()), items.size());
+    }
+};
+
+const QString kOrganisationReason =
+    QStringLiteral("Its organisation, Example Networks, is not one of: Mullvad VPN AB.");
+
+// In the menu, the tooltip and the title, in icon mode and in address mode; all gone when the
+// address is expected again.
+TEST_F(UnexpectedAddressMenuTest, TheWarningLeadsTheSectionTheToolTipAndTheTitle) {
+    // Icon mode first: the answers' own rebuild switches to address mode, not back.
+    for (const bool addressMode : {false, true}) {
+        SCOPED_TRACE(addressMode ? "address mode" : "icon mode");
+        fakes.userDefaults.values[settingskeys::kShowIpAddress] = addressMode;
+        answer(kHome);
+        EXPECT_EQ(section(), (QStringList{"Unexpected address#", "~" + kOrganisationReason + "#",
+                                          "203.0.113.7", "~Organisation: Example Networks#",
+                                          "~Location: Leeds, United Kingdom#"}));
+        EXPECT_EQ(toolTipFirstLine(), kUnexpected);
+        EXPECT_EQ(item->title,
+                  addressMode ? QStringLiteral("Unexpected address: 203.0.113.7") : kUnexpected);
+
+        // Revealed, the reason shows with the other details.
+        fakes.modifierKeys.modifiers = Qt::KeyboardModifiers(Qt::AltModifier);
+        manager->onMenuAboutToShow();
+        fakes.modifierKeys.modifiers = Qt::KeyboardModifiers();
+        fakes.httpClient.replyBody(kHome);
+        EXPECT_EQ(section().value(1), kOrganisationReason + "#");
+        manager->onMenuAboutToHide();
+
+        answer(kMullvad);
+        EXPECT_EQ(section(), (QStringList{"193.138.218.74", "~Organisation: Mullvad VPN AB#",
+                                          "~Location: Stockholm, Sweden#"}));
+        EXPECT_FALSE(item->toolTip.contains(kUnexpected));
+        EXPECT_EQ(item->title, addressMode ? QStringLiteral("193.138.218.74") : QString());
+    }
+}
+
+// A rule edited while the address stays unexpected: the reasons follow at once.
+TEST_F(UnexpectedAddressMenuTest, TheReasonsFollowTheRules) {
+    answer(kHome);
+    fakes.userDefaults.setValue(settingskeys::kExpectedCountries,
+                                QStringList{QStringLiteral("Sweden")});
+    EXPECT_TRUE(item->needsAttention);
+    EXPECT_EQ(section().mid(0, 3),
+              (QStringList{"Unexpected address#", "~" + kOrganisationReason + "#",
+                           "~Its country, United Kingdom, is not one of: Sweden.#"}));
+}
+
+// Both families' answers unexpected: each reason names its address.
+TEST_F(UnexpectedAddressMenuTest, EachReasonNamesItsAddressWhenBothAreUnexpected) {
+    const QUrl v4(QStringLiteral("https://four.test/"));
+    const QUrl v6(QStringLiteral("https://six.test/"));
+    LookupService six = LookupService::inLookupFormat(QStringLiteral("six"), v6);
+    six.family = ServiceFamily::ipv6;
+    createManager(QList{LookupService::inLookupFormat(QStringLiteral("four"), v4), six});
+    awake();
+    fakes.userDefaults.values[settingskeys::kShowIPv6Addresses] = true;
+    fakes.reachabilityProbe.flags = kRoute;
+    fakes.reachabilityProbe.ipv6Flags = kRoute;
+    manager->updateExternalAddress();
+    ASSERT_EQ(fakes.httpClient.pending.size(), 2u);
+    fakes.httpClient.replyBody(kHome, 200, fakes.httpClient.pending[0].url == v4 ? 0 : 1);
+    fakes.httpClient.replyBody(R"({"ip":"2001:db8::7","organisation":"Example Networks"})");
+    EXPECT_EQ(section().mid(0, 3),
+              (QStringList{"Unexpected address#", "~203.0.113.7: " + kOrganisationReason + "#",
+                           "~2001:db8::7: " + kOrganisationReason + "#"}));
 }
 
 }  // namespace

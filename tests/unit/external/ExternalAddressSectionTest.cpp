@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The external section, tooltip and address mode, on fakes and a real offscreen menu.
-#include "settings/SettingsKeys.h"
 #include "externaladdress/LookupService.h"
+#include "settings/SettingsKeys.h"
 #include "tests/support/Wait.h"
 #include "tests/unit/StatusItemManagerFixture.h"
 
@@ -56,7 +56,7 @@ TEST_F(ExternalAddressSectionTest, TheExampleWithTwoLocalLines) {
     ASSERT_EQ(manager->localAddressItems().size(), 2);
     ASSERT_EQ(fakes.httpClient.pending.size(), 1u);
     EXPECT_EQ(fakes.httpClient.requested.value(0), QUrl(QString::fromLatin1(kLookupUrl)));
-    EXPECT_TRUE(manager->externalAddressItems().isEmpty()) << "nothing before the reply";
+    EXPECT_EQ(section(), QStringList{"Looking up…#"}) << "before the reply";
 
     fakes.httpClient.replyBody(kAllFour);
 
@@ -113,6 +113,9 @@ TEST_P(ExternalAddressReplyTest, BuildsSectionToolTipAndTitle) {
 }
 
 const QString kAddress = QStringLiteral("203.0.113.7");
+// A reply without an address is a failed lookup.
+constexpr const char* kFailedText = "No answer from the lookup services";
+constexpr const char* kFailedLine = "No answer from the lookup services#";
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, ExternalAddressReplyTest,
@@ -180,16 +183,34 @@ INSTANTIATE_TEST_SUITE_P(
                   R"({"ip":"203.0.113.7 <a href='https://x.test/'>click</a>"})",
                   200,
                   true,
-                  {},
-                  "",
+                  {kFailedLine},
+                  kFailedText,
                   std::nullopt},
-        ReplyCase{"Status500WithAGoodBody", kAllFour, 500, false, {}, "", std::nullopt},
-        ReplyCase{"IpNull", R"({"ip":null,"city":"Leeds"})", 200, true, {}, "", std::nullopt},
-        ReplyCase{"EmptyObject", "{}", 200, false, {}, "", std::nullopt},
+        ReplyCase{"Status500WithAGoodBody",
+                  kAllFour,
+                  500,
+                  false,
+                  {kFailedLine},
+                  kFailedText,
+                  std::nullopt},
+        ReplyCase{"IpNull",
+                  R"({"ip":null,"city":"Leeds"})",
+                  200,
+                  true,
+                  {kFailedLine},
+                  kFailedText,
+                  std::nullopt},
+        ReplyCase{"EmptyObject", "{}", 200, false, {kFailedLine}, kFailedText, std::nullopt},
+        ReplyCase{"HtmlErrorPage",
+                  "<html>Too Many Requests</html>",
+                  429,
+                  false,
+                  {kFailedLine},
+                  kFailedText,
+                  std::nullopt},
         ReplyCase{
-            "HtmlErrorPage", "<html>Too Many Requests</html>", 429, false, {}, "", std::nullopt},
-        ReplyCase{"IpOfAWrongType", R"({"ip":42})", 200, false, {}, "", std::nullopt},
-        ReplyCase{"NoBody", std::nullopt, 0, true, {}, "", std::nullopt}),
+            "IpOfAWrongType", R"({"ip":42})", 200, false, {kFailedLine}, kFailedText, std::nullopt},
+        ReplyCase{"NoBody", std::nullopt, 0, true, {kFailedLine}, kFailedText, std::nullopt}),
     [](const ::testing::TestParamInfo<ReplyCase>& test) { return std::string(test.param.name); });
 
 TEST_F(ExternalAddressSectionTest, TheNextReplyUpdatesTheSectionInPlace) {
@@ -230,16 +251,18 @@ TEST_F(ExternalAddressSectionTest, AnIdenticalReplyChangesNothing) {
 
 TEST_F(ExternalAddressSectionTest, EachChangeOfTheToolTipSetsItOnce) {
     start();
-    fakes.httpClient.replyBody(kAllFour);
+    EXPECT_EQ(item->toolTip, QStringLiteral("Looking up…"));
     EXPECT_EQ(item->toolTipSets, 1);
-    lookUp(R"({"ip":"198.51.100.4"})");
+    fakes.httpClient.replyBody(kAllFour);
     EXPECT_EQ(item->toolTipSets, 2);
     lookUp(R"({"ip":"198.51.100.4"})");
-    EXPECT_EQ(item->toolTipSets, 2);
+    EXPECT_EQ(item->toolTipSets, 3);
+    lookUp(R"({"ip":"198.51.100.4"})");
+    EXPECT_EQ(item->toolTipSets, 3);
     fakes.reachabilityProbe.flags = ReachabilityFlags();
     manager->updateExternalAddress();
     EXPECT_EQ(item->toolTip, QStringLiteral("Not Connected"));
-    EXPECT_EQ(item->toolTipSets, 3);
+    EXPECT_EQ(item->toolTipSets, 4);
 }
 
 // A slow reply for the network as it was, and a fast one after it changed: only the second
@@ -312,7 +335,7 @@ TEST_F(ExternalAddressSectionTest, AReplyWhileRevealedShowsItsDetailLinesUntilTh
               (QStringList{"198.51.100.4", "~Organisation: Other#", "~Location: Oslo#"}));
 }
 
-TEST_F(ExternalAddressSectionTest, AFailedRequestEmptiesTheSectionAndKeepsTheAddress) {
+TEST_F(ExternalAddressSectionTest, AFailedLookupSaysSoAndThePanelKeepsTheAddress) {
     setShowIpAddress(true);
     start();
     fakes.httpClient.replyBody(kAllFour);
@@ -321,11 +344,10 @@ TEST_F(ExternalAddressSectionTest, AFailedRequestEmptiesTheSectionAndKeepsTheAdd
     manager->updateExternalAddress();
     fakes.httpClient.reply(HttpReply{std::nullopt, 0, QStringLiteral("timed out"), std::nullopt});
 
-    EXPECT_TRUE(manager->externalAddressItems().isEmpty());
     EXPECT_TRUE(manager->externalAddressHiddenItems().isEmpty());
-    EXPECT_EQ(section(), QStringList());
-    EXPECT_EQ(menu->actions().size(), 5 + 2) << "no placeholder either";
-    EXPECT_EQ(item->toolTip, QString());
+    EXPECT_EQ(section(), QStringList{"No answer from the lookup services#"});
+    EXPECT_EQ(menu->actions().size(), 5 + 2 + 1);
+    EXPECT_EQ(item->toolTip, QStringLiteral("No answer from the lookup services"));
     EXPECT_EQ(item->title, QStringLiteral("203.0.113.7"));
     EXPECT_EQ(manager->externalAddress(), QStringLiteral("203.0.113.7"));
 }
@@ -419,7 +441,7 @@ TEST_F(ExternalAddressSectionTest, AsksTheFirstServiceOverIPv4AndReadsItsShape) 
     lookUp(kAllFour);
     EXPECT_EQ(section(), (QStringList{"203.0.113.7", "~Location: Leeds, United Kingdom#"}));
     lookUp(R"({"ipAddress":"203.0.113.7"})");
-    EXPECT_EQ(section(), QStringList());
+    EXPECT_EQ(section(), QStringList{"No answer from the lookup services#"});
     EXPECT_EQ(manager->answeringService(), QString());
 }
 
