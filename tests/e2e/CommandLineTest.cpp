@@ -98,6 +98,8 @@ public:
             return lines().size() >= count;
         });
     }
+    // What the command printed so far, read without waiting.
+    void read() { lines_ += process_.readAllStandardOutput(); }
     QList<QByteArray> lines() const {
         QList<QByteArray> all = lines_.split('\n');
         all.removeAll(QByteArray());
@@ -326,17 +328,33 @@ TEST_F(CommandLineTest, WatchPrintsALineForEachChange) {
     EXPECT_TRUE(jsonOf(json.lines().at(2)).value("external").isNull());
     ASSERT_TRUE(waybar.waitForLines(2));
 
+    // The route's return is told at once, before the lookup over it answers.
     restoreRoute();
-    ASSERT_TRUE(json.waitForLines(4));
-    EXPECT_EQ(jsonOf(json.lines().at(3)).value("external").toObject().value("ip").toString(),
-              QStringLiteral("203.0.113.7"));
-    ASSERT_TRUE(waybar.waitForLines(3));
-    EXPECT_EQ(
-        waybar.lines(),
-        (QList<QByteArray>{
-            R"({"class":"connected","text":"203.0.113.7","tooltip":"Example Networks\nLeeds, United Kingdom"})",
-            R"({"class":"disconnected","text":"Not Connected","tooltip":""})",
-            R"({"class":"connected","text":"203.0.113.7","tooltip":"Example Networks\nLeeds, United Kingdom"})"}));
+    const auto answered = [](const QByteArray& line) {
+        return jsonOf(line).value("external").toObject().value("ip").toString() ==
+               QStringLiteral("203.0.113.7");
+    };
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        json.read();
+        return json.lines().size() > 3 && answered(json.lines().constLast());
+    })) << json.lines().join('\n').toStdString();
+    const QList<QByteArray> afterReturn = json.lines().mid(3);
+    ASSERT_GE(afterReturn.size(), 2) << "the route's return, then the answer";
+    EXPECT_TRUE(jsonOf(afterReturn.at(0)).value("reachable").toBool());
+    EXPECT_TRUE(jsonOf(afterReturn.at(0)).value("external").isNull());
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        waybar.read();
+        return waybar.lines().size() > 2 && waybar.lines().constLast().contains("203.0.113.7");
+    }));
+    const QByteArray shown =
+        R"({"class":"connected","text":"203.0.113.7","tooltip":"Example Networks\nLeeds, United Kingdom"})";
+    const QList<QByteArray> bar = waybar.lines();
+    EXPECT_EQ(bar.constFirst(), shown);
+    EXPECT_EQ(bar.value(1), R"({"class":"disconnected","text":"Not Connected","tooltip":""})");
+    EXPECT_EQ(bar.constLast(), shown);
+    for (const QByteArray& line : bar.mid(2, bar.size() - 3)) {
+        EXPECT_TRUE(line.startsWith(R"({"class":"connected")")) << line.toStdString();
+    }
     // What a bar gets across the route's removal and return.
     std::cout << "--watch --format waybar:\n";
     for (const QByteArray& line : waybar.lines()) {
@@ -585,10 +603,37 @@ TEST_F(CommandLineTest, AnUnexpectedAddressDrawsAttentionAndNotifiesWhenItStarts
                           QStringLiteral("org.kde.StatusNotifierItem"), QString::fromLatin1(name))
             .value_or(QVariant());
     };
-    const auto toolTipBody = [&] {
+    const auto itemToolTip = [&] {
         SniToolTip toolTip;
         itemProperty("ToolTip").value<QDBusArgument>() >> toolTip;
-        return toolTip.body;
+        return toolTip;
+    };
+    const auto toolTipBody = [&] { return itemToolTip().body; };
+    // The external section's labels as GetLayout gives them, up to the next separator; hidden
+    // lines are marked with a leading '~', disabled ones with a trailing '#'.
+    const auto externalSection = [&] {
+        QStringList labels;
+        bool inSection = false;
+        for (const DBusMenuLayoutItem& child : host_->layout(item).children) {
+            const QVariantMap& p = child.properties;
+            QString label = p.value(QStringLiteral("label")).toString();
+            if (inSection && p.value(QStringLiteral("type")).toString() == "separator") {
+                break;
+            }
+            if (inSection) {
+                if (p.contains(QStringLiteral("visible")) &&
+                    !p.value(QStringLiteral("visible")).toBool()) {
+                    label.prepend(u'~');
+                }
+                if (p.contains(QStringLiteral("enabled")) &&
+                    !p.value(QStringLiteral("enabled")).toBool()) {
+                    label.append(u'#');
+                }
+                labels.append(label);
+            }
+            inSection = inSection || label == QStringLiteral("External IP Address");
+        }
+        return labels;
     };
     // (title, body) of each Notify the server received.
     const auto notified = [&] {
@@ -630,7 +675,14 @@ TEST_F(CommandLineTest, AnUnexpectedAddressDrawsAttentionAndNotifiesWhenItStarts
         [&] { return itemProperty("Status").toString() == "NeedsAttention"; }));
     EXPECT_EQ(host_->signalsNamed(QStringLiteral("NewStatus")).size(), 1);
     EXPECT_FALSE(demarshalled<IconPixmapList>(itemProperty("AttentionIconPixmap")).isEmpty());
-    EXPECT_EQ(toolTipBody(), "Unexpected external address\n198.51.100.4");
+    EXPECT_EQ(toolTipBody(), "Unexpected address\n198.51.100.4");
+    // This watcher's host draws no label: the title is the item's name and its tooltip's title.
+    EXPECT_EQ(itemProperty("Title").toString(), "Unexpected address");
+    EXPECT_EQ(itemToolTip().title, "Unexpected address");
+    EXPECT_EQ(
+        externalSection(),
+        (QStringList{"Unexpected address#", "~Its country, Norway, is not one of: GB.#",
+                     "198.51.100.4", "~Organisation: Other Net#", "~Location: Oslo, Norway#"}));
     EXPECT_FALSE(property(QStringLiteral("Expected")).toBool());
     EXPECT_FALSE(
         jsonOf(runTarnwick({QStringLiteral("--json")}).out).value("expected").toBool(true));
@@ -645,6 +697,10 @@ TEST_F(CommandLineTest, AnUnexpectedAddressDrawsAttentionAndNotifiesWhenItStarts
     ASSERT_TRUE(
         testsupport::waitUntil([&] { return itemProperty("Status").toString() == "Active"; }));
     EXPECT_EQ(toolTipBody(), "203.0.113.7");
+    EXPECT_EQ(itemProperty("Title").toString(), "Tarnwick");
+    EXPECT_EQ(itemToolTip().title, "Tarnwick");
+    EXPECT_EQ(externalSection(), (QStringList{"203.0.113.7", "~Organisation: Example Networks#",
+                                              "~Location: Leeds, United Kingdom#"}));
     EXPECT_TRUE(property(QStringLiteral("Expected")).toBool());
     testsupport::serveEventsFor(std::chrono::seconds(1));
     EXPECT_EQ(notified().size(), 2) << "one notification each way, nothing more";
