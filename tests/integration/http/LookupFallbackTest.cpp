@@ -172,9 +172,9 @@ TEST_F(LookupFallbackTest, EveryServiceFailingEndsInTheFailurePath) {
     ASSERT_EQ(externalSection(), kGoodSection);
 
     ASSERT_TRUE(openAndWait());
-    EXPECT_EQ(externalSection(), QStringList());
+    EXPECT_EQ(externalSection(), QStringList{"No answer from the lookup services"});
     EXPECT_EQ(manager->answeringService(), QString());
-    EXPECT_EQ(manager->toolTipItems(), QStringList());
+    EXPECT_EQ(manager->toolTipItems(), QStringList{"No answer from the lookup services"});
     EXPECT_EQ(requestsFor(QStringLiteral("/not-json")), 1);
     EXPECT_EQ(requestsFor(QStringLiteral("/status500")), 1);
 }

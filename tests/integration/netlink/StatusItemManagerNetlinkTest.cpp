@@ -119,4 +119,41 @@ TEST_F(StatusItemManagerNetlinkTest, TheVpnRuleFollowsTheRouteOfEachLookup) {
     ::close(tun);
 }
 
+// The lookup never answers (the client holds every request): the route's loss and return are
+// still shown as the kernel tells them, without waiting for it.
+TEST_F(StatusItemManagerNetlinkTest, TheRouteRemovedAndRestoredWhileTheLookupHangs) {
+    addVethPair("v0", "v0peer");
+    ipBatch({"addr add 10.9.0.2/24 dev v0", "route add default via 10.9.0.1"});
+    startManager();
+    const auto section = [this] {
+        QStringList titles;
+        for (const QAction* line : manager->externalAddressItems()) {
+            titles.append(menuops::itemTitle(*line));
+        }
+        return titles;
+    };
+    const QStringList lookingUp{QStringLiteral("Looking up…")};
+    ASSERT_TRUE(testsupport::waitUntil([&] { return section() == lookingUp; }))
+        << qPrintable(section().join(' '));
+    ASSERT_FALSE(fakes.httpClient.pending.empty());
+    EXPECT_TRUE(manager->addressStatus().reachable);
+
+    ip({"route", "del", "default"});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return section() == QStringList{"Not Connected"}; }))
+        << qPrintable(section().join(' '));
+    EXPECT_FALSE(manager->addressStatus().reachable);
+    EXPECT_EQ(fakes.statusBar.lastItem->toolTip, QStringLiteral("Not Connected"));
+
+    const qsizetype asked = fakes.httpClient.requested.size();
+    ip({"route", "add", "default", "via", "10.9.0.1"});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return section() == lookingUp; }))
+        << qPrintable(section().join(' '));
+    EXPECT_TRUE(manager->addressStatus().reachable);
+    EXPECT_EQ(manager->addressStatus().lookupState, LookupState::LookingUp);
+    EXPECT_EQ(fakes.statusBar.lastItem->toolTip, QStringLiteral("Looking up…"));
+    // A lookup over the returned route is under way, and it still has no answer.
+    EXPECT_TRUE(testsupport::waitUntil([&] { return fakes.httpClient.requested.size() > asked; }));
+    EXPECT_EQ(section(), lookingUp);
+}
+
 }  // namespace
