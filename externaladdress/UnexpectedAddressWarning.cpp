@@ -80,13 +80,9 @@ void UnexpectedAddressWarning::reassess() {
         reasons.append(answer.address.ip.value_or(QString()));
         reasons.append(answer.reasons);
     }
-    const bool reasonsChanged = reasons != reasons_;
-    reasons_ = reasons;
-    if (active != active_) {
+    if (active != active_ || reasons != reasons_) {
         active_ = active;
-        emit activeChanged(active_);
-        emit changed();
-    } else if (reasonsChanged) {
+        reasons_ = reasons;
         emit changed();
     }
 }

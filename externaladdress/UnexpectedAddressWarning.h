@@ -23,8 +23,7 @@ public:
     bool isActive() const { return active_; }
 
 signals:
-    void activeChanged(bool active);
-    // Whether the warning is on or why changed (a rule changed while it stays on).
+    // Whether the warning is on changed, or why it is (a rule changed while it stays on).
     void changed();
 
 private:

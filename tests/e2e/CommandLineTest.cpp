@@ -167,6 +167,44 @@ protected:
         return host_->tryProperty(kService, kPath, kInterface, name).value_or(QVariant());
     }
 
+    // The external section's labels as GetLayout of the item's menu gives them, up to the next
+    // separator; hidden lines are marked with a leading '~', disabled ones with a trailing '#'.
+    QStringList externalSectionOf(const QString& item) {
+        QStringList labels;
+        bool inSection = false;
+        for (const DBusMenuLayoutItem& child : host_->layout(item).children) {
+            const QVariantMap& p = child.properties;
+            QString label = p.value(QStringLiteral("label")).toString();
+            if (inSection && p.value(QStringLiteral("type")).toString() == "separator") {
+                break;
+            }
+            if (inSection) {
+                if (p.contains(QStringLiteral("visible")) &&
+                    !p.value(QStringLiteral("visible")).toBool()) {
+                    label.prepend(u'~');
+                }
+                if (p.contains(QStringLiteral("enabled")) &&
+                    !p.value(QStringLiteral("enabled")).toBool()) {
+                    label.append(u'#');
+                }
+                labels.append(label);
+            }
+            inSection = inSection || label == QStringLiteral("External IP Address");
+        }
+        return labels;
+    }
+    QVariant itemProperty(const QString& item, const char* name) {
+        return host_
+            ->tryProperty(item, QStringLiteral("/StatusNotifierItem"),
+                          QStringLiteral("org.kde.StatusNotifierItem"), QString::fromLatin1(name))
+            .value_or(QVariant());
+    }
+    QString toolTipBodyOf(const QString& item) {
+        SniToolTip toolTip;
+        itemProperty(item, "ToolTip").value<QDBusArgument>() >> toolTip;
+        return toolTip.body;
+    }
+
     // The instance's properties, in the command's JSON form.
     QJsonObject propertiesAsJson() {
         const QDBusMessage reply =
@@ -609,32 +647,7 @@ TEST_F(CommandLineTest, AnUnexpectedAddressDrawsAttentionAndNotifiesWhenItStarts
         return toolTip;
     };
     const auto toolTipBody = [&] { return itemToolTip().body; };
-    // The external section's labels as GetLayout gives them, up to the next separator; hidden
-    // lines are marked with a leading '~', disabled ones with a trailing '#'.
-    const auto externalSection = [&] {
-        QStringList labels;
-        bool inSection = false;
-        for (const DBusMenuLayoutItem& child : host_->layout(item).children) {
-            const QVariantMap& p = child.properties;
-            QString label = p.value(QStringLiteral("label")).toString();
-            if (inSection && p.value(QStringLiteral("type")).toString() == "separator") {
-                break;
-            }
-            if (inSection) {
-                if (p.contains(QStringLiteral("visible")) &&
-                    !p.value(QStringLiteral("visible")).toBool()) {
-                    label.prepend(u'~');
-                }
-                if (p.contains(QStringLiteral("enabled")) &&
-                    !p.value(QStringLiteral("enabled")).toBool()) {
-                    label.append(u'#');
-                }
-                labels.append(label);
-            }
-            inSection = inSection || label == QStringLiteral("External IP Address");
-        }
-        return labels;
-    };
+    const auto externalSection = [&] { return externalSectionOf(item); };
     // (title, body) of each Notify the server received.
     const auto notified = [&] {
         QList<QStringList> calls;
@@ -704,6 +717,42 @@ TEST_F(CommandLineTest, AnUnexpectedAddressDrawsAttentionAndNotifiesWhenItStarts
     EXPECT_TRUE(property(QStringLiteral("Expected")).toBool());
     testsupport::serveEventsFor(std::chrono::seconds(1));
     EXPECT_EQ(notified().size(), 2) << "one notification each way, nothing more";
+}
+
+// A lookup that fails and one that hangs, as the desktop and scripts see them: the line in the
+// menu, the tooltip, and Reachable following the route without waiting.
+TEST_F(CommandLineTest, TheMenuTellsAFailedLookupAndOneUnderWay) {
+    startInstance();
+    registerSniTypes();
+    const QString item = e2e::waitForRegisteredItem(*host_, *program_).section(u'/', 0, 0);
+    ASSERT_FALSE(item.isEmpty());
+
+    double_.setReply("<html>Bad Gateway</html>");
+    host_->call(kService, kPath, kInterface, QStringLiteral("Refresh"));
+    const QStringList failed{"No answer from the lookup services#"};
+    ASSERT_TRUE(testsupport::waitUntil([&] { return externalSectionOf(item) == failed; }))
+        << externalSectionOf(item).join(u'|').toStdString();
+    EXPECT_EQ(toolTipBodyOf(item), "No answer from the lookup services");
+    EXPECT_TRUE(property(QStringLiteral("ExternalAddress")).toString().isEmpty());
+    EXPECT_TRUE(property(QStringLiteral("Reachable")).toBool());
+
+    removeRoute();
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return externalSectionOf(item) == QStringList{"Not Connected#"}; }));
+    EXPECT_FALSE(property(QStringLiteral("Reachable")).toBool());
+
+    // The lookup over the returned route takes its time: the menu says so meanwhile.
+    double_.setReply(kReply);
+    double_.setDelay(20);
+    restoreRoute();
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return externalSectionOf(item) == QStringList{"Looking up…#"};
+    })) << externalSectionOf(item).join(u'|').toStdString();
+    EXPECT_EQ(toolTipBodyOf(item), "Looking up…");
+    EXPECT_TRUE(property(QStringLiteral("Reachable")).toBool());
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return double_.log().value(QStringLiteral("in_flight")).toInt() == 1; }));
+    EXPECT_EQ(externalSectionOf(item), QStringList{"Looking up…#"}) << "while it is in flight";
 }
 
 // With a location database, the command alone asks an address-echo service only and takes the
