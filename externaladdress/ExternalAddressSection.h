@@ -48,7 +48,7 @@ public:
     void handleLookupAnswer(const std::optional<LookupAnswer>& answer);
     // The IPv6 lookup's answer; nothing when every service failed.
     void handleIPv6LookupAnswer(const std::optional<LookupAnswer>& answer);
-    // The expected-address rules changed: the lines that tell an unexpected address follow.
+    // The warning came, went or has other reasons (a rule changed): its lines follow.
     void showWarning();
 
     // The address the panel, the tooltip and notifications follow: the IPv4 answer, else the

@@ -84,7 +84,8 @@ signals:
     void answersChanged();
     // Lookups are not allowed: nothing was asked, and there are no answers.
     void lookupsOff();
-    // A lookup started while no address is held (the route came back, or after a failure).
+    // A lookup is under way while no address is held (the route came back, lookups came on,
+    // or a lookup is asked again after a failure).
     void lookingUp();
 
 private:
