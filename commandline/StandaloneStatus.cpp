@@ -72,6 +72,10 @@ AddressStatus StandaloneStatus::status() const {
             status.lookupState = LookupState::Failed;
         }
     }
+    // A lookup is only made over a route: while the first answer is awaited, that is known.
+    if (status.lookupState == LookupState::LookingUp) {
+        status.reachable = true;
+    }
     return status;
 }
 

@@ -296,6 +296,7 @@ TEST_F(CommandLineTest, WatchPrintsItsFirstLineBeforeAnyLookupAnswers) {
     const QJsonObject first = jsonOf(json.lines().at(0));
     EXPECT_TRUE(first.value("external").isNull()) << json.lines().at(0).toStdString();
     EXPECT_EQ(first.value("lookup").toString(), QStringLiteral("looking-up"));
+    EXPECT_TRUE(first.value("reachable").toBool());
     EXPECT_EQ(first.value("local").toArray().size(), 2);
     std::cout << "first lines while the double holds " << double_.requests()
               << " request(s) unanswered:\n"

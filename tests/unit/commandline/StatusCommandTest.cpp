@@ -373,6 +373,7 @@ TEST_F(StatusCommandTest, WatchPrintsItsFirstLineBeforeAnyLookupAnswers) {
     const QJsonObject first = json(printedLines().value(0));
     EXPECT_TRUE(first.value("external").isNull());
     EXPECT_EQ(first.value("lookup").toString(), QStringLiteral("looking-up"));
+    EXPECT_TRUE(first.value("reachable").toBool());
     EXPECT_EQ(first.value("local").toArray().size(), 1);
     // Every service failing is a line of its own.
     fakes.httpClient.replyBody("", 503);
