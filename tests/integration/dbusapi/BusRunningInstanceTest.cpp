@@ -73,9 +73,13 @@ TEST_F(BusRunningInstanceTest, ReadStatusGivesWhatWasPublished) {
     AddressStatus externalOnlyAddress;
     externalOnlyAddress.external =
         ExternalAddressRecord{QStringLiteral("2001:db8::9"), {}, {}, {}, {}};
+    AddressStatus lookingUp = noExternal;
+    lookingUp.lookupState = LookupState::LookingUp;
+    AddressStatus off = noExternal;
+    off.lookupState = LookupState::Off;
     BusRunningInstance instance;
     for (const AddressStatus& status :
-         {fullStatus(), noExternal, externalOnlyAddress, AddressStatus{}}) {
+         {fullStatus(), noExternal, externalOnlyAddress, lookingUp, off, AddressStatus{}}) {
         publisher.publish(status);
         QString error;
         const std::optional<AddressStatus> read = instance.readStatus(&error);
