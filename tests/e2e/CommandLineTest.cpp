@@ -17,6 +17,7 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -281,12 +282,22 @@ TEST_F(CommandLineTest, AloneAFailedLookupIsTold) {
 // first line of each format comes while the request waits.
 TEST_F(CommandLineTest, WatchPrintsItsFirstLineBeforeAnyLookupAnswers) {
     double_.setDelay(3600);
+    QElapsedTimer clock;
+    clock.start();
     Watch text({QStringLiteral("--watch"), QStringLiteral("--format"), QStringLiteral("text")});
     Watch json({QStringLiteral("--watch"), QStringLiteral("--format"), QStringLiteral("json")});
     Watch waybar({QStringLiteral("--watch"), QStringLiteral("--format"), QStringLiteral("waybar")});
     ASSERT_TRUE(text.waitForLines(1)) << text.errors();
     ASSERT_TRUE(json.waitForLines(1)) << json.errors();
     ASSERT_TRUE(waybar.waitForLines(1)) << waybar.errors();
+    const qint64 firstLines = clock.elapsed();
+    // The double has taken each watch's request, and holds it: nothing more is printed.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return double_.requests() >= 3; }))
+        << QJsonDocument(double_.log()).toJson().toStdString();
+    testsupport::serveEventsFor(std::chrono::milliseconds(300));
+    for (Watch* watch : {&text, &json, &waybar}) {
+        ASSERT_TRUE(watch->waitForLines(1));
+    }
     EXPECT_EQ(double_.answered(), 0);
 
     EXPECT_EQ(text.lines(), QList<QByteArray>{"Looking up…"});
@@ -298,8 +309,8 @@ TEST_F(CommandLineTest, WatchPrintsItsFirstLineBeforeAnyLookupAnswers) {
     EXPECT_EQ(first.value("lookup").toString(), QStringLiteral("looking-up"));
     EXPECT_TRUE(first.value("reachable").toBool());
     EXPECT_EQ(first.value("local").toArray().size(), 2);
-    std::cout << "first lines while the double holds " << double_.requests()
-              << " request(s) unanswered:\n"
+    std::cout << "first lines of three watches after " << firstLines
+              << " ms, while the double holds " << double_.requests() << " request(s) unanswered:\n"
               << text.lines().at(0).toStdString() << '\n'
               << json.lines().at(0).toStdString() << '\n'
               << waybar.lines().at(0).toStdString() << '\n';
