@@ -15,10 +15,9 @@ StandaloneStatus::StandaloneStatus(const Platform& platform, const QList<LookupS
       external_(new ExternalAddresses(*platform.httpClient, *platform.userDefaults, services,
                                       platform.locationDatabase, this)) {
     external_->setLookupsEnabled(lookup);
-    connect(external_, &ExternalAddresses::answersChanged, this,
-            &StandaloneStatus::reportIfSettled);
-    connect(external_, &ExternalAddresses::notConnected, this, &StandaloneStatus::reportIfSettled);
-    connect(external_, &ExternalAddresses::lookupsOff, this, &StandaloneStatus::reportIfSettled);
+    connect(external_, &ExternalAddresses::answersChanged, this, &StandaloneStatus::report);
+    connect(external_, &ExternalAddresses::notConnected, this, &StandaloneStatus::report);
+    connect(external_, &ExternalAddresses::lookupsOff, this, &StandaloneStatus::report);
 }
 
 StandaloneStatus::~StandaloneStatus() = default;
@@ -34,6 +33,7 @@ bool StandaloneStatus::watch(QString* error) {
     if (!monitor_) {
         return false;
     }
+    watching_ = true;
     connect(monitor_.get(), &ReachabilityMonitor::reachabilityChanged, this,
             &StandaloneStatus::onNetworkChanged);
     // The first reading counts as a change.
@@ -51,7 +51,7 @@ void StandaloneStatus::onNetworkChanged(const NetworkSnapshot& snapshot) {
     show(snapshot.addresses);
     external_->lookUp(snapshot.flags, snapshot.ipv6Flags);
     // A change that starts no lookup (a new address on a network without a route) is whole now.
-    reportIfSettled();
+    report();
 }
 
 void StandaloneStatus::show(const QList<InterfaceAddress>& addresses) {
@@ -60,14 +60,32 @@ void StandaloneStatus::show(const QList<InterfaceAddress>& addresses) {
 }
 
 AddressStatus StandaloneStatus::status() const {
-    return external_->status(local_);
+    AddressStatus status = external_->status(local_);
+    // Where the answers do not tell where the lookup stands, the lookups do.
+    if (status.lookupState == LookupState::Idle && !status.external) {
+        if (!external_->lookupsAllowed()) {
+            status.lookupState = LookupState::Off;
+        } else if (external_->isLookingUp()) {
+            status.lookupState = LookupState::LookingUp;
+        } else if (status.reachable) {
+            // A lookup ended over the route and left no address.
+            status.lookupState = LookupState::Failed;
+        }
+    }
+    // A lookup is only made over a route: while the first answer is awaited, that is known.
+    if (status.lookupState == LookupState::LookingUp) {
+        status.reachable = true;
+    }
+    return status;
 }
 
-void StandaloneStatus::reportIfSettled() {
-    if (external_->isLookingUp()) {
+void StandaloneStatus::report() {
+    const AddressStatus now = status();
+    // Once, the verdict is the answer. Watched, what is known comes at once, but an address
+    // held while the lookup that may replace it is awaited would be told as current.
+    if (external_->isLookingUp() && (!watching_ || now.external)) {
         return;
     }
-    const AddressStatus now = status();
     if (told_ != now) {
         told_ = now;
         emit statusChanged(now);

@@ -29,25 +29,28 @@ public:
 
     // Reads the network once; statusChanged() follows once the lookups have ended.
     void read();
-    // Follows the network from now on: statusChanged() once the first reading's lookups have
-    // ended, then after each change. False, with the reason, when the network cannot be watched.
+    // Follows the network from now on: statusChanged() at once with what is known without the
+    // lookup (the local addresses, and the lookup under way), then as the answers come and after
+    // each change. False, with the reason, when the network cannot be watched.
     bool watch(QString* error);
 
     AddressStatus status() const;
 
 signals:
-    // Only with no answer awaited (never an address that is about to change), and only when
-    // it differs from the last one told.
+    // Only when it differs from the last one told. After read(), only the lookup's verdict;
+    // while watched, also a status without external address while its lookup is awaited, but
+    // never an address that is about to change.
     void statusChanged(const AddressStatus& status);
 
 private:
     void show(const QList<InterfaceAddress>& addresses);
     void onNetworkChanged(const NetworkSnapshot& snapshot);
-    void reportIfSettled();
+    void report();
 
     Platform platform_;
     ExternalAddresses* external_;
     std::unique_ptr<ReachabilityMonitor> monitor_;
     QList<LocalAddressRecord> local_;
     std::optional<AddressStatus> told_;
+    bool watching_ = false;
 };

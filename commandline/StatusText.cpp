@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commandline/StatusText.h"
 
+#include "platform/LookupStateName.h"
+
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -29,6 +31,21 @@ QString location(const ExternalAddressRecord& external) {
         }
     }
     return parts.join(QStringLiteral(", "));
+}
+
+// Why no address is shown, in the menu's words; empty while that needs no word.
+QString lookupText(LookupState state) {
+    switch (state) {
+        case LookupState::LookingUp:
+            return CommandLine::tr("Looking up…");
+        case LookupState::Failed:
+            return CommandLine::tr("No answer from the lookup services");
+        case LookupState::Off:
+            return CommandLine::tr("Lookups off");
+        case LookupState::Idle:
+            break;
+    }
+    return {};
 }
 
 }  // namespace
@@ -72,7 +89,8 @@ QJsonObject toJson(const AddressStatus& status) {
             {QStringLiteral("external"), external},
             {QStringLiteral("externalV6"), textOrNull(status.externalV6)},
             {QStringLiteral("reachable"), status.reachable},
-            {QStringLiteral("expected"), status.expected}};
+            {QStringLiteral("expected"), status.expected},
+            {QStringLiteral("lookup"), lookupStateName(status.lookupState)}};
 }
 
 QByteArray jsonLine(const AddressStatus& status) {
@@ -89,7 +107,7 @@ QString table(const AddressStatus& status) {
         local.append({CommandLine::tr("Not Connected")});
     }
 
-    QList<QStringList> external{{CommandLine::tr("External address:"), textLine(status)}};
+    QList<QStringList> external{{CommandLine::tr("External address:"), externalLine(status)}};
     if (!status.externalV6.isEmpty() &&
         (!status.external || status.external->ip != status.externalV6)) {
         external.append({CommandLine::tr("IPv6 address:"), status.externalV6});
@@ -112,8 +130,22 @@ QString textLine(const AddressStatus& status) {
     if (status.external) {
         return status.external->ip;
     }
+    if (status.lookupState == LookupState::LookingUp) {
+        return lookupText(status.lookupState);
+    }
     return status.reachable ? CommandLine::tr("No external address")
                             : CommandLine::tr("Not Connected");
+}
+
+QString externalLine(const AddressStatus& status) {
+    if (status.external) {
+        return status.external->ip;
+    }
+    // Off says so whatever the route, as the menu does.
+    if (const QString why = lookupText(status.lookupState); !why.isEmpty()) {
+        return why;
+    }
+    return textLine(status);
 }
 
 QByteArray waybarLine(const AddressStatus& status) {
@@ -125,11 +157,20 @@ QByteArray waybarLine(const AddressStatus& status) {
             }
         }
     }
-    const QJsonObject object{
-        {QStringLiteral("text"), textLine(status)},
-        {QStringLiteral("tooltip"), tooltip.join(QLatin1Char('\n'))},
-        {QStringLiteral("class"),
-         status.reachable ? QStringLiteral("connected") : QStringLiteral("disconnected")}};
+    // The short line says no address; the tooltip says why.
+    if (!status.external && status.lookupState != LookupState::LookingUp) {
+        if (const QString why = lookupText(status.lookupState); !why.isEmpty()) {
+            tooltip.append(why);
+        }
+    }
+    QString cssClass =
+        status.reachable ? QStringLiteral("connected") : QStringLiteral("disconnected");
+    if (!status.external && status.lookupState == LookupState::LookingUp) {
+        cssClass = QStringLiteral("looking-up");
+    }
+    const QJsonObject object{{QStringLiteral("text"), textLine(status)},
+                             {QStringLiteral("tooltip"), tooltip.join(QLatin1Char('\n'))},
+                             {QStringLiteral("class"), cssClass}};
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 

@@ -11,15 +11,21 @@
 namespace statustext {
 
 // {"local":[{"interface","address","kind"}…],"external":{"ip","organisation","city","country",
-// "source"}|null,"externalV6":…|null,"reachable":…,"expected":…}; a field nobody told is null.
+// "source"}|null,"externalV6":…|null,"reachable":…,"expected":…,"lookup":…}; a field nobody told
+// is null.
 QJsonObject toJson(const AddressStatus& status);
 // The same, compact, on one line.
 QByteArray jsonLine(const AddressStatus& status);
 // A readable table: the local addresses, then the external address with its details.
 QString table(const AddressStatus& status);
-// The external address; "Not Connected" without a route, "No external address" with one.
+// The external address; "Looking up…" while the first answer is awaited, "Not Connected"
+// without a route, "No external address" with one.
 QString textLine(const AddressStatus& status);
-// For waybar's custom module: {"text","tooltip","class":"connected"|"disconnected"}.
+// The external address as the menu tells it: also why there is none ("Lookups off", "No answer
+// from the lookup services").
+QString externalLine(const AddressStatus& status);
+// For waybar's custom module: {"text","tooltip","class":"connected"|"disconnected"|"looking-up"};
+// without an address the tooltip says why.
 QByteArray waybarLine(const AddressStatus& status);
 // Rows as a table: columns padded to their widest cell, two spaces apart. A row's last cell is not
 // padded, so it does not widen its column either: a row of one cell spans the table.

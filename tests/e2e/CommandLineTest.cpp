@@ -17,6 +17,7 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -239,7 +240,8 @@ protected:
                 {"external", external},
                 {"externalV6", orNull("ExternalAddressV6")},
                 {"reachable", all.value(QStringLiteral("Reachable")).toBool()},
-                {"expected", all.value(QStringLiteral("Expected")).toBool()}};
+                {"expected", all.value(QStringLiteral("Expected")).toBool()},
+                {"lookup", all.value(QStringLiteral("LookupState")).toString()}};
     }
 
     DesktopHarness harness_;
@@ -258,7 +260,7 @@ TEST_F(CommandLineTest, AloneItReadsTheNamespaceAndAsksTheDouble) {
                      R"({"interface":"tun7","address":"10.8.0.2","kind":"VPN"}],)"
                      R"("external":{"ip":"203.0.113.7","organisation":"Example Networks",)"
                      R"("city":"Leeds","country":"United Kingdom","source":"Double"},)"
-                     R"("externalV6":null,"reachable":true,"expected":true})"))
+                     R"("externalV6":null,"reachable":true,"expected":true,"lookup":""})"))
         << json.out.toStdString();
     EXPECT_EQ(double_.requests(), 1);
 
@@ -266,6 +268,7 @@ TEST_F(CommandLineTest, AloneItReadsTheNamespaceAndAsksTheDouble) {
     ASSERT_EQ(quiet.exitCode, 0) << quiet.err.toStdString();
     EXPECT_TRUE(jsonOf(quiet.out).value("external").isNull());
     EXPECT_TRUE(jsonOf(quiet.out).value("reachable").toBool());
+    EXPECT_EQ(jsonOf(quiet.out).value("lookup").toString(), QStringLiteral("off"));
     EXPECT_EQ(jsonOf(quiet.out).value("local").toArray().size(), 2);
     EXPECT_EQ(double_.requests(), 1) << "--no-lookup sent a request";
 
@@ -291,7 +294,66 @@ TEST_F(CommandLineTest, AloneItHonoursLookupsOff) {
     ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
     EXPECT_TRUE(jsonOf(json.out).value("external").isNull()) << json.out.toStdString();
     EXPECT_TRUE(jsonOf(json.out).value("reachable").toBool());
+    EXPECT_EQ(jsonOf(json.out).value("lookup").toString(), QStringLiteral("off"));
+    // As the menu says it.
+    const Result list = runTarnwick({QStringLiteral("--list")});
+    ASSERT_EQ(list.exitCode, 0) << list.err.toStdString();
+    EXPECT_TRUE(list.out.endsWith("\n\nExternal address:  Lookups off\n"))
+        << list.out.toStdString();
     EXPECT_EQ(double_.requests(), 0);
+}
+
+// A service that answers with nothing to read: the answer says the lookup failed, and no
+// address.
+TEST_F(CommandLineTest, AloneAFailedLookupIsTold) {
+    double_.setReply("<html>captive portal</html>");
+    const Result json = runTarnwick({QStringLiteral("--json")});
+    ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
+    EXPECT_TRUE(jsonOf(json.out).value("external").isNull()) << json.out.toStdString();
+    EXPECT_EQ(jsonOf(json.out).value("lookup").toString(), QStringLiteral("failed"));
+    const Result list = runTarnwick({QStringLiteral("--list")});
+    ASSERT_EQ(list.exitCode, 0) << list.err.toStdString();
+    EXPECT_TRUE(list.out.endsWith("\n\nExternal address:  No answer from the lookup services\n"))
+        << list.out.toStdString();
+    EXPECT_GE(double_.answered(), 2);
+}
+
+// A service that takes the request and does not answer holds up only the external part: the
+// first line of each format comes while the request waits.
+TEST_F(CommandLineTest, WatchPrintsItsFirstLineBeforeAnyLookupAnswers) {
+    double_.setDelay(3600);
+    QElapsedTimer clock;
+    clock.start();
+    Watch text({QStringLiteral("--watch"), QStringLiteral("--format"), QStringLiteral("text")});
+    Watch json({QStringLiteral("--watch"), QStringLiteral("--format"), QStringLiteral("json")});
+    Watch waybar({QStringLiteral("--watch"), QStringLiteral("--format"), QStringLiteral("waybar")});
+    ASSERT_TRUE(text.waitForLines(1)) << text.errors();
+    ASSERT_TRUE(json.waitForLines(1)) << json.errors();
+    ASSERT_TRUE(waybar.waitForLines(1)) << waybar.errors();
+    const qint64 firstLines = clock.elapsed();
+    // The double has taken each watch's request, and holds it: nothing more is printed.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return double_.requests() >= 3; }))
+        << QJsonDocument(double_.log()).toJson().toStdString();
+    testsupport::serveEventsFor(std::chrono::milliseconds(300));
+    for (Watch* watch : {&text, &json, &waybar}) {
+        ASSERT_TRUE(watch->waitForLines(1));
+    }
+    EXPECT_EQ(double_.answered(), 0);
+
+    EXPECT_EQ(text.lines(), QList<QByteArray>{"Looking up…"});
+    EXPECT_EQ(waybar.lines(),
+              QList<QByteArray>{R"({"class":"looking-up","text":"Looking up…","tooltip":""})"});
+    ASSERT_EQ(json.lines().size(), 1);
+    const QJsonObject first = jsonOf(json.lines().at(0));
+    EXPECT_TRUE(first.value("external").isNull()) << json.lines().at(0).toStdString();
+    EXPECT_EQ(first.value("lookup").toString(), QStringLiteral("looking-up"));
+    EXPECT_TRUE(first.value("reachable").toBool());
+    EXPECT_EQ(first.value("local").toArray().size(), 2);
+    std::cout << "first lines of three watches after " << firstLines
+              << " ms, while the double holds " << double_.requests() << " request(s) unanswered:\n"
+              << text.lines().at(0).toStdString() << '\n'
+              << json.lines().at(0).toStdString() << '\n'
+              << waybar.lines().at(0).toStdString() << '\n';
 }
 
 // Opening a named pipe there for reading would wait for a writer that never comes.
@@ -402,14 +464,14 @@ TEST_F(CommandLineTest, WatchPrintsALineForEachChange) {
 
 TEST_F(CommandLineTest, WatchAloneFollowsTheNamespace) {
     Watch watch({QStringLiteral("--watch"), QStringLiteral("--format"), QStringLiteral("text")});
-    ASSERT_TRUE(watch.waitForLines(1)) << watch.errors();
-    EXPECT_EQ(watch.lines().at(0), QByteArray("203.0.113.7"));
-    removeRoute();
     ASSERT_TRUE(watch.waitForLines(2)) << watch.errors();
-    EXPECT_EQ(watch.lines().at(1), QByteArray("Not Connected"));
-    restoreRoute();
+    removeRoute();
     ASSERT_TRUE(watch.waitForLines(3)) << watch.errors();
-    EXPECT_EQ(watch.lines().at(2), QByteArray("203.0.113.7"));
+    restoreRoute();
+    ASSERT_TRUE(watch.waitForLines(5)) << watch.errors();
+    // Each lookup's first line says it is under way.
+    EXPECT_EQ(watch.lines(), (QList<QByteArray>{"Looking up…", "203.0.113.7", "Not Connected",
+                                                "Looking up…", "203.0.113.7"}));
     EXPECT_EQ(double_.requests(), 2);
 }
 
@@ -428,7 +490,8 @@ TEST_F(CommandLineTest, AWatchEndsWhenItsReaderGoes) {
     }
     ASSERT_TRUE(ended) << "the watch outlived its reader";
     EXPECT_EQ(pipeline.exitCode(), 0);
-    EXPECT_EQ(pipeline.readAllStandardOutput(), QByteArray("203.0.113.7\n"));
+    // The first line comes before the answer; writing the answer finds the reader gone.
+    EXPECT_EQ(pipeline.readAllStandardOutput(), QByteArray("Looking up…\n"));
 }
 
 // A watch started while the program is stopped: its first read times out (after 5 s) and is

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/linux/dbusapi/StatusProperties.h"
 
+#include "platform/LookupStateName.h"
 #include "platform/linux/dbusapi/LocalAddressMarshalling.h"
 
 #include <QDBusArgument>
@@ -19,9 +20,14 @@ const QString kReachable = QStringLiteral("Reachable");
 const QString kLocalAddresses = QStringLiteral("LocalAddresses");
 const QString kExternalAddressV6 = QStringLiteral("ExternalAddressV6");
 const QString kExpected = QStringLiteral("Expected");
+const QString kLookupState = QStringLiteral("LookupState");
 
-const QStringList kTextProperties{kExternalAddress, kOrganisation, kCity,
-                                  kCountry,         kSource,       kExternalAddressV6};
+const QStringList kTextProperties{kExternalAddress, kOrganisation,      kCity,       kCountry,
+                                  kSource,          kExternalAddressV6, kLookupState};
+
+// A program from before these properties existed does not have them: it warns of nothing, and
+// tells nothing of its lookup.
+const QStringList kOptionalProperties{kExpected, kLookupState};
 
 // An a(sss) arrives as a QDBusArgument; it is read only after its signature is checked, since
 // reading one of another shape gives garbage and warnings.
@@ -55,6 +61,7 @@ QVariantMap fromStatus(const AddressStatus& status) {
         {kLocalAddresses, QVariant::fromValue(status.local)},
         {kExternalAddressV6, status.externalV6},
         {kExpected, status.expected},
+        {kLookupState, lookupStateName(status.lookupState)},
     };
 }
 
@@ -98,8 +105,7 @@ std::optional<QVariantMap> demarshal(const QVariantMap& received, QString* error
 
 std::optional<AddressStatus> toStatus(const QVariantMap& properties, QString* error) {
     for (const QString& name : fromStatus(AddressStatus{}).keys()) {
-        // A program from before the warning existed has no Expected: it warns of nothing.
-        if (!properties.contains(name) && name != kExpected) {
+        if (!properties.contains(name) && !kOptionalProperties.contains(name)) {
             *error = name + QStringLiteral(" is missing");
             return std::nullopt;
         }
@@ -109,6 +115,7 @@ std::optional<AddressStatus> toStatus(const QVariantMap& properties, QString* er
     status.reachable = properties.value(kReachable).toBool();
     status.expected = properties.value(kExpected, true).toBool();
     status.externalV6 = properties.value(kExternalAddressV6).toString();
+    status.lookupState = lookupStateFromName(properties.value(kLookupState).toString());
     const QString ip = properties.value(kExternalAddress).toString();
     if (!ip.isEmpty()) {
         status.external = ExternalAddressRecord{

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/AddressStatus.h"
+#include "platform/LookupStateName.h"
 #include "platform/linux/dbusapi/LocalAddressMarshalling.h"
 
 #include <QDBusContext>
@@ -22,6 +23,7 @@ class TarnwickBusObject : public QObject, protected QDBusContext {
     Q_PROPERTY(LocalAddressList LocalAddresses READ localAddresses)
     Q_PROPERTY(QString ExternalAddressV6 READ externalAddressV6)
     Q_PROPERTY(bool Expected READ expected)
+    Q_PROPERTY(QString LookupState READ lookupState)
 
 public:
     // status is the publisher's and outlives this object.
@@ -36,6 +38,7 @@ public:
     LocalAddressList localAddresses() const { return status_->local; }
     QString externalAddressV6() const { return status_->externalV6; }
     bool expected() const { return status_->expected; }
+    QString lookupState() const { return lookupStateName(status_->lookupState); }
 
 public slots:
     // Answered once the bus has said who the caller is: the same user gets an empty reply and

@@ -73,9 +73,13 @@ TEST_F(BusRunningInstanceTest, ReadStatusGivesWhatWasPublished) {
     AddressStatus externalOnlyAddress;
     externalOnlyAddress.external =
         ExternalAddressRecord{QStringLiteral("2001:db8::9"), {}, {}, {}, {}};
+    AddressStatus lookingUp = noExternal;
+    lookingUp.lookupState = LookupState::LookingUp;
+    AddressStatus off = noExternal;
+    off.lookupState = LookupState::Off;
     BusRunningInstance instance;
     for (const AddressStatus& status :
-         {fullStatus(), noExternal, externalOnlyAddress, AddressStatus{}}) {
+         {fullStatus(), noExternal, externalOnlyAddress, lookingUp, off, AddressStatus{}}) {
         publisher.publish(status);
         QString error;
         const std::optional<AddressStatus> read = instance.readStatus(&error);
@@ -227,6 +231,29 @@ TEST_F(BusRunningInstanceTest, WatchAsksAgainUntilAStoppedProgramAnswers) {
     now.external->country = QStringLiteral("Ireland");
     ASSERT_TRUE(testsupport::waitUntil([&] { return heard.statuses.constLast() == now; }));
     EXPECT_EQ(heard.appeared, 0);
+}
+
+// The owner stands for a program from before LookupState: its status reads as Idle, and the
+// property, once announced, is merged in like any other.
+TEST_F(BusRunningInstanceTest, AProgramWithoutLookupStateIsReadAsIdle) {
+    StatusOwner owner;
+    ASSERT_TRUE(owner.start(bus.address()));
+    QString why;
+    const std::optional<AddressStatus> read = BusRunningInstance().readStatus(&why);
+    ASSERT_TRUE(read) << qPrintable(why);
+    EXPECT_EQ(*read, ownersStatus());
+
+    BusRunningInstance instance;
+    follow(instance);
+    ASSERT_TRUE(instance.watch(&why)) << qPrintable(why);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return heard.statuses.size() == 1; }));
+    owner.tell("ExternalAddress ");
+    ASSERT_TRUE(owner.waitForLine("done"));
+    owner.tell("LookupState failed");
+    AddressStatus failed = ownersStatus();
+    failed.external.reset();
+    failed.lookupState = LookupState::Failed;
+    ASSERT_TRUE(testsupport::waitUntil([&] { return heard.statuses.constLast() == failed; }));
 }
 
 TEST_F(BusRunningInstanceTest, WatchMergesEachChangeIntoTheWholeStatus) {

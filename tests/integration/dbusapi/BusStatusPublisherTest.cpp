@@ -53,6 +53,7 @@ TEST_F(BusStatusPublisherTest, AGeneratedClientReadsEveryPropertyWithItsDeclared
     EXPECT_EQ(tarnwick.localAddresses(), status.local);
     EXPECT_EQ(tarnwick.externalAddressV6(), QStringLiteral("2001:db8::7"));
     EXPECT_FALSE(tarnwick.expected());
+    EXPECT_EQ(tarnwick.lookupState(), QString());
     EXPECT_TRUE(tarnwick.lastError().type() == QDBusError::NoError)
         << qPrintable(tarnwick.lastError().message());
 }
@@ -65,6 +66,7 @@ TEST_F(BusStatusPublisherTest, WithoutAnExternalAddressItsFieldsAreEmpty) {
     status.local.clear();
     status.reachable = false;
     status.expected = true;
+    status.lookupState = LookupState::Failed;
     publisher.publish(status);
     const OrgTarnwickTarnwick1Interface tarnwick = client();
 
@@ -75,6 +77,7 @@ TEST_F(BusStatusPublisherTest, WithoutAnExternalAddressItsFieldsAreEmpty) {
     }
     EXPECT_FALSE(tarnwick.reachable());
     EXPECT_TRUE(tarnwick.expected());
+    EXPECT_EQ(tarnwick.lookupState(), QStringLiteral("failed"));
     EXPECT_TRUE(tarnwick.localAddresses().isEmpty());
     EXPECT_TRUE(tarnwick.lastError().type() == QDBusError::NoError)
         << qPrintable(tarnwick.lastError().message());
@@ -128,7 +131,8 @@ TEST_F(BusStatusPublisherTest, TheLiveObjectDeclaresWhatTheInterfaceFileDeclares
     const Members live =
         membersOf(reply.arguments().value(0).toString().toUtf8(), tarnwickbus::interfaceName());
 
-    EXPECT_EQ(declared.size(), 10);
+    EXPECT_EQ(declared.size(), 11);
+    EXPECT_EQ(declared.value(QStringLiteral("property LookupState")), QStringLiteral("s read"));
     EXPECT_EQ(declared.value(QStringLiteral("property Expected")), QStringLiteral("b read"));
     EXPECT_EQ(declared.value(QStringLiteral("property LocalAddresses")),
               QStringLiteral("a(sss) read"));
@@ -194,6 +198,20 @@ const ChangeCase kChanges[] = {
     {"ExpectedAgain",
      [](AddressStatus& s) { s.expected = true; },
      {{QStringLiteral("Expected"), true}}},
+    {"LookupFailed",
+     [](AddressStatus& s) {
+         s.external.reset();
+         s.lookupState = LookupState::Failed;
+     },
+     {{QStringLiteral("ExternalAddress"), QString()},
+      {QStringLiteral("Organisation"), QString()},
+      {QStringLiteral("City"), QString()},
+      {QStringLiteral("Country"), QString()},
+      {QStringLiteral("Source"), QString()},
+      {QStringLiteral("LookupState"), QStringLiteral("failed")}}},
+    {"LookingUpOnly",
+     [](AddressStatus& s) { s.lookupState = LookupState::LookingUp; },
+     {{QStringLiteral("LookupState"), QStringLiteral("looking-up")}}},
 };
 
 class PropertiesChangedTest : public BusStatusPublisherTest,

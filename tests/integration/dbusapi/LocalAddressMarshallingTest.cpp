@@ -62,7 +62,13 @@ TEST(LocalAddressMarshalling, ARecordListCrossesTheBusAsAnArrayOfThreeStrings) {
 TEST(StatusProperties, AStatusComesBackFromItsProperties) {
     AddressStatus withoutExternal = fullStatus();
     withoutExternal.external.reset();
-    for (const AddressStatus& status : {fullStatus(), withoutExternal, AddressStatus{}}) {
+    withoutExternal.lookupState = LookupState::Failed;
+    AddressStatus lookingUp = withoutExternal;
+    lookingUp.lookupState = LookupState::LookingUp;
+    AddressStatus off = withoutExternal;
+    off.lookupState = LookupState::Off;
+    for (const AddressStatus& status :
+         {fullStatus(), withoutExternal, lookingUp, off, AddressStatus{}}) {
         QString error;
         const std::optional<QVariantMap> properties =
             statusproperties::demarshal(statusproperties::fromStatus(status), &error);
@@ -104,6 +110,33 @@ TEST(StatusProperties, WrongTypesAndMissingPropertiesAreRefusedWithTheirName) {
     wrong.insert(QStringLiteral("Expected"), 0);
     EXPECT_FALSE(statusproperties::demarshal(wrong, &error));
     EXPECT_EQ(error, QStringLiteral("Expected is not a boolean"));
+
+    wrong = properties;
+    wrong.insert(QStringLiteral("LookupState"), 2);
+    EXPECT_FALSE(statusproperties::demarshal(wrong, &error));
+    EXPECT_EQ(error, QStringLiteral("LookupState is not a string"));
+}
+
+// A program from before LookupState existed tells nothing of its lookup; one newer than this
+// command may name a state it does not know. Neither is an error.
+TEST(StatusProperties, AnAbsentOrUnknownLookupStateIsIdle) {
+    AddressStatus failed = fullStatus();
+    failed.external.reset();
+    failed.lookupState = LookupState::Failed;
+    QVariantMap absent = statusproperties::fromStatus(failed);
+    absent.remove(QStringLiteral("LookupState"));
+    QVariantMap unknown = statusproperties::fromStatus(failed);
+    unknown.insert(QStringLiteral("LookupState"), QStringLiteral("asking-the-moon"));
+    for (const QVariantMap& properties : {absent, unknown}) {
+        QString error;
+        const std::optional<QVariantMap> read = statusproperties::demarshal(properties, &error);
+        ASSERT_TRUE(read) << qPrintable(error);
+        const std::optional<AddressStatus> status = statusproperties::toStatus(*read, &error);
+        ASSERT_TRUE(status) << qPrintable(error);
+        EXPECT_EQ(status->lookupState, LookupState::Idle);
+        EXPECT_TRUE(status->reachable);
+        EXPECT_FALSE(status->external);
+    }
 }
 
 // A program from before the warning existed does not have Expected: it warns of nothing.

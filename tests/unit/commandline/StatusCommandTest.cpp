@@ -123,7 +123,7 @@ TEST_F(StatusCommandTest, AloneItReadsTheNetworkAndLooksTheAddressUp) {
               json(R"({"local":[{"interface":"eth0","address":"192.0.2.10","kind":"Ethernet"}],)"
                    R"("external":{"ip":"203.0.113.7","organisation":"Example Networks",)"
                    R"("city":"Leeds","country":"United Kingdom","source":"svc"},)"
-                   R"("externalV6":null,"reachable":true,"expected":true})"));
+                   R"("externalV6":null,"reachable":true,"expected":true,"lookup":""})"));
 }
 
 // Alone, the command holds the answer to the user's expected addresses as the program would.
@@ -145,14 +145,25 @@ TEST_F(StatusCommandTest, AloneWithoutLookupNothingIsAsked) {
     EXPECT_TRUE(printed.value("external").isNull());
     EXPECT_TRUE(printed.value("reachable").toBool());
     EXPECT_EQ(printed.value("local").toArray().size(), 1);
+    EXPECT_EQ(printed.value("lookup").toString(), QStringLiteral("off"));
 }
 
+// Off by the user's setting or by --no-lookup, --list says so as the menu does, route or none.
 TEST_F(StatusCommandTest, AloneTheUsersLookupsOffCounts) {
     fakes.userDefaults.values[settingskeys::kExternalLookups] = false;
     run(Command::Json);
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(fakes.httpClient.requested.isEmpty());
     EXPECT_TRUE(json(printedLines().value(0)).value("external").isNull());
+    EXPECT_EQ(json(printedLines().value(0)).value("lookup").toString(), QStringLiteral("off"));
+
+    for (const bool route : {true, false}) {
+        out.taken.clear();
+        fakes.reachabilityProbe.flags =
+            route ? ReachabilityFlags(ReachabilityFlag::Reachable) : ReachabilityFlags();
+        run(Command::List, Format::Text, route);
+        EXPECT_TRUE(out.taken.endsWith("External address:  Lookups off\n")) << out.taken.data();
+    }
 }
 
 TEST_F(StatusCommandTest, AloneWithoutARouteItAnswersAtOnce) {
@@ -171,6 +182,15 @@ TEST_F(StatusCommandTest, AloneEveryServiceFailingStillAnswers) {
     const QJsonObject printed = json(printedLines().value(0));
     EXPECT_TRUE(printed.value("external").isNull());
     EXPECT_TRUE(printed.value("reachable").toBool());
+    EXPECT_EQ(printed.value("lookup").toString(), QStringLiteral("failed"));
+
+    out.taken.clear();
+    run(Command::List);
+    EXPECT_TRUE(out.taken.isEmpty()) << "nothing is printed before the verdict";
+    fakes.httpClient.replyBody("", 503);
+    settle();
+    EXPECT_TRUE(out.taken.endsWith("External address:  No answer from the lookup services\n"))
+        << out.taken.data();
 }
 
 TEST_F(StatusCommandTest, WatchFollowsTheRunningProgramAndPrintsOnlyWhatIsNew) {
@@ -295,7 +315,8 @@ TEST_F(StatusCommandTest, WatchWorksAloneWhileNoProgramRunsAndHandsOverWhenOneCo
     fakes.lastMonitor->postChange();
     ASSERT_EQ(fakes.httpClient.pending.size(), 1U);
     fakes.httpClient.replyBody(kReply);
-    EXPECT_EQ(printedLines(), QStringList{QStringLiteral("203.0.113.7")});
+    EXPECT_EQ(printedLines(),
+              QStringList({QStringLiteral("Looking up…"), QStringLiteral("203.0.113.7")}));
 
     // A lookup in flight when the program comes is dropped: the program's serve from now on.
     fakes.lastMonitor->postChange();
@@ -303,7 +324,7 @@ TEST_F(StatusCommandTest, WatchWorksAloneWhileNoProgramRunsAndHandsOverWhenOneCo
     instance.appear(instanceStatus(QStringLiteral("198.51.100.1")));
     EXPECT_FALSE(fakes.lastMonitor) << "the command's own monitor goes";
     EXPECT_TRUE(fakes.httpClient.pending.empty());
-    EXPECT_EQ(printedLines().value(1), QStringLiteral("198.51.100.1"));
+    EXPECT_EQ(printedLines().value(2), QStringLiteral("198.51.100.1"));
 
     // It goes: the command works alone again.
     instance.disappear();
@@ -311,8 +332,99 @@ TEST_F(StatusCommandTest, WatchWorksAloneWhileNoProgramRunsAndHandsOverWhenOneCo
     ASSERT_TRUE(fakes.lastMonitor);
     fakes.reachabilityProbe.flags = ReachabilityFlags();
     fakes.lastMonitor->postChange();
-    EXPECT_EQ(printedLines().value(2), QStringLiteral("Not Connected"));
+    EXPECT_EQ(printedLines().value(3), QStringLiteral("Not Connected"));
     EXPECT_FALSE(exitCode);
+}
+
+// A lookup that hangs holds up nothing but the external part: the first line says it is under
+// way, in every format, and the answer is the next line.
+TEST_F(StatusCommandTest, WatchPrintsItsFirstLineBeforeAnyLookupAnswers) {
+    struct Case {
+        Format format;
+        QString first;
+        QString answered;
+    };
+    const Case cases[] = {
+        {Format::Text, QStringLiteral("Looking up…"), QStringLiteral("203.0.113.7")},
+        {Format::Waybar,
+         QStringLiteral(R"({"class":"looking-up","text":"Looking up…","tooltip":""})"),
+         QStringLiteral(R"({"class":"connected","text":"203.0.113.7",)"
+                        R"("tooltip":"Example Networks\nLeeds, United Kingdom"})")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.format));
+        out.taken.clear();
+        instance.watchable = false;
+        run(Command::Watch, c.format);
+        ASSERT_TRUE(fakes.lastMonitor);
+        fakes.lastMonitor->postChange();
+        settle();
+        ASSERT_EQ(fakes.httpClient.pending.size(), 1U);
+        EXPECT_EQ(printedLines(), QStringList{c.first});
+        fakes.httpClient.replyBody(kReply);
+        EXPECT_EQ(printedLines(), QStringList({c.first, c.answered}));
+    }
+
+    out.taken.clear();
+    run(Command::Watch, Format::Json);
+    fakes.lastMonitor->postChange();
+    settle();
+    ASSERT_EQ(printedLines().size(), 1);
+    const QJsonObject first = json(printedLines().value(0));
+    EXPECT_TRUE(first.value("external").isNull());
+    EXPECT_EQ(first.value("lookup").toString(), QStringLiteral("looking-up"));
+    EXPECT_TRUE(first.value("reachable").toBool());
+    EXPECT_EQ(first.value("local").toArray().size(), 1);
+    // Every service failing is a line of its own.
+    fakes.httpClient.replyBody("", 503);
+    ASSERT_EQ(printedLines().size(), 2);
+    EXPECT_EQ(json(printedLines().value(1)).value("lookup").toString(), QStringLiteral("failed"));
+    EXPECT_FALSE(exitCode);
+}
+
+// What the old rule kept: an address held while the lookup that may replace it is awaited is
+// not printed as current; the new answer comes as the next line.
+TEST_F(StatusCommandTest, WatchPrintsNoHeldAddressWhileItsNewLookupIsAwaited) {
+    instance.watchable = false;
+    run(Command::Watch, Format::Text);
+    fakes.lastMonitor->postChange();
+    fakes.httpClient.replyBody(kReply);
+    ASSERT_EQ(printedLines().size(), 2);
+    fakes.interfaceLister.records.append({QStringLiteral("wlan0"), AddressFamily::IPv4,
+                                          QStringLiteral("192.0.2.77"), false,
+                                          InterfaceKind::Wireless});
+    fakes.lastMonitor->postChange();
+    settle();
+    ASSERT_EQ(fakes.httpClient.pending.size(), 1U);
+    EXPECT_EQ(printedLines().size(), 2);
+    fakes.httpClient.replyBody(R"({"ip":"198.51.100.4"})");
+    EXPECT_EQ(printedLines().value(2), QStringLiteral("198.51.100.4"));
+
+    // The route goes while the next lookup is awaited: that is known at once.
+    fakes.lastMonitor->postChange();
+    ASSERT_EQ(fakes.httpClient.pending.size(), 1U);
+    fakes.reachabilityProbe.flags = ReachabilityFlags();
+    fakes.lastMonitor->postChange();
+    EXPECT_EQ(printedLines().value(3), QStringLiteral("Not Connected"));
+    EXPECT_EQ(printedLines().size(), 4);
+}
+
+// Following a running program, its lookup state is what it publishes.
+TEST_F(StatusCommandTest, WatchTellsTheRunningProgramsLookupState) {
+    instance.running = true;
+    AddressStatus lookingUp = instanceStatus(QString());
+    lookingUp.external.reset();
+    lookingUp.lookupState = LookupState::LookingUp;
+    instance.status = lookingUp;
+    run(Command::Watch, Format::Waybar);
+    AddressStatus failed = lookingUp;
+    failed.lookupState = LookupState::Failed;
+    instance.change(failed);
+    EXPECT_EQ(printedLines(),
+              QStringList({R"({"class":"looking-up","text":"Looking up…","tooltip":""})",
+                           R"({"class":"connected","text":"No external address",)"
+                           R"("tooltip":"No answer from the lookup services"})"}));
+    EXPECT_EQ(standalonesMade, 0);
 }
 
 TEST_F(StatusCommandTest, WatchWithoutASessionBusWorksAlone) {

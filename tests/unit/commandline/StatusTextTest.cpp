@@ -39,15 +39,15 @@ TEST(StatusTextTest, JsonCarriesEveryFieldWithNullForWhatNobodyTold) {
                R"({"interface":"br0","address":"172.17.0.1","kind":""}],)"
                R"("external":{"ip":"203.0.113.7","organisation":"Example Networks","city":null,)"
                R"("country":"United Kingdom","source":"ipinfo.io"},)"
-               R"("externalV6":null,"reachable":true,"expected":true})"));
+               R"("externalV6":null,"reachable":true,"expected":true,"lookup":""})"));
 }
 
 TEST(StatusTextTest, JsonWithoutAnExternalAddress) {
     AddressStatus status;
     EXPECT_EQ(
         parsed(statustext::jsonLine(status)),
-        parsed(
-            R"({"local":[],"external":null,"externalV6":null,"reachable":false,"expected":true})"));
+        parsed(R"({"local":[],"external":null,"externalV6":null,"reachable":false,"expected":true,)"
+               R"("lookup":""})"));
     status.externalV6 = QStringLiteral("2001:db8::7");
     EXPECT_EQ(parsed(statustext::jsonLine(status)).value("externalV6").toString(),
               QStringLiteral("2001:db8::7"));
@@ -61,6 +61,17 @@ TEST(StatusTextTest, TextAndWaybarLines) {
     AddressStatus noDetails = fullStatus();
     noDetails.external->organisation.clear();
     noDetails.external->country.clear();
+    AddressStatus lookingUp = unknown;
+    lookingUp.lookupState = LookupState::LookingUp;
+    // Before the first lookup has ended the route may not be told yet.
+    AddressStatus lookingUpUnreachable = lookingUp;
+    lookingUpUnreachable.reachable = false;
+    AddressStatus failed = unknown;
+    failed.lookupState = LookupState::Failed;
+    AddressStatus off = unknown;
+    off.lookupState = LookupState::Off;
+    AddressStatus offWithoutRoute = off;
+    offWithoutRoute.reachable = false;
 
     struct Case {
         const char* name;
@@ -75,6 +86,12 @@ TEST(StatusTextTest, TextAndWaybarLines) {
         {"no address known", unknown, "No external address", "", "connected"},
         {"no route", disconnected, "Not Connected", "", "disconnected"},
         {"city only", noDetails, "203.0.113.7", "Leeds", "connected"},
+        {"looking up", lookingUp, "Looking up…", "", "looking-up"},
+        {"looking up, route not told", lookingUpUnreachable, "Looking up…", "", "looking-up"},
+        {"failed", failed, "No external address", "No answer from the lookup services",
+         "connected"},
+        {"off", off, "No external address", "Lookups off", "connected"},
+        {"off without route", offWithoutRoute, "Not Connected", "Lookups off", "disconnected"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(statustext::textLine(c.status), QString::fromUtf8(c.text)) << c.name;
@@ -116,6 +133,63 @@ TEST(StatusTextTest, TheTableOfANetworkWithoutAddresses) {
     ipv6Only.externalV6 = QStringLiteral("2001:db8::7");
     EXPECT_TRUE(
         statustext::table(ipv6Only).endsWith(QStringLiteral("\n\nExternal address:  2001:db8::7")));
+}
+
+// The state rides beside the address: a reader of external.ip sees null, never a state word.
+TEST(StatusTextTest, JsonNamesWhereTheLookupStands) {
+    const std::pair<LookupState, const char*> cases[] = {
+        {LookupState::Idle, ""},
+        {LookupState::LookingUp, "looking-up"},
+        {LookupState::Failed, "failed"},
+        {LookupState::Off, "off"},
+    };
+    for (const auto& [state, name] : cases) {
+        AddressStatus status = fullStatus();
+        status.external.reset();
+        status.lookupState = state;
+        const QJsonObject object = parsed(statustext::jsonLine(status));
+        EXPECT_EQ(object.value("lookup").toString(QStringLiteral("missing")),
+                  QString::fromUtf8(name))
+            << name;
+        EXPECT_TRUE(object.value("external").isNull()) << name;
+        EXPECT_TRUE(object.value("reachable").toBool()) << name;
+    }
+}
+
+// --list's external line says what the menu's external section says.
+TEST(StatusTextTest, TheTableTellsWhyThereIsNoExternalAddress) {
+    struct Case {
+        const char* name;
+        LookupState state;
+        bool reachable;
+        bool withAddress;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"address", LookupState::Idle, true, true, "External address:  203.0.113.7"},
+        {"no route", LookupState::Idle, false, false, "External address:  Not Connected"},
+        {"looking up", LookupState::LookingUp, true, false, "External address:  Looking up…"},
+        {"failed", LookupState::Failed, true, false,
+         "External address:  No answer from the lookup services"},
+        {"off", LookupState::Off, true, false, "External address:  Lookups off"},
+        {"off without route", LookupState::Off, false, false, "External address:  Lookups off"},
+        {"nothing told", LookupState::Idle, true, false, "External address:  No external address"},
+    };
+    for (const Case& c : cases) {
+        AddressStatus status = fullStatus();
+        status.lookupState = c.state;
+        status.reachable = c.reachable;
+        if (!c.withAddress) {
+            status.external.reset();
+        }
+        const QStringList lines = statustext::table(status).split(QLatin1Char('\n'));
+        const qsizetype external = lines.indexOf(QString());
+        ASSERT_GE(external, 0) << c.name;
+        ASSERT_LT(external + 1, lines.size()) << c.name;
+        EXPECT_EQ(lines.at(external + 1), QString::fromUtf8(c.line)) << c.name;
+        // Only an address has details under it.
+        EXPECT_EQ(lines.size() - external - 1, c.withAddress ? 4 : 1) << c.name;
+    }
 }
 
 }  // namespace
