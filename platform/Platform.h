@@ -14,6 +14,7 @@ class Pasteboard;
 class ReachabilityProbe;
 class StatusBar;
 class StatusPublisher;
+class SystemSleep;
 class Updater;
 class UserDefaults;
 class Workspace;
@@ -42,4 +43,7 @@ struct Platform {
     // The external addresses the machine had; absent where nothing is kept (tests that do not
     // look).
     AddressHistory* addressHistory = nullptr;
+    // Suspend and resume; absent where nobody watches for them (a command, tests that do not
+    // look).
+    SystemSleep* systemSleep = nullptr;
 };

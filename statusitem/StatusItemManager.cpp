@@ -12,6 +12,7 @@
 #include "platform/Pasteboard.h"
 #include "platform/StatusItem.h"
 #include "platform/StatusPublisher.h"
+#include "platform/SystemSleep.h"
 #include "platform/Updater.h"
 #include "platform/UserDefaults.h"
 #include "settings/SettingsKeys.h"
@@ -71,6 +72,9 @@ StatusItemManager::StatusItemManager(const Platform& platform, const QList<Looku
     publication_.setSingleShot(true);
     publication_.setInterval(0);
     connect(&publication_, &QTimer::timeout, this, &StatusItemManager::publishStatus);
+    resumeSettle_.setSingleShot(true);
+    resumeSettle_.setInterval(kResumeSettleDelay);
+    connect(&resumeSettle_, &QTimer::timeout, this, &StatusItemManager::lookUpAfterResume);
     if (platform_.statusPublisher) {
         connect(platform_.statusPublisher, &StatusPublisher::refreshRequested, this,
                 &StatusItemManager::refreshInBackground);
@@ -126,6 +130,11 @@ void StatusItemManager::start() {
     statusItem_->setMenu(menu_);
     updateLocalAddresses();
     startNetworkMonitor();
+    if (platform_.systemSleep) {
+        connect(platform_.systemSleep, &SystemSleep::aboutToSleep, this,
+                &StatusItemManager::onAboutToSleep);
+        connect(platform_.systemSleep, &SystemSleep::resumed, this, &StatusItemManager::onResumed);
+    }
 }
 
 void StatusItemManager::startNetworkMonitor() {
@@ -218,6 +227,8 @@ void StatusItemManager::onReachabilityChanged(const NetworkSnapshot& snapshot) {
     if (!isNewNetworkState(snapshot)) {
         return;
     }
+    // This change's lookup serves the resume too.
+    resumeSettle_.stop();
     // The monitor read the state already: the kernel is not asked again.
     externalSection_->invalidate();
     localSection_->show(snapshot.addresses);
@@ -241,6 +252,25 @@ bool StatusItemManager::isNewNetworkState(const NetworkSnapshot& snapshot) {
                                   shownPart(*lastNetworkState_) == shownPart(snapshot);
     lastNetworkState_ = snapshot;
     return !hiddenChangeOnly;
+}
+
+void StatusItemManager::onAboutToSleep() {
+    // An answer that came after the resume would tell of the network before the sleep.
+    externalSection_->invalidate();
+    // A settling left from a resume just before would fire early after the next one.
+    resumeSettle_.stop();
+}
+
+void StatusItemManager::onResumed() {
+    updateLocalAddresses();
+    resumeSettle_.start();
+}
+
+void StatusItemManager::lookUpAfterResume() {
+    // A new request over the network as it is now, not one asked before it settled.
+    externalSection_->invalidate();
+    updateLocalAddresses();
+    updateExternalAddress();
 }
 
 void StatusItemManager::onSettingChanged(const QString& key) {

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -34,6 +35,12 @@ class UnexpectedAddressWarning;
 class StatusItemManager : public QObject {
     Q_OBJECT
 public:
+    // After a resume the links and routes may take a moment to come back: the address is looked
+    // up once this has passed, unless the network monitor reported a change before (whose
+    // lookup then serves). Long enough for a link that stayed up to carry traffic again; a
+    // network that takes longer reports its own change when it comes.
+    static constexpr std::chrono::milliseconds kResumeSettleDelay{2000};
+
     // services: the lookup services in the order they are tried.
     StatusItemManager(const Platform& platform, const QList<LookupService>& services,
                       QObject* parent = nullptr);
@@ -60,8 +67,14 @@ public slots:
     void onReachabilityChanged(const NetworkSnapshot& snapshot);
     void onMenuAboutToShow();
     void onMenuAboutToHide();
+    // The machine goes to sleep: what is in flight was asked over the network before it.
+    void onAboutToSleep();
+    // It woke up: the interfaces are read again at once, the address once the network settled.
+    void onResumed();
 
 public:
+    // Tests shorten it.
+    void setResumeSettleDelay(std::chrono::milliseconds delay) { resumeSettle_.setInterval(delay); }
     void startNetworkMonitor();
     // From a fresh reading of the interface lister.
     void updateLocalAddresses();
@@ -121,6 +134,7 @@ private:
     void onWarningChanged();
     // The panel's title: the address in address mode, led by the warning while it is on.
     void applyTitle();
+    void lookUpAfterResume();
 
     Platform platform_;
     LocalAddressSection* localSection_;
@@ -140,4 +154,6 @@ private:
     std::optional<QString> panelAddress_;
     bool showHiddenItems_ = false;
     QTimer publication_;
+    // Runs from a resume until the network has settled or reported a change.
+    QTimer resumeSettle_;
 };

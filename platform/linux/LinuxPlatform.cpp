@@ -8,6 +8,7 @@
 #include "platform/linux/autostart/XdgAutostartLoginItems.h"
 #include "platform/linux/clipboard/PasteboardChoice.h"
 #include "platform/linux/dbusapi/BusStatusPublisher.h"
+#include "platform/linux/login/LogindSystemSleep.h"
 #include "platform/linux/notifications/DBusNotificationCenter.h"
 #include "platform/linux/session/BusWorkspace.h"
 #include "platform/linux/statusitem/DesktopStatusItem.h"
@@ -36,6 +37,7 @@ struct LinuxPlatform::Services {
     // On the session bus from the start, so that it is there once the program's name is.
     BusStatusPublisher statusPublisher;
     XdgAutostartLoginItems loginItems{*headless.platform().mainBundle};
+    LogindSystemSleep systemSleep;
     // Only when the build names a release feed; after the HTTP client, which it uses.
     std::unique_ptr<FeedUpdater> updater;
     std::unique_ptr<UpdateDialogs> updateDialogs;
@@ -52,6 +54,7 @@ LinuxPlatform::LinuxPlatform(const SingleInstance* instance)
     platform_.workspace = &s.workspace;
     platform_.loginItems = &s.loginItems;
     platform_.statusPublisher = &s.statusPublisher;
+    platform_.systemSleep = &s.systemSleep;
     const QString feedUrl = QString::fromUtf8(buildconfig::kUpdateFeedUrl);
     if (!feedUrl.isEmpty()) {
         const QString version =

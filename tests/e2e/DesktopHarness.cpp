@@ -28,6 +28,9 @@ DesktopHarness::DesktopHarness() {
     qunsetenv("WAYLAND_DISPLAY");
     // The history goes below the made-up home too, whatever the caller's environment says.
     qputenv("XDG_STATE_HOME", path(QStringLiteral("home/.local/state")).toUtf8());
+    // No system bus: the program listens to no logind of the machine's.
+    qputenv("DBUS_SYSTEM_BUS_ADDRESS",
+            (QStringLiteral("unix:path=") + path(QStringLiteral("no-system-bus"))).toUtf8());
 }
 
 DesktopHarness::~DesktopHarness() {

@@ -2,13 +2,16 @@
 // The whole program under Xvfb on a private session bus, in a network namespace of its own:
 // what a status-area host sees of it, and what the user gets from it.
 #include "tests/e2e/DesktopHarness.h"
+#include "tests/e2e/LookupDouble.h"
 #include "tests/e2e/ProgramProbe.h"
 #include "tests/integration/sni/SniTestSupport.h"
 #include "tests/support/Commands.h"
+#include "tests/support/SessionBus.h"
 #include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
 
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -335,6 +338,122 @@ TEST_F(ProgramTest, WithoutADisplayItSaysWhatIsMissingAndExits1) {
         EXPECT_EQ(errors.trimmed().split('\n').constLast(), QByteArray(c.line))
             << errors.toStdString();
     }
+}
+
+}  // namespace
+
+namespace {
+
+bool writeSettings(const QString& path, const QByteArray& text) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+// logind's PrepareForSleep(start), sent by the stand-in through its mock interface.
+bool prepareForSleep(QDBusConnection& systemBus, bool start) {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+        QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("EmitSignal"));
+    call << QStringLiteral("org.freedesktop.login1.Manager") << QStringLiteral("PrepareForSleep")
+         << QStringLiteral("b") << QVariantList{QVariant::fromValue(QDBusVariant(start))};
+    return systemBus.call(call).type() == QDBusMessage::ReplyMessage;
+}
+
+// The Notify calls the stand-in notification server had.
+int notifyCallsOn(QDBusConnection& session) {
+    QDBusMessage calls = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.Notifications"),
+        QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("GetMethodCalls"));
+    calls << QStringLiteral("Notify");
+    const QDBusMessage reply = session.call(calls);
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        ADD_FAILURE() << reply.errorMessage().toStdString();
+        return -1;
+    }
+    const QDBusArgument list = reply.arguments().value(0).value<QDBusArgument>();
+    int notified = 0;
+    list.beginArray();
+    while (!list.atEnd()) {
+        QVariant entry;
+        list >> entry;
+        ++notified;
+    }
+    list.endArray();
+    return notified;
+}
+
+// A suspend and resume from the stand-in logind on a private system bus: the program asks the
+// double once more, and the same address again sends no notification.
+TEST_F(ProgramTest, AResumeLooksTheAddressUpOnceAndTellsNoChange) {
+    QString why;
+    ASSERT_TRUE(harness_.startDisplay(&why)) << why.toStdString();
+    e2e::LookupDouble lookup(harness_);
+    ASSERT_TRUE(lookup.start(&why)) << why.toStdString();
+    lookup.setReply(R"({"ip":"203.0.113.7","organisation":"Example Networks"})");
+    ASSERT_TRUE(writeSettings(harness_.path("home/.config/tarnwick/tarnwick.conf"),
+                              "[General]\ndisplayNotifications=true\n"));
+
+    // Made the system bus of what is started from here on.
+    testsupport::PrivateSessionBus systemBus(testsupport::PrivateSessionBus::Callers::ThisUser,
+                                             testsupport::PrivateSessionBus::Role::System);
+    ASSERT_TRUE(systemBus.start(&why)) << why.toStdString();
+    const QString connectionName = QStringLiteral("resume-test-system");
+    QDBusConnection system = QDBusConnection::connectToBus(systemBus.address(), connectionName);
+    ASSERT_TRUE(system.isConnected());
+    QProcess* logind = harness_.start(QStringLiteral("logind"), QStringLiteral("/usr/bin/python3"),
+                                      {"-m", "dbusmock", "--system", "--template", "logind"});
+    QProcess* notifications =
+        harness_.start(QStringLiteral("notifications"), QStringLiteral("/usr/bin/python3"),
+                       {"-m", "dbusmock", "--session", "--template", "notification_daemon"});
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            return system.interface()
+                       ->isServiceRegistered(QStringLiteral("org.freedesktop.login1"))
+                       .value() &&
+                   host_->bus()
+                       .interface()
+                       ->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications"))
+                       .value();
+        },
+        std::chrono::seconds(30)))
+        << harness_.log("logind").toStdString() << harness_.log("notifications").toStdString();
+
+    const auto notifyCalls = [this] { return notifyCallsOn(host_->bus()); };
+
+    snitest::Watcher watcher;
+    ASSERT_TRUE(watcher.start(*host_, &why)) << why.toStdString();
+    QProcess* program = harness_.startTarnwick();
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return lookup.answered() == 1; }, std::chrono::seconds(30)))
+        << harness_.log("tarnwick").toStdString();
+
+    ASSERT_TRUE(prepareForSleep(system, true));
+    ASSERT_TRUE(prepareForSleep(system, false));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return lookup.answered() == 2; }, std::chrono::seconds(30)))
+        << "no lookup after the resume: " << harness_.log("tarnwick").toStdString();
+    // Past another settling: nothing more is asked.
+    testsupport::serveEventsFor(std::chrono::seconds(3));
+    EXPECT_EQ(lookup.requests(), 2);
+
+    EXPECT_EQ(notifyCalls(), 0) << "the same address was told as a change";
+
+    // A network that gives another address after the resume: that is told, once.
+    lookup.setReply(R"({"ip":"198.51.100.4","organisation":"Example Networks"})");
+    ASSERT_TRUE(prepareForSleep(system, true));
+    ASSERT_TRUE(prepareForSleep(system, false));
+    ASSERT_TRUE(
+        testsupport::waitUntil([&] { return lookup.answered() == 3; }, std::chrono::seconds(30)));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return notifyCalls() == 1; }));
+    EXPECT_EQ(program->state(), QProcess::Running);
+
+    // Before the bus goes.
+    harness_.stop(program);
+    harness_.stop(logind);
+    harness_.stop(notifications);
+    QDBusConnection::disconnectFromBus(connectionName);
 }
 
 }  // namespace

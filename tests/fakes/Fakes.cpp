@@ -47,5 +47,6 @@ Platform FakePlatform::platform() {
     p.statusPublisher = withStatusPublisher ? &statusPublisher : nullptr;
     p.locationDatabase = &locationDatabase;
     p.addressHistory = &addressHistory;
+    p.systemSleep = &systemSleep;
     return p;
 }

@@ -20,6 +20,7 @@
 #include "platform/RunningInstance.h"
 #include "platform/StatusItem.h"
 #include "platform/StatusPublisher.h"
+#include "platform/SystemSleep.h"
 #include "platform/Updater.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
@@ -484,6 +485,14 @@ public:
     }
 };
 
+// The test says when the machine sleeps and wakes.
+class FakeSystemSleep final : public SystemSleep {
+    Q_OBJECT
+public:
+    void sleep() { emit aboutToSleep(); }
+    void wake() { emit resumed(); }
+};
+
 // Every fake, wired into a Platform. Monitors made by the factory are recorded.
 struct FakePlatform {
     FakeStatusBar statusBar;
@@ -500,6 +509,7 @@ struct FakePlatform {
     FakeUpdater updater;
     FakeStatusPublisher statusPublisher;
     FakeAddressHistory addressHistory;
+    FakeSystemSleep systemSleep;
     bool withUpdater = true;
     bool withStatusPublisher = false;
     bool monitorCreationFails = false;

@@ -8,7 +8,7 @@
 
 namespace testsupport {
 
-PrivateSessionBus::PrivateSessionBus(Callers callers) : callers_(callers) {}
+PrivateSessionBus::PrivateSessionBus(Callers callers, Role role) : callers_(callers), role_(role) {}
 
 PrivateSessionBus::~PrivateSessionBus() {
     if (daemon_ && daemon_->state() != QProcess::NotRunning) {
@@ -30,6 +30,7 @@ bool PrivateSessionBus::start(QString* why) {
         return false;
     }
     const bool anyUser = callers_ == Callers::AnyUser;
+    const bool system = role_ == Role::System;
     if (anyUser &&
         !QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                                 QFile::ReadOther | QFile::ExeOther)) {
@@ -45,11 +46,12 @@ bool PrivateSessionBus::start(QString* why) {
     file.write(QStringLiteral(
                    "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
                    "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                   "<busconfig><type>session</type><listen>unix:dir=%1</listen>"
+                   "<busconfig><type>%3</type><listen>unix:dir=%1</listen>"
                    "<auth>EXTERNAL</auth><policy context=\"default\">%2"
                    "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
                    "<allow own=\"*\"/></policy></busconfig>\n")
-                   .arg(dir_.path(), anyUser ? QStringLiteral("<allow user=\"*\"/>") : QString())
+                   .arg(dir_.path(), anyUser ? QStringLiteral("<allow user=\"*\"/>") : QString(),
+                        system ? QStringLiteral("system") : QStringLiteral("session"))
                    .toUtf8());
     file.close();
 
@@ -69,7 +71,7 @@ bool PrivateSessionBus::start(QString* why) {
         }
     }
     address_ = QString::fromUtf8(daemon_->readLine()).trimmed();
-    qputenv("DBUS_SESSION_BUS_ADDRESS", address_.toUtf8());
+    qputenv(system ? "DBUS_SYSTEM_BUS_ADDRESS" : "DBUS_SESSION_BUS_ADDRESS", address_.toUtf8());
     return true;
 }
 

@@ -10,15 +10,19 @@ class QProcess;
 namespace testsupport {
 
 // A private session bus of our own (dbus-daemon, no service activation), made the session bus
-// of this process: start it before anything touches QDBusConnection::sessionBus(). The daemon
-// is stopped when the object goes.
+// of this process: start it before anything touches QDBusConnection::sessionBus(). As the
+// system bus, it is made that of this process in the same way (QDBusConnection::systemBus()).
+// The daemon is stopped when the object goes.
 class PrivateSessionBus {
 public:
     // Who may connect: this user alone, as on a real session bus, or any user of the machine
     // (for a test that needs a caller of another user; the socket's folder is opened to all).
     enum class Callers { ThisUser, AnyUser };
 
-    explicit PrivateSessionBus(Callers callers = Callers::ThisUser);
+    // Which of this process's buses it becomes.
+    enum class Role { Session, System };
+
+    explicit PrivateSessionBus(Callers callers = Callers::ThisUser, Role role = Role::Session);
     ~PrivateSessionBus();
 
     bool start(QString* why);
@@ -27,6 +31,7 @@ public:
 
 private:
     Callers callers_;
+    Role role_;
     QTemporaryDir dir_;
     std::unique_ptr<QProcess> daemon_;
     QString address_;
