@@ -452,8 +452,11 @@ TEST_F(CommandLineTest, WatchPrintsALineForEachChange) {
     EXPECT_EQ(bar.constFirst(), shown);
     EXPECT_EQ(bar.value(1), R"({"class":"disconnected","text":"Not Connected","tooltip":""})");
     EXPECT_EQ(bar.constLast(), shown);
-    for (const QByteArray& line : bar.mid(2, bar.size() - 3)) {
-        EXPECT_TRUE(line.startsWith(R"({"class":"connected")")) << line.toStdString();
+    // Between them, what is known before the answer: the route, and a lookup under way.
+    const QList<QByteArray> between = bar.mid(2, bar.size() - 3);
+    EXPECT_FALSE(between.isEmpty());
+    for (const QByteArray& line : between) {
+        EXPECT_EQ(line, R"({"class":"looking-up","text":"Looking up…","tooltip":""})");
     }
     // What a bar gets across the route's removal and return.
     std::cout << "--watch --format waybar:\n";
