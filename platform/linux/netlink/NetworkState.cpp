@@ -83,8 +83,8 @@ QList<InterfaceAddress> interfaceAddresses(const QList<netlink::Link>& links,
         record.family = ipv6 ? AddressFamily::IPv6 : AddressFamily::IPv4;
         record.address = address.address;
         record.loopback = link && (link->flags & IFF_LOOPBACK) != 0;
-        // A link the dump missed (it came between the dumps) is told as getifaddrs would not
-        // guess either: up, until the next reading.
+        // An address whose link the dump missed (one that came between the two dumps) keeps
+        // the default, up: the next reading tells.
         record.up = !link || linkIsUp(link->flags);
         if (ipv6) {
             if (needsScope(*address.address)) {
