@@ -2,6 +2,7 @@
 #include "commandline/StatusText.h"
 
 #include "platform/LookupStateName.h"
+#include "localaddresses/InterfaceLabels.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -74,7 +75,8 @@ QJsonObject toJson(const AddressStatus& status) {
     for (const LocalAddressRecord& record : status.local) {
         local.append(QJsonObject{{QStringLiteral("interface"), record.interface},
                                  {QStringLiteral("address"), record.address},
-                                 {QStringLiteral("kind"), record.kind}});
+                                 {QStringLiteral("kind"), record.kind},
+                                 {QStringLiteral("up"), record.up}});
     }
     QJsonValue external(QJsonValue::Null);
     if (status.external) {
@@ -101,7 +103,8 @@ QString table(const AddressStatus& status) {
     QList<QStringList> local{
         {CommandLine::tr("Interface"), CommandLine::tr("Address"), CommandLine::tr("Kind")}};
     for (const LocalAddressRecord& record : status.local) {
-        local.append({record.interface, record.address, record.kind});
+        // The kind's column says what the menu's brackets say.
+        local.append({record.interface, record.address, interfaceState(record.kind, record.up)});
     }
     if (status.local.isEmpty()) {
         local.append({CommandLine::tr("Not Connected")});

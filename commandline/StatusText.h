@@ -10,9 +10,9 @@
 // The forms in which a command prints the status. Each ends without a newline.
 namespace statustext {
 
-// {"local":[{"interface","address","kind"}…],"external":{"ip","organisation","city","country",
-// "source"}|null,"externalV6":…|null,"reachable":…,"expected":…,"lookup":…}; a field nobody told
-// is null.
+// {"local":[{"interface","address","kind","up"}…],"external":{"ip","organisation","city",
+// "country","source"}|null,"externalV6":…|null,"reachable":…,"expected":…,"lookup":…}; a field
+// nobody told is null. "up" is false while the address's interface is down or has no carrier.
 QJsonObject toJson(const AddressStatus& status);
 // The same, compact, on one line.
 QByteArray jsonLine(const AddressStatus& status);

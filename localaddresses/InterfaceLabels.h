@@ -9,5 +9,8 @@
 // eth0 or enp3s0, wlp2s0, wg0 or tun0, say too little): "Ethernet", "WiFi" or "VPN"; empty
 // for other kinds.
 QString interfaceKindName(InterfaceKind kind);
-// The label that follows an address in the menu: the kind's name in brackets, or nothing.
-QString interfaceLabel(InterfaceKind kind);
+// What is said of an interface beside its address: its kind's name, and whether it is down
+// ("VPN", "VPN, down", "down" for an interface of no kind); empty for one of no kind that is up.
+QString interfaceState(const QString& kindName, bool up);
+// The label that follows an address in the menu: that in brackets, or nothing.
+QString interfaceLabel(InterfaceKind kind, bool up = true);

@@ -32,8 +32,10 @@ void LocalAddressSection::show(const QList<InterfaceAddress>& records) {
                                 ? QStringLiteral("ipv6:") + record.name
                                 : record.name;
         const QString& address = *record.address;
-        lines.append(
-            {key, MenuLine::Kind::Address, address + interfaceLabel(record.kind), address});
+        // An address on an interface that is down stays listed and copyable: it comes back
+        // with its link, and the line says why it carries nothing meanwhile.
+        lines.append({key, MenuLine::Kind::Address,
+                      address + interfaceLabel(record.kind, record.up), address});
         lines.append({key, MenuLine::Kind::Detail, tr("Interface Name: %1").arg(record.name), {}});
     }
     if (lines.isEmpty()) {

@@ -38,8 +38,8 @@ QList<LocalAddressRecord> localAddressRecords(const QList<InterfaceAddress>& sho
     QList<LocalAddressRecord> records;
     records.reserve(shown.size());
     for (const InterfaceAddress& address : shown) {
-        records.append(
-            {address.name, address.address.value_or(QString()), interfaceKindName(address.kind)});
+        records.append({address.name, address.address.value_or(QString()),
+                        interfaceKindName(address.kind), address.up});
     }
     return records;
 }

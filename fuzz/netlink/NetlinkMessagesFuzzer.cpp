@@ -206,6 +206,16 @@ void checkState(const std::optional<netlink::Route>& route, const netlink::Route
     FUZZ_CHECK(std::adjacent_find(state.ipv6Addresses.begin(), state.ipv6Addresses.end()) ==
                state.ipv6Addresses.end());
     FUZZ_CHECK(state.addresses.size() + state.ipv6Addresses.size() <= addresses.size());
+    // Each down interface once, and only those that name a compared address.
+    FUZZ_CHECK(std::is_sorted(state.downInterfaces.begin(), state.downInterfaces.end()));
+    FUZZ_CHECK(std::adjacent_find(state.downInterfaces.begin(), state.downInterfaces.end()) ==
+               state.downInterfaces.end());
+    for (const QString& name : state.downInterfaces) {
+        FUZZ_CHECK(std::any_of(state.addresses.begin(), state.addresses.end(),
+                               [&name](const auto& entry) { return entry.first == name; }) ||
+                   std::any_of(state.ipv6Addresses.begin(), state.ipv6Addresses.end(),
+                               [&name](const IPv6StateAddress& a) { return a.name == name; }));
+    }
     for (const IPv6StateAddress& entry : state.ipv6Addresses) {
         FUZZ_CHECK(isIPv6RecordText(entry.address));
     }

@@ -130,7 +130,8 @@ protected:
         host_ = std::make_unique<snitest::HostConnection>();
         ASSERT_TRUE(double_.start(&why)) << why.toStdString();
         double_.setReply(kReply);
-        // A tunnel beside the made-up wire: the kinds the command names.
+        // A tunnel beside the made-up wire: the kinds the command names. Nobody holds it, so it
+        // has no carrier: its address is down.
         for (const QStringList& step :
              QList<QStringList>{{"tuntap", "add", "dev", "tun7", "mode", "tun"},
                                 {"addr", "add", "10.8.0.2/24", "dev", "tun7"},
@@ -212,6 +213,7 @@ protected:
             host_->call(kService, kPath, kProperties, QStringLiteral("GetAll"), {kInterface});
         const QVariantMap all = qdbus_cast<QVariantMap>(reply.arguments().value(0));
         QJsonArray local;
+        const QStringList down = all.value(QStringLiteral("DownInterfaces")).toStringList();
         const QDBusArgument records =
             all.value(QStringLiteral("LocalAddresses")).value<QDBusArgument>();
         records.beginArray();
@@ -220,8 +222,10 @@ protected:
             records.beginStructure();
             records >> interface >> address >> kind;
             records.endStructure();
-            local.append(
-                QJsonObject{{"interface", interface}, {"address", address}, {"kind", kind}});
+            local.append(QJsonObject{{"interface", interface},
+                                     {"address", address},
+                                     {"kind", kind},
+                                     {"up", !down.contains(interface)}});
         }
         records.endArray();
         const auto orNull = [&all](const char* name) {
@@ -256,8 +260,8 @@ TEST_F(CommandLineTest, AloneItReadsTheNamespaceAndAsksTheDouble) {
     ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
     EXPECT_TRUE(json.err.isEmpty()) << json.err.toStdString();
     EXPECT_EQ(jsonOf(json.out),
-              jsonOf(R"({"local":[{"interface":"tw0","address":"192.0.2.10","kind":""},)"
-                     R"({"interface":"tun7","address":"10.8.0.2","kind":"VPN"}],)"
+              jsonOf(R"({"local":[{"interface":"tw0","address":"192.0.2.10","kind":"","up":true},)"
+                     R"({"interface":"tun7","address":"10.8.0.2","kind":"VPN","up":false}],)"
                      R"("external":{"ip":"203.0.113.7","organisation":"Example Networks",)"
                      R"("city":"Leeds","country":"United Kingdom","source":"Double"},)"
                      R"("externalV6":null,"reachable":true,"expected":true,"lookup":""})"))
@@ -277,7 +281,7 @@ TEST_F(CommandLineTest, AloneItReadsTheNamespaceAndAsksTheDouble) {
     EXPECT_EQ(QString::fromUtf8(list.out),
               QStringLiteral("Interface  Address     Kind\n"
                              "tw0        192.0.2.10\n"
-                             "tun7       10.8.0.2    VPN\n"
+                             "tun7       10.8.0.2    VPN, down\n"
                              "\n"
                              "External address:  203.0.113.7\n"
                              "Organisation:      Example Networks\n"
@@ -402,6 +406,12 @@ TEST_F(CommandLineTest, BesideARunningInstanceItAsksTheInstance) {
     EXPECT_EQ(jsonOf(json.out), propertiesAsJson()) << json.out.toStdString();
     EXPECT_EQ(jsonOf(json.out).value("external").toObject().value("ip").toString(),
               QStringLiteral("203.0.113.7"));
+    // The tunnel nobody holds, as the running program tells it.
+    EXPECT_EQ(property(QStringLiteral("DownInterfaces")).toStringList(), QStringList{"tun7"});
+    const QJsonArray local = jsonOf(json.out).value("local").toArray();
+    ASSERT_EQ(local.size(), 2) << json.out.toStdString();
+    EXPECT_FALSE(local[1].toObject().value("up").toBool(true)) << json.out.toStdString();
+    EXPECT_TRUE(local[0].toObject().value("up").toBool()) << json.out.toStdString();
     const Result list = runTarnwick({QStringLiteral("--list")});
     EXPECT_EQ(list.exitCode, 0);
     testsupport::serveEventsFor(std::chrono::milliseconds(500));

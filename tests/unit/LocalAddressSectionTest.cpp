@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "localaddresses/InterfaceLabels.h"
+#include "localaddresses/LocalAddressSection.h"
 #include "tests/unit/StatusItemManagerFixture.h"
 
 namespace {
@@ -90,6 +91,63 @@ TEST_F(LocalAddressSectionTest, TheListIsAskedAfreshOnEveryRun) {
     manager->updateLocalAddresses();
     EXPECT_EQ(fakes.interfaceLister.calls, 2);
     EXPECT_EQ(sectionTitles(), (QStringList{"192.0.2.99", "~Interface Name: eth0#"}));
+}
+
+// A down interface's address stays in the list and on the clipboard's reach; its line says why
+// it carries nothing, and scripts are told the same.
+TEST_F(LocalAddressSectionTest, AnAddressOnADownInterfaceSaysSoAndStaysCopyable) {
+    struct Case {
+        const char* name;
+        InterfaceKind kind;
+        bool up;
+        const char* title;
+        const char* scriptKind;
+    };
+    const Case cases[] = {
+        {"tun0", InterfaceKind::Tunnel, true, "10.8.0.2 (VPN)", "VPN"},
+        {"tun0", InterfaceKind::Tunnel, false, "10.8.0.2 (VPN, down)", "VPN"},
+        {"eth0", InterfaceKind::Ethernet, false, "10.8.0.2 (Ethernet, down)", "Ethernet"},
+        {"wlp2s0", InterfaceKind::Wireless, false, "10.8.0.2 (WiFi, down)", "WiFi"},
+        // No kind: no brackets while up, the state alone once down.
+        {"eth9", InterfaceKind::Unknown, true, "10.8.0.2", ""},
+        {"eth9", InterfaceKind::Unknown, false, "10.8.0.2 (down)", ""},
+        {"br0", InterfaceKind::Virtual, false, "10.8.0.2 (down)", ""},
+    };
+    for (const Case& c : cases) {
+        InterfaceAddress record = ipv4(QString::fromLatin1(c.name), "10.8.0.2", c.kind);
+        record.up = c.up;
+        fakes.interfaceLister.records = {record};
+        manager->updateLocalAddresses();
+        const QString name = QString::fromLatin1(c.name);
+        EXPECT_EQ(sectionTitles(),
+                  (QStringList{QString::fromUtf8(c.title), "~Interface Name: " + name + "#"}))
+            << c.name << ' ' << c.up;
+        const QList<QAction*>& items = manager->localAddressItems();
+        ASSERT_EQ(items.size(), 2);
+        EXPECT_TRUE(items[0]->isEnabled()) << c.name << ' ' << c.up;
+        EXPECT_EQ(menuops::representedObject(*items[0]), QStringLiteral("10.8.0.2"));
+        EXPECT_EQ(manager->localSection()->addresses(),
+                  (QList<LocalAddressRecord>{
+                      {name, QStringLiteral("10.8.0.2"), QString::fromLatin1(c.scriptKind), c.up}}))
+            << c.name << ' ' << c.up;
+    }
+}
+
+// A link going down keeps its IPv4 address: the line is the same line, retitled.
+TEST_F(LocalAddressSectionTest, GoingDownAndUpRetitlesTheSameLine) {
+    InterfaceAddress tunnel = ipv4("tun0", "10.8.0.2", InterfaceKind::Tunnel);
+    fakes.interfaceLister.records = {ipv4("eth0", "192.0.2.10", InterfaceKind::Ethernet), tunnel};
+    manager->updateLocalAddresses();
+    QAction* const line = manager->localAddressItems().at(2);
+    tunnel.up = false;
+    fakes.interfaceLister.records[1] = tunnel;
+    manager->updateLocalAddresses();
+    EXPECT_EQ(sectionTitles(), (QStringList{"192.0.2.10 (Ethernet)", "~Interface Name: eth0#",
+                                            "10.8.0.2 (VPN, down)", "~Interface Name: tun0#"}));
+    EXPECT_EQ(manager->localAddressItems().at(2), line);
+    fakes.interfaceLister.records[1].up = true;
+    manager->updateLocalAddresses();
+    EXPECT_EQ(sectionTitles().at(2), QStringLiteral("10.8.0.2 (VPN)"));
 }
 
 struct LabelCase {

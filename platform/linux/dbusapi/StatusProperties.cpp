@@ -21,13 +21,14 @@ const QString kLocalAddresses = QStringLiteral("LocalAddresses");
 const QString kExternalAddressV6 = QStringLiteral("ExternalAddressV6");
 const QString kExpected = QStringLiteral("Expected");
 const QString kLookupState = QStringLiteral("LookupState");
+const QString kDownInterfaces = QStringLiteral("DownInterfaces");
 
 const QStringList kTextProperties{kExternalAddress, kOrganisation,      kCity,       kCountry,
                                   kSource,          kExternalAddressV6, kLookupState};
 
 // A program from before these properties existed does not have them: it warns of nothing, and
 // tells nothing of its lookup.
-const QStringList kOptionalProperties{kExpected, kLookupState};
+const QStringList kOptionalProperties{kExpected, kLookupState, kDownInterfaces};
 
 // An a(sss) arrives as a QDBusArgument; it is read only after its signature is checked, since
 // reading one of another shape gives garbage and warnings.
@@ -47,7 +48,26 @@ std::optional<LocalAddressList> localAddresses(const QVariant& value) {
     return list;
 }
 
+// LocalAddresses as it goes on the bus, where a(sss) has no room for the state: a record that
+// differs only in it changes DownInterfaces alone.
+LocalAddressList withoutStates(LocalAddressList list) {
+    for (LocalAddressRecord& record : list) {
+        record.up = true;
+    }
+    return list;
+}
+
 }  // namespace
+
+QStringList downInterfaces(const QList<LocalAddressRecord>& local) {
+    QStringList names;
+    for (const LocalAddressRecord& record : local) {
+        if (!record.up && !names.contains(record.interface)) {
+            names.append(record.interface);
+        }
+    }
+    return names;
+}
 
 QVariantMap fromStatus(const AddressStatus& status) {
     const ExternalAddressRecord external = status.external.value_or(ExternalAddressRecord{});
@@ -58,7 +78,8 @@ QVariantMap fromStatus(const AddressStatus& status) {
         {kCountry, external.country},
         {kSource, external.source},
         {kReachable, status.reachable},
-        {kLocalAddresses, QVariant::fromValue(status.local)},
+        {kLocalAddresses, QVariant::fromValue(withoutStates(status.local))},
+        {kDownInterfaces, downInterfaces(status.local)},
         {kExternalAddressV6, status.externalV6},
         {kExpected, status.expected},
         {kLookupState, lookupStateName(status.lookupState)},
@@ -98,6 +119,12 @@ std::optional<QVariantMap> demarshal(const QVariantMap& received, QString* error
                 return std::nullopt;
             }
             result.insert(name, QVariant::fromValue(*list));
+        } else if (name == kDownInterfaces) {
+            if (value.metaType() != QMetaType::fromType<QStringList>()) {
+                *error = name + QStringLiteral(" is not an array of strings");
+                return std::nullopt;
+            }
+            result.insert(name, value);
         }
     }
     return result;
@@ -105,6 +132,7 @@ std::optional<QVariantMap> demarshal(const QVariantMap& received, QString* error
 
 std::optional<AddressStatus> toStatus(const QVariantMap& properties, QString* error) {
     for (const QString& name : fromStatus(AddressStatus{}).keys()) {
+        // Programs from before Expected, LookupState or DownInterfaces lack them.
         if (!properties.contains(name) && !kOptionalProperties.contains(name)) {
             *error = name + QStringLiteral(" is missing");
             return std::nullopt;
@@ -112,6 +140,10 @@ std::optional<AddressStatus> toStatus(const QVariantMap& properties, QString* er
     }
     AddressStatus status;
     status.local = properties.value(kLocalAddresses).value<LocalAddressList>();
+    const QStringList down = properties.value(kDownInterfaces).toStringList();
+    for (LocalAddressRecord& record : status.local) {
+        record.up = !down.contains(record.interface);
+    }
     status.reachable = properties.value(kReachable).toBool();
     status.expected = properties.value(kExpected, true).toBool();
     status.externalV6 = properties.value(kExternalAddressV6).toString();

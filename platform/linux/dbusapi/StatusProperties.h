@@ -4,12 +4,17 @@
 #include "platform/AddressStatus.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 #include <optional>
 
 // An AddressStatus as the properties of org.tarnwick.Tarnwick1, and back. A status without an
 // external address has "" in ExternalAddress and in the four fields that describe it.
 namespace statusproperties {
+
+// The DownInterfaces of these local addresses: the names of the interfaces, in the records'
+// order and each once, whose addresses are listed and that are down or have no carrier.
+QStringList downInterfaces(const QList<LocalAddressRecord>& local);
 
 // Every property of the status, LocalAddresses as a LocalAddressList.
 QVariantMap fromStatus(const AddressStatus& status);

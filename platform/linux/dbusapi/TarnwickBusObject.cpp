@@ -2,6 +2,7 @@
 #include "platform/linux/dbusapi/TarnwickBusObject.h"
 
 #include "platform/linux/dbusapi/SameUser.h"
+#include "platform/linux/dbusapi/StatusProperties.h"
 
 #include <QDBusMessage>
 
@@ -13,4 +14,8 @@ void TarnwickBusObject::Refresh() {
         emit refreshAllowed();
         return call.createReply();
     });
+}
+
+QStringList TarnwickBusObject::downInterfaces() const {
+    return statusproperties::downInterfaces(status_->local);
 }

@@ -8,6 +8,7 @@
 #include <QDBusContext>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 // The org.tarnwick.Tarnwick1 face of a BusStatusPublisher: the status it holds as properties,
 // and Refresh. Its members match org.tarnwick.Tarnwick1.xml.
@@ -24,6 +25,7 @@ class TarnwickBusObject : public QObject, protected QDBusContext {
     Q_PROPERTY(QString ExternalAddressV6 READ externalAddressV6)
     Q_PROPERTY(bool Expected READ expected)
     Q_PROPERTY(QString LookupState READ lookupState)
+    Q_PROPERTY(QStringList DownInterfaces READ downInterfaces)
 
 public:
     // status is the publisher's and outlives this object.
@@ -39,6 +41,7 @@ public:
     QString externalAddressV6() const { return status_->externalV6; }
     bool expected() const { return status_->expected; }
     QString lookupState() const { return lookupStateName(status_->lookupState); }
+    QStringList downInterfaces() const;
 
 public slots:
     // Answered once the bus has said who the caller is: the same user gets an empty reply and

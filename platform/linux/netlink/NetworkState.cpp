@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/linux/netlink/NetworkState.h"
 
+#include "platform/linux/system/LinkState.h"
+
 #include <arpa/inet.h>
 #include <linux/if.h>
 #include <linux/if_addr.h>
@@ -81,6 +83,9 @@ QList<InterfaceAddress> interfaceAddresses(const QList<netlink::Link>& links,
         record.family = ipv6 ? AddressFamily::IPv6 : AddressFamily::IPv4;
         record.address = address.address;
         record.loopback = link && (link->flags & IFF_LOOPBACK) != 0;
+        // An address whose link the dump missed (one that came between the two dumps) keeps
+        // the default, up: the next reading tells.
+        record.up = !link || linkIsUp(link->flags);
         if (ipv6) {
             if (needsScope(*address.address)) {
                 // getnameinfo falls back to the number when the index names no link.
@@ -118,8 +123,17 @@ NetworkState makeNetworkState(const std::optional<netlink::Route>& route,
         } else if (record.globalScope) {
             state.ipv6Addresses.append({record.name, *record.address, record.temporary,
                                         record.deprecated, record.tentative});
+        } else {
+            continue;
+        }
+        if (!record.up) {
+            state.downInterfaces.append(record.name);
         }
     }
+    std::sort(state.downInterfaces.begin(), state.downInterfaces.end());
+    state.downInterfaces.erase(
+        std::unique(state.downInterfaces.begin(), state.downInterfaces.end()),
+        state.downInterfaces.end());
     std::sort(state.addresses.begin(), state.addresses.end());
     state.addresses.erase(std::unique(state.addresses.begin(), state.addresses.end()),
                           state.addresses.end());

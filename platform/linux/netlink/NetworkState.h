@@ -37,6 +37,9 @@ struct NetworkState {
     QString ipv6RouteInterface;
     QString ipv6Gateway;
     QList<IPv6StateAddress> ipv6Addresses;  // scope global, sorted, no loopback
+    // The names, sorted, of the interfaces above that are down or have no carrier: a link
+    // going down keeps its IPv4 addresses, and its lines must still change.
+    QList<QString> downInterfaces;
 
     friend bool operator==(const NetworkState&, const NetworkState&) = default;
 };

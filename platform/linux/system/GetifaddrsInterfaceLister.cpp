@@ -2,6 +2,7 @@
 #include "platform/linux/system/GetifaddrsInterfaceLister.h"
 
 #include "platform/linux/system/Inet6AddressTable.h"
+#include "platform/linux/system/LinkState.h"
 
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -47,6 +48,8 @@ QList<InterfaceAddress> GetifaddrsInterfaceLister::listInterfaceAddresses() {
         record.address = numericHost(
             entry->ifa_addr, family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6));
         record.loopback = (entry->ifa_flags & IFF_LOOPBACK) != 0;
+        // An address's entry carries its link's flags, for either family.
+        record.up = linkIsUp(entry->ifa_flags);
         if (family == AF_INET6) {
             const auto* address = reinterpret_cast<const sockaddr_in6*>(entry->ifa_addr);
             const QByteArray bytes(reinterpret_cast<const char*>(&address->sin6_addr),

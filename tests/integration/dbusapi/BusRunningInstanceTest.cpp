@@ -189,6 +189,7 @@ private:
     QProcess process_;
 };
 
+// status_owner.py tells no DownInterfaces, as a program from before it: every interface is up.
 AddressStatus ownersStatus() {
     AddressStatus status;
     status.local = {
@@ -290,6 +291,31 @@ TEST_F(BusRunningInstanceTest, WatchMergesEachChangeIntoTheWholeStatus) {
     EXPECT_EQ(heard.disappeared, 0);
 }
 
+// A link going down changes DownInterfaces alone; the watch applies it to the addresses it has.
+TEST_F(BusRunningInstanceTest, WatchHearsAnInterfaceGoingDownAndUp) {
+    QString why;
+    ASSERT_TRUE(publisher.start(&why)) << qPrintable(why);
+    publisher.publish(fullStatus());
+    BusRunningInstance instance;
+    follow(instance);
+    ASSERT_TRUE(instance.watch(&why)) << qPrintable(why);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return heard.statuses.size() == 1; }));
+
+    AddressStatus next = fullStatus();
+    next.local[0].up = false;
+    next.local[1].up = true;
+    publisher.publish(next);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return heard.statuses.size() == 2; }));
+    EXPECT_EQ(heard.statuses.constLast(), next);
+    QString error;
+    EXPECT_EQ(instance.readStatus(&error), std::optional(next)) << qPrintable(error);
+
+    next.local[0].up = true;
+    publisher.publish(next);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return heard.statuses.size() == 3; }));
+    EXPECT_EQ(heard.statuses.constLast(), next);
+}
+
 TEST_F(BusRunningInstanceTest, WatchFollowsTheProgramGoingAndComingBack) {
     QString why;
     ASSERT_TRUE(publisher.start(&why)) << qPrintable(why);
@@ -383,6 +409,9 @@ const Malformed kMalformed[] = {
       QStringList()}},
     {"LocalAddressesVariants",
      {kInterface, changedMap(QStringLiteral("LocalAddresses"), QVariantList{7, 8}), QStringList()}},
+    {"DownInterfacesAString",
+     {kInterface, changedMap(QStringLiteral("DownInterfaces"), QStringLiteral("wlp2s0")),
+      QStringList()}},
     {"OneGoodOneBad",
      {kInterface,
       QVariantMap{{QStringLiteral("City"), QStringLiteral("Bern")},

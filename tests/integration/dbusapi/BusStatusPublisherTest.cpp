@@ -50,10 +50,15 @@ TEST_F(BusStatusPublisherTest, AGeneratedClientReadsEveryPropertyWithItsDeclared
     EXPECT_EQ(tarnwick.country(), QStringLiteral("Switzerland"));
     EXPECT_EQ(tarnwick.source(), QStringLiteral("example.test"));
     EXPECT_TRUE(tarnwick.reachable());
-    EXPECT_EQ(tarnwick.localAddresses(), status.local);
+    // The a(sss) as it always was: the down state goes in a property of its own.
+    LocalAddressList wire = status.local;
+    ASSERT_FALSE(wire[1].up);
+    wire[1].up = true;
+    EXPECT_EQ(tarnwick.localAddresses(), wire);
     EXPECT_EQ(tarnwick.externalAddressV6(), QStringLiteral("2001:db8::7"));
     EXPECT_FALSE(tarnwick.expected());
     EXPECT_EQ(tarnwick.lookupState(), QString());
+    EXPECT_EQ(tarnwick.downInterfaces(), QStringList{QStringLiteral("wlp2s0")});
     EXPECT_TRUE(tarnwick.lastError().type() == QDBusError::NoError)
         << qPrintable(tarnwick.lastError().message());
 }
@@ -79,6 +84,7 @@ TEST_F(BusStatusPublisherTest, WithoutAnExternalAddressItsFieldsAreEmpty) {
     EXPECT_TRUE(tarnwick.expected());
     EXPECT_EQ(tarnwick.lookupState(), QStringLiteral("failed"));
     EXPECT_TRUE(tarnwick.localAddresses().isEmpty());
+    EXPECT_TRUE(tarnwick.downInterfaces().isEmpty());
     EXPECT_TRUE(tarnwick.lastError().type() == QDBusError::NoError)
         << qPrintable(tarnwick.lastError().message());
 }
@@ -131,11 +137,12 @@ TEST_F(BusStatusPublisherTest, TheLiveObjectDeclaresWhatTheInterfaceFileDeclares
     const Members live =
         membersOf(reply.arguments().value(0).toString().toUtf8(), tarnwickbus::interfaceName());
 
-    EXPECT_EQ(declared.size(), 11);
+    EXPECT_EQ(declared.size(), 12);
     EXPECT_EQ(declared.value(QStringLiteral("property LookupState")), QStringLiteral("s read"));
     EXPECT_EQ(declared.value(QStringLiteral("property Expected")), QStringLiteral("b read"));
     EXPECT_EQ(declared.value(QStringLiteral("property LocalAddresses")),
               QStringLiteral("a(sss) read"));
+    EXPECT_EQ(declared.value(QStringLiteral("property DownInterfaces")), QStringLiteral("as read"));
     EXPECT_EQ(live, declared);
 }
 
@@ -168,13 +175,39 @@ const LocalAddressList kOtherLocal{
     {QStringLiteral("tun0"), QStringLiteral("10.8.0.2"), QStringLiteral("VPN")},
 };
 
+// Each interface once, in the order of the addresses.
+const LocalAddressList kTwoDown{
+    {QStringLiteral("tun0"), QStringLiteral("10.8.0.2"), QStringLiteral("VPN"), false},
+    {QStringLiteral("enp3s0"), QStringLiteral("192.168.1.21"), QStringLiteral("Ethernet")},
+    {QStringLiteral("br-lan"), QStringLiteral("172.16.0.1"), QString(), false},
+    {QStringLiteral("tun0"), QStringLiteral("10.8.0.3"), QStringLiteral("VPN"), false},
+};
+
 const ChangeCase kChanges[] = {
     {"CityOnly",
      [](AddressStatus& s) { s.external->city = QStringLiteral("Basel"); },
      {{QStringLiteral("City"), QStringLiteral("Basel")}}},
     {"LocalAddresses",
      [](AddressStatus& s) { s.local = kOtherLocal; },
-     {{QStringLiteral("LocalAddresses"), localList(kOtherLocal)}}},
+     {{QStringLiteral("LocalAddresses"), localList(kOtherLocal)},
+      {QStringLiteral("DownInterfaces"), QStringList()}}},
+    // The a(sss) does not change, so it is not announced.
+    {"AnotherInterfaceDown",
+     [](AddressStatus& s) { s.local[0].up = false; },
+     {{QStringLiteral("DownInterfaces"), QStringList{"enp3s0", "wlp2s0"}}}},
+    {"UpAgain",
+     [](AddressStatus& s) { s.local[1].up = true; },
+     {{QStringLiteral("DownInterfaces"), QStringList()}}},
+    {"AddressesAndStates",
+     [](AddressStatus& s) { s.local = kTwoDown; },
+     {{QStringLiteral("LocalAddresses"), localList([] {
+           LocalAddressList wire = kTwoDown;
+           for (LocalAddressRecord& record : wire) {
+               record.up = true;
+           }
+           return wire;
+       }())},
+      {QStringLiteral("DownInterfaces"), QStringList{"tun0", "br-lan"}}}},
     {"ExternalGone",
      [](AddressStatus& s) { s.external.reset(); },
      {{QStringLiteral("ExternalAddress"), QString()},

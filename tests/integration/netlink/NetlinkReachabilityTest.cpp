@@ -205,22 +205,27 @@ TEST_F(NetlinkReachabilityTest, SnapshotHoldsWhatTheListerGivesAndFollowsChanges
 
     // What the lister gives here, spelled out, so the comparison below cannot pass on two
     // lists that are both wrong in the same way (or both empty).
-    const auto record = [](const char* name, const char* address, bool loopback,
-                           InterfaceKind kind) {
-        return InterfaceAddress{QString::fromLatin1(name), AddressFamily::IPv4,
-                                QString::fromLatin1(address), loopback, kind};
+    const auto record = [](const char* name, const char* address, bool loopback, InterfaceKind kind,
+                           bool up) {
+        InterfaceAddress made{QString::fromLatin1(name), AddressFamily::IPv4,
+                              QString::fromLatin1(address), loopback, kind};
+        made.up = up;
+        return made;
     };
     QList<InterfaceAddress> expected{
-        record("lo", "127.0.0.1", true, InterfaceKind::Loopback),
+        // A loopback's operational state is unknown, which counts as up.
+        record("lo", "127.0.0.1", true, InterfaceKind::Loopback, true),
         // An alias names no sysfs folder; it is loopback because its link is.
-        record("lo:x", "127.0.0.5", true, InterfaceKind::Unknown),
-        record("v0", "10.21.0.2", false, InterfaceKind::Virtual),
-        record("b0", "10.20.0.9", false, InterfaceKind::Virtual),
-        record("b0", "10.20.0.1", false, InterfaceKind::Virtual),
-        record("b0:1", "10.20.0.2", false, InterfaceKind::Unknown),
+        record("lo:x", "127.0.0.5", true, InterfaceKind::Unknown, true),
+        record("v0", "10.21.0.2", false, InterfaceKind::Virtual, true),
+        // A bridge with no port has no carrier; its alias shares its link's state.
+        record("b0", "10.20.0.9", false, InterfaceKind::Virtual, false),
+        record("b0", "10.20.0.1", false, InterfaceKind::Virtual, false),
+        record("b0:1", "10.20.0.2", false, InterfaceKind::Unknown, false),
     };
     if (tun) {
-        expected.append(record("t0", "10.22.0.1", false, InterfaceKind::Tunnel));
+        // Down, and nobody holds it open.
+        expected.append(record("t0", "10.22.0.1", false, InterfaceKind::Tunnel, false));
     }
     ASSERT_EQ(listedIPv4(), expected);
 
@@ -246,6 +251,98 @@ TEST_F(NetlinkReachabilityTest, SnapshotHoldsWhatTheListerGivesAndFollowsChanges
     EXPECT_EQ(ofFamily(recorder.last.addresses, AddressFamily::IPv4), after);
     EXPECT_EQ(bits(recorder.last.flags), bits(Flag::Reachable));
     EXPECT_EQ(monitor->lastPostedState(), freshState());
+}
+
+// getifaddrs and the monitor's reading tell the same links as up: administratively up with a
+// carrier, or a loopback.
+TEST_F(NetlinkReachabilityTest, BothListersAgreeOnWhichLinksAreUp) {
+    addVethPair("v0", "v0peer");
+    addVethPair("v1", "v1peer", false);  // up, without a carrier
+    const int held = openTun("t0");
+    if (held < 0) {
+        GTEST_SKIP() << "this kernel has no tun device";
+    }
+    ipBatch({"link add v2 type veth peer name v2peer", "link set v2peer up",  // v2 left down
+             "tuntap add dev t1 mode tun",                                    // nobody holds it
+             "link set t0 up", "link set t1 up", "addr add 10.30.0.1/24 dev v0",
+             "addr add 2001:db8::30/64 dev v0 nodad", "addr add 10.31.0.1/24 dev v1",
+             "addr add 10.32.0.1/24 dev v2", "addr add 10.33.0.1/24 dev t0",
+             "addr add 10.34.0.1/24 dev t1 label t1:vpn"});
+
+    // Link-local IPv6 addresses are left out: their duplicate address detection may end
+    // between two readings.
+    const auto compared = [](QList<InterfaceAddress> records) {
+        records.removeIf([](const InterfaceAddress& record) {
+            return record.family == AddressFamily::IPv6 && !record.globalScope;
+        });
+        return records;
+    };
+    const QList<InterfaceAddress> listed =
+        compared(GetifaddrsInterfaceLister().listInterfaceAddresses());
+    QMap<QString, bool> up;
+    for (const InterfaceAddress& record : listed) {
+        if (record.family == AddressFamily::IPv4) {
+            up.insert(record.name, record.up);
+        }
+    }
+    EXPECT_EQ(up, (QMap<QString, bool>{{"lo", true},
+                                       {"v0", true},
+                                       {"v1", false},
+                                       {"v2", false},
+                                       {"t0", true},
+                                       {"t1:vpn", false}}));
+
+    QString error;
+    auto socket = netlink::NetlinkSocket::open(0, &error);
+    ASSERT_TRUE(socket) << qPrintable(error);
+    netlink::NetworkReading reading = netlink::readNetwork(*socket);
+    readInterfaceKinds(reading.addresses, defaultSysfsNetRoot());
+    EXPECT_EQ(compared(reading.addresses), listed);
+    EXPECT_EQ(reading.state.downInterfaces, (QList<QString>{"t1:vpn", "v1", "v2"}));
+
+    auto monitor = makeMonitor();
+    ASSERT_TRUE(monitor);
+    NotificationRecorder recorder(*monitor);
+    ASSERT_TRUE(monitor->start());
+    ASSERT_TRUE(notificationsSettleAt(recorder, 1));
+    EXPECT_EQ(compared(recorder.last.addresses), listed);
+    ::close(held);
+}
+
+// A link going down keeps its IPv4 address, and nothing but its state changes: that alone is
+// posted, and so is its coming back.
+TEST_F(NetlinkReachabilityTest, ALinkStateChangeAloneIsPosted) {
+    const int tun = openTun("tun0");
+    if (tun < 0) {
+        GTEST_SKIP() << "this kernel has no tun device";
+    }
+    ipBatch({"link set tun0 up", "addr add 10.8.0.2/24 dev tun0"});
+    auto monitor = makeMonitor();
+    ASSERT_TRUE(monitor);
+    NotificationRecorder recorder(*monitor);
+    ASSERT_TRUE(monitor->start());
+    ASSERT_TRUE(notificationsSettleAt(recorder, 1));
+    const auto tunnelUp = [&recorder]() -> std::optional<bool> {
+        for (const InterfaceAddress& record : recorder.last.addresses) {
+            if (record.name == QLatin1String("tun0") && record.family == AddressFamily::IPv4) {
+                return record.up;
+            }
+        }
+        return std::nullopt;
+    };
+    EXPECT_EQ(tunnelUp(), std::optional(true));
+
+    ip({"link", "set", "tun0", "down"});
+    ASSERT_TRUE(notificationsSettleAt(recorder, 2));
+    EXPECT_EQ(tunnelUp(), std::optional(false));
+    EXPECT_EQ(monitor->lastPostedState().addresses, (Pairs{{"tun0", "10.8.0.2"}}));
+    EXPECT_EQ(monitor->lastPostedState().downInterfaces, QList<QString>{"tun0"});
+
+    ip({"link", "set", "tun0", "up"});
+    ASSERT_TRUE(notificationsSettleAt(recorder, 3));
+    EXPECT_EQ(tunnelUp(), std::optional(true));
+    EXPECT_EQ(monitor->lastPostedState(), freshState());
+    ::close(tun);
 }
 
 TEST_F(NetlinkReachabilityTest, NewAddressNotifiesAndAQuietNetworkDoesNot) {

@@ -32,7 +32,7 @@ inline void PrintTo(const InterfaceAddress& record, std::ostream* out) {
          << (record.loopback ? " loopback " : " ") << (kind < std::size(kinds) ? kinds[kind] : "?")
          << (record.globalScope ? " global" : "") << (record.temporary ? " temporary" : "")
          << (record.deprecated ? " deprecated" : "") << (record.tentative ? " tentative" : "")
-         << '}';
+         << (record.up ? "" : " down") << '}';
 }
 
 inline void PrintTo(const NetworkState& state, std::ostream* out) {
@@ -59,6 +59,10 @@ inline void PrintTo(const NetworkState& state, std::ostream* out) {
         *out << ' ' << qPrintable(a.name) << '=' << qPrintable(a.address)
              << (a.temporary ? " temporary" : "") << (a.deprecated ? " deprecated" : "")
              << (a.tentative ? " tentative" : "");
+    }
+    *out << "; down";
+    for (const QString& name : state.downInterfaces) {
+        *out << ' ' << qPrintable(name);
     }
     *out << '}';
 }

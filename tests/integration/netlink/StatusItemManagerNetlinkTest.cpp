@@ -36,8 +36,43 @@ protected:
         return addresses;
     }
 
+    // The local section's address lines as the menu shows them.
+    QStringList addressTitles() const {
+        QStringList titles;
+        for (const QAction* item : manager->localAddressItems()) {
+            if (!menuops::representedObject(*item).isEmpty()) {
+                titles.append(menuops::itemTitle(*item));
+            }
+        }
+        return titles;
+    }
+
+    // Waits until the address lines read so, and scripts were told the same.
+    ::testing::AssertionResult linesSettleAt(const QStringList& titles,
+                                             const QList<bool>& published) {
+        const auto publishedUp = [this] {
+            QList<bool> up;
+            if (!fakes.statusPublisher.published.isEmpty()) {
+                for (const LocalAddressRecord& record :
+                     fakes.statusPublisher.published.constLast().local) {
+                    up.append(record.up);
+                }
+            }
+            return up;
+        };
+        testsupport::waitUntil(
+            [&] { return addressTitles() == titles && publishedUp() == published; });
+        if (addressTitles() != titles || publishedUp() != published) {
+            return ::testing::AssertionFailure()
+                   << "lines: " << qPrintable(addressTitles().join(QStringLiteral(" | ")))
+                   << "; published up: " << publishedUp().size() << " records";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
     // The manager on the namespace's real lister, probe and monitor.
     void startManager() {
+        fakes.withStatusPublisher = true;
         Platform platform = fakes.platform();
         platform.interfaceLister = &lister;
         platform.reachabilityProbe = &probe;
@@ -154,6 +189,48 @@ TEST_F(StatusItemManagerNetlinkTest, TheRouteRemovedAndRestoredWhileTheLookupHan
     // A lookup over the returned route is under way, and it still has no answer.
     EXPECT_TRUE(testsupport::waitUntil([&] { return fakes.httpClient.requested.size() > asked; }));
     EXPECT_EQ(section(), lookingUp);
+}
+
+// A link going down keeps its IPv4 address: the monitor must post the state alone, and the line
+// says it is down until the link is back. It stays copyable meanwhile.
+TEST_F(StatusItemManagerNetlinkTest, ATunnelTakenDownAndBroughtUpRetitlesItsLine) {
+    addVethPair("v0", "v0peer");
+    ip({"addr", "add", "10.9.0.2/24", "dev", "v0"});
+    const int tun = openTun("tun0");
+    if (tun < 0) {
+        GTEST_SKIP() << "this kernel has no tun device";
+    }
+    ipBatch({"addr add 10.8.0.2/24 dev tun0", "link set tun0 up"});
+    startManager();
+    ASSERT_TRUE(linesSettleAt({"10.9.0.2", "10.8.0.2 (VPN)"}, {true, true}));
+
+    ip({"link", "set", "tun0", "down"});
+    ASSERT_TRUE(linesSettleAt({"10.9.0.2", "10.8.0.2 (VPN, down)"}, {true, false}));
+    EXPECT_EQ(localAddresses(), (QStringList{"10.9.0.2", "10.8.0.2"}));
+    EXPECT_TRUE(manager->localAddressItems().at(2)->isEnabled());
+
+    ip({"link", "set", "tun0", "up"});
+    ASSERT_TRUE(linesSettleAt({"10.9.0.2", "10.8.0.2 (VPN)"}, {true, true}));
+    EXPECT_EQ(fakes.statusBar.lastItem->clicks, 0) << "refresh: was not involved";
+    ::close(tun);
+}
+
+// A tun link that is up but that no program holds has no carrier: down, until one opens it.
+TEST_F(StatusItemManagerNetlinkTest, ATunnelWithoutCarrierReadsDown) {
+    if (testsupport::runCommand("ip", {"tuntap", "add", "dev", "tun1", "mode", "tun"}).exitCode !=
+        0) {
+        GTEST_SKIP() << "this kernel has no tun device";
+    }
+    ipBatch({"addr add 10.8.0.6/24 dev tun1", "link set tun1 up"});
+    startManager();
+    ASSERT_TRUE(linesSettleAt({"10.8.0.6 (VPN, down)"}, {false}));
+
+    // The carrier alone comes: the link was up all along.
+    const int holder = openTun("tun1");
+    ASSERT_GE(holder, 0) << "cannot attach to tun1";
+    ASSERT_TRUE(linesSettleAt({"10.8.0.6 (VPN)"}, {true}));
+    ::close(holder);
+    ASSERT_TRUE(linesSettleAt({"10.8.0.6 (VPN, down)"}, {false}));
 }
 
 }  // namespace

@@ -38,6 +38,8 @@ protected:
         runChecked("ip", {"addr", "add", "198.51.100.4/24", "dev", "tw0"});
         runChecked("ip", {"-6", "addr", "add", "2001:db8::10/64", "dev", "tw0", "nodad"});
         runChecked("ip", {"link", "set", "tw0", "up"});
+        // With its peer up it has a carrier: a live wired link.
+        runChecked("ip", {"link", "set", "tw1", "up"});
         StatusItemManagerFixture::SetUp();
     }
     GetifaddrsInterfaceLister lister;
@@ -61,6 +63,7 @@ TEST_F(InterfaceListerInNamespace, ListsTheKernelsAddressesInOrder) {
         }
         if (record.name == QLatin1String("tw0")) {
             EXPECT_EQ(record.kind, InterfaceKind::Virtual);
+            EXPECT_TRUE(record.up);
         }
     }
     EXPECT_TRUE(sawLoopback);
@@ -79,12 +82,39 @@ TEST_F(InterfaceListerInNamespace, TheSectionShowsExactlyThoseAddresses) {
 }
 
 TEST_F(InterfaceListerInNamespace, AnInterfaceThatIsDownStillShowsItsAddress) {
+    // Never set up.
     runChecked("ip", {"link", "add", "br-nocarrier", "type", "bridge"});
     runChecked("ip", {"addr", "add", "10.254.0.1/24", "dev", "br-nocarrier"});
+    const auto downOf = [this](const QString& name) {
+        std::optional<bool> up;
+        for (const InterfaceAddress& record : lister.listInterfaceAddresses()) {
+            if (record.name == name && record.family == AddressFamily::IPv4) {
+                up = record.up;
+            }
+        }
+        return up ? std::optional(!*up) : std::nullopt;
+    };
     const auto pairs = ipv4Pairs(lister.listInterfaceAddresses());
     EXPECT_TRUE(pairs.contains(std::pair<QString, QString>{"br-nocarrier", "10.254.0.1"}));
     EXPECT_EQ(interfaceKind(defaultSysfsNetRoot(), QStringLiteral("br-nocarrier")),
               InterfaceKind::Virtual);
+    EXPECT_EQ(downOf("br-nocarrier"), std::optional(true));
+    // The wired link loses its carrier when its peer goes.
+    EXPECT_EQ(downOf("tw0"), std::optional(false));
+    runChecked("ip", {"link", "set", "tw1", "down"});
+    EXPECT_EQ(downOf("tw0"), std::optional(true));
+
+    Platform platform = fakes.platform();
+    platform.interfaceLister = &lister;
+    StatusItemManager real(platform, QUrl());
+    real.setMenu(menu.get());
+    real.updateLocalAddresses();
+    EXPECT_EQ(menuTitles().mid(1, 6),
+              (QStringList{"192.0.2.10 (down)", "~Interface Name: tw0#", "198.51.100.4 (down)",
+                           "~Interface Name: tw0#", "10.254.0.1 (down)",
+                           "~Interface Name: br-nocarrier#"}));
+    EXPECT_EQ(menuops::representedObject(*real.localAddressItems().at(4)),
+              QStringLiteral("10.254.0.1"));
 }
 
 TEST_F(InterfaceListerInNamespace, OnlyLoopbackGivesNotConnected) {

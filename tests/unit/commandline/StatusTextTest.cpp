@@ -11,7 +11,7 @@ AddressStatus fullStatus() {
     AddressStatus status;
     status.local = {
         {QStringLiteral("enp3s0"), QStringLiteral("192.168.1.20"), QStringLiteral("Ethernet")},
-        {QStringLiteral("wg0"), QStringLiteral("10.8.0.2"), QStringLiteral("VPN")},
+        {QStringLiteral("wg0"), QStringLiteral("10.8.0.2"), QStringLiteral("VPN"), false},
         {QStringLiteral("br0"), QStringLiteral("172.17.0.1"), QString()}};
     status.external = ExternalAddressRecord{
         QStringLiteral("203.0.113.7"), QStringLiteral("Example Networks"), QStringLiteral("Leeds"),
@@ -34,9 +34,9 @@ TEST(StatusTextTest, JsonCarriesEveryFieldWithNullForWhatNobodyTold) {
     EXPECT_FALSE(line.contains('\n'));
     EXPECT_EQ(
         parsed(line),
-        parsed(R"({"local":[{"interface":"enp3s0","address":"192.168.1.20","kind":"Ethernet"},)"
-               R"({"interface":"wg0","address":"10.8.0.2","kind":"VPN"},)"
-               R"({"interface":"br0","address":"172.17.0.1","kind":""}],)"
+        parsed(R"({"local":[{"interface":"enp3s0","address":"192.168.1.20","kind":"Ethernet",)"
+               R"("up":true},{"interface":"wg0","address":"10.8.0.2","kind":"VPN","up":false},)"
+               R"({"interface":"br0","address":"172.17.0.1","kind":"","up":true}],)"
                R"("external":{"ip":"203.0.113.7","organisation":"Example Networks","city":null,)"
                R"("country":"United Kingdom","source":"ipinfo.io"},)"
                R"("externalV6":null,"reachable":true,"expected":true,"lookup":""})"));
@@ -110,7 +110,7 @@ TEST(StatusTextTest, TheTableLinesUpItsColumns) {
     status.externalV6 = QStringLiteral("2001:db8::7");
     EXPECT_EQ(statustext::table(status), QStringLiteral("Interface  Address       Kind\n"
                                                         "enp3s0     192.168.1.20  Ethernet\n"
-                                                        "wg0        10.8.0.2      VPN\n"
+                                                        "wg0        10.8.0.2      VPN, down\n"
                                                         "br0        172.17.0.1\n"
                                                         "\n"
                                                         "External address:  203.0.113.7\n"
@@ -118,6 +118,18 @@ TEST(StatusTextTest, TheTableLinesUpItsColumns) {
                                                         "Organisation:      Example Networks\n"
                                                         "Location:          Leeds, United Kingdom\n"
                                                         "Source:            ipinfo.io"));
+}
+
+// An interface of no kind has an empty column while up, and the state alone once down.
+TEST(StatusTextTest, TheTableSaysDownAsTheMenuDoes) {
+    AddressStatus status;
+    status.local = {{QStringLiteral("br0"), QStringLiteral("172.17.0.1"), QString(), false},
+                    {QStringLiteral("eth9"), QStringLiteral("10.0.0.5"), QString()}};
+    EXPECT_TRUE(
+        statustext::table(status).startsWith(QStringLiteral("Interface  Address     Kind\n"
+                                                            "br0        172.17.0.1  down\n"
+                                                            "eth9       10.0.0.5\n\n")))
+        << qPrintable(statustext::table(status));
 }
 
 TEST(StatusTextTest, TheTableOfANetworkWithoutAddresses) {
