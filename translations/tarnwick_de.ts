@@ -131,6 +131,18 @@ Rückgabewert: 0 bei Erfolg, 1 bei einem Fehler, 2 bei falschem Aufruf.
         <source>cannot write the output: %1</source>
         <translation>die Ausgabe kann nicht geschrieben werden: %1</translation>
     </message>
+    <message>
+        <source>Looking up…</source>
+        <translation>Wird abgefragt…</translation>
+    </message>
+    <message>
+        <source>No answer from the lookup services</source>
+        <translation>Keine Antwort von den Abfragediensten</translation>
+    </message>
+    <message>
+        <source>Lookups off</source>
+        <translation>Abfragen aus</translation>
+    </message>
 </context>
 <context>
     <name>ExpectedAddressRules</name>
@@ -184,6 +196,22 @@ Rückgabewert: 0 bei Erfolg, 1 bei einem Fehler, 2 bei falschem Aufruf.
     <message>
         <source>Lookups off</source>
         <translation>Abfragen aus</translation>
+    </message>
+    <message>
+        <source>Looking up…</source>
+        <translation>Wird abgefragt…</translation>
+    </message>
+    <message>
+        <source>No answer from the lookup services</source>
+        <translation>Keine Antwort von den Abfragediensten</translation>
+    </message>
+    <message>
+        <source>Unexpected address</source>
+        <translation>Unerwartete Adresse</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
     </message>
 </context>
 <context>
@@ -282,6 +310,19 @@ Rückgabewert: 0 bei Erfolg, 1 bei einem Fehler, 2 bei falschem Aufruf.
     <message>
         <source>The history could not be removed.</source>
         <translation>Der Verlauf konnte nicht entfernt werden.</translation>
+    </message>
+</context>
+<context>
+    <name>InterfaceLabels</name>
+    <message>
+        <source>down</source>
+        <extracomment>Beside a local address, in brackets: its interface is down or has no carrier, so the address carries no traffic.</extracomment>
+        <translation>inaktiv</translation>
+    </message>
+    <message>
+        <source>%1, down</source>
+        <extracomment>Beside a local address, in brackets: %1 is the interface&apos;s kind (&quot;Ethernet&quot;, &quot;WiFi&quot;, &quot;VPN&quot;), and the interface is down or has no carrier.</extracomment>
+        <translation>%1, inaktiv</translation>
     </message>
 </context>
 <context>
@@ -560,8 +601,20 @@ Rückgabewert: 0 bei Erfolg, 1 bei einem Fehler, 2 bei falschem Aufruf.
         <translation>Abfragen aus</translation>
     </message>
     <message>
-        <source>Unexpected external address</source>
-        <translation>Unerwartete externe Adresse</translation>
+        <source>No answer from the lookup services</source>
+        <translation>Keine Antwort von den Abfragediensten</translation>
+    </message>
+    <message>
+        <source>Looking up…</source>
+        <translation>Wird abgefragt…</translation>
+    </message>
+    <message>
+        <source>Unexpected address: %1</source>
+        <translation>Unerwartete Adresse: %1</translation>
+    </message>
+    <message>
+        <source>Unexpected address</source>
+        <translation>Unerwartete Adresse</translation>
     </message>
 </context>
 <context>

@@ -131,6 +131,18 @@ Code de sortie : 0 en cas de succès, 1 en cas d’erreur, 2 en cas d’erreur d
         <source>cannot write the output: %1</source>
         <translation>impossible d’écrire la sortie : %1</translation>
     </message>
+    <message>
+        <source>Looking up…</source>
+        <translation>Recherche…</translation>
+    </message>
+    <message>
+        <source>No answer from the lookup services</source>
+        <translation>Aucune réponse des services de recherche</translation>
+    </message>
+    <message>
+        <source>Lookups off</source>
+        <translation>Recherches désactivées</translation>
+    </message>
 </context>
 <context>
     <name>ExpectedAddressRules</name>
@@ -184,6 +196,22 @@ Code de sortie : 0 en cas de succès, 1 en cas d’erreur, 2 en cas d’erreur d
     <message>
         <source>Lookups off</source>
         <translation>Recherches désactivées</translation>
+    </message>
+    <message>
+        <source>Looking up…</source>
+        <translation>Recherche…</translation>
+    </message>
+    <message>
+        <source>No answer from the lookup services</source>
+        <translation>Aucune réponse des services de recherche</translation>
+    </message>
+    <message>
+        <source>Unexpected address</source>
+        <translation>Adresse inattendue</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1 : %2</translation>
     </message>
 </context>
 <context>
@@ -282,6 +310,19 @@ Code de sortie : 0 en cas de succès, 1 en cas d’erreur, 2 en cas d’erreur d
     <message>
         <source>The history could not be removed.</source>
         <translation>L’historique n’a pas pu être supprimé.</translation>
+    </message>
+</context>
+<context>
+    <name>InterfaceLabels</name>
+    <message>
+        <source>down</source>
+        <extracomment>Beside a local address, in brackets: its interface is down or has no carrier, so the address carries no traffic.</extracomment>
+        <translation>inactive</translation>
+    </message>
+    <message>
+        <source>%1, down</source>
+        <extracomment>Beside a local address, in brackets: %1 is the interface&apos;s kind (&quot;Ethernet&quot;, &quot;WiFi&quot;, &quot;VPN&quot;), and the interface is down or has no carrier.</extracomment>
+        <translation>%1, inactive</translation>
     </message>
 </context>
 <context>
@@ -560,8 +601,20 @@ Code de sortie : 0 en cas de succès, 1 en cas d’erreur, 2 en cas d’erreur d
         <translation>Recherches désactivées</translation>
     </message>
     <message>
-        <source>Unexpected external address</source>
-        <translation>Adresse externe inattendue</translation>
+        <source>No answer from the lookup services</source>
+        <translation>Aucune réponse des services de recherche</translation>
+    </message>
+    <message>
+        <source>Looking up…</source>
+        <translation>Recherche…</translation>
+    </message>
+    <message>
+        <source>Unexpected address: %1</source>
+        <translation>Adresse inattendue : %1</translation>
+    </message>
+    <message>
+        <source>Unexpected address</source>
+        <translation>Adresse inattendue</translation>
     </message>
 </context>
 <context>
