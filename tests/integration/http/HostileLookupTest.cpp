@@ -290,17 +290,19 @@ TEST_P(HostileServerTest, EndsOnceInTheFailureStateWithBoundedMemory) {
         EXPECT_LT(settledGrowth, kPeakGrowthBoundKiB);
     }
 
-    // The failure state: no external line, no tooltip; the address last seen is kept.
-    EXPECT_EQ(externalSection(), QStringList());
+    // The failure state: one line that says so, the tooltip too; the address last seen is kept
+    // for the next change notification.
+    const QString failure = QStringLiteral("No answer from the lookup services");
+    EXPECT_EQ(externalSection(), QStringList{failure});
     ASSERT_NE(fakes.statusBar.lastItem, nullptr);
-    EXPECT_EQ(fakes.statusBar.lastItem->toolTip, QString());
+    EXPECT_EQ(fakes.statusBar.lastItem->toolTip, failure);
     EXPECT_EQ(manager->externalAddress(), kPrimedAddress);
 
-    // And the menu still opens, showing just that.
+    // And the menu still opens; the opening asks again, which it says.
     ASSERT_TRUE(openAndClose(&shown));
     EXPECT_EQ(shown.join(QLatin1Char('|')).toStdString(),
               "Local IP Addresses|192.0.2.10 (Ethernet)|Interface Name: eth0#|---|"
-              "External IP Address|---|Quit Tarnwick");
+              "External IP Address|Looking up…#|---|Quit Tarnwick");
 }
 
 QUrl path(const LookupServer& server, const char* p) {

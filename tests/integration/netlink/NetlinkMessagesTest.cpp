@@ -511,10 +511,10 @@ TEST(NetlinkMessages, RadioEventsAreNotStateChanges) {
 }
 
 TEST(NetworkState, FlagsAndStateFromRouteLinksAndAddresses) {
-    const netlink::Link eth{2, IFF_UP | IFF_LOWER_UP, "eth0", false};
+    const netlink::Link eth{2, IFF_UP | IFF_LOWER_UP | IFF_RUNNING, "eth0", false};
     const netlink::Link noCarrier{3, IFF_UP, "eth1", false};
     const netlink::Link down{4, 0, "eth2", false};
-    const netlink::Link lo{1, IFF_UP | IFF_LOWER_UP | IFF_LOOPBACK, "lo", false};
+    const netlink::Link lo{1, IFF_UP | IFF_LOWER_UP | IFF_RUNNING | IFF_LOOPBACK, "lo", false};
     const auto route = [](int oif, std::optional<QString> gateway,
                           std::uint8_t type = RTN_UNICAST) {
         return netlink::Route{AF_INET, type, oif, std::move(gateway)};
@@ -612,7 +612,7 @@ TEST(NetworkState, FlagsAndStateFromRouteLinksAndAddresses) {
                                 facts.deprecated,
                                 facts.tentative};
     };
-    const QList<InterfaceAddress> records{
+    QList<InterfaceAddress> records{
         record("eth0", "192.0.2.9", false),
         record("lo", "127.0.0.1", true),
         record("eth1:alias", "10.0.0.2", false),
@@ -628,6 +628,10 @@ TEST(NetworkState, FlagsAndStateFromRouteLinksAndAddresses) {
         v6record("eth0", "2001:db8::9", false, {true, true, true, false}),
         v6record("eth1", "fec0::3", false, {}),
     };
+    // eth1 has no carrier: its addresses are listed as down. ghost0's link is not known.
+    for (InterfaceAddress& r : records) {
+        r.up = !r.name.startsWith(QLatin1String("eth1"));
+    }
     EXPECT_EQ(interfaceAddresses(links, readings), records);
 
     const NetworkState noRoute = makeNetworkState(std::nullopt, {true, std::nullopt}, {eth}, {});
