@@ -44,6 +44,9 @@ public:
     void lookUp(ReachabilityProbe& probe);
     // Lookups in flight were made for a network that may be gone: their answers never count.
     void invalidate();
+    // A Refresh: as lookUp(probe), where a lookup that began a moment ago answers it (see
+    // ExternalAddressLookup::refresh()) and an older one is asked again.
+    void refresh(ReachabilityProbe& probe);
 
     // The IPv4 lookup's answer (with IPv6 not shown: the only lookup's); nothing when every
     // service failed.
@@ -106,4 +109,6 @@ private:
     // answers are awaited.
     bool reachable_ = false;
     bool lookupsEnabled_ = true;
+    // The lookUp under way is a Refresh's.
+    bool refreshing_ = false;
 };
