@@ -31,10 +31,10 @@ public:
     // An address whose packets are dropped.
     static QString droppedAddress(int n) { return QStringLiteral("198.18.0.%1").arg(n); }
 
-    bool enter(QString* why) {
-        if (!enterNewNetworkNamespace(why)) {
-            return false;
-        }
+    bool enter(QString* why) { return enterNewNetworkNamespace(why) && dropHere(why); }
+
+    // The same in the network namespace this process is in already.
+    static bool dropHere(QString* why) {
         // Through a gateway whose hardware address nobody has: its frames reach the veth peer,
         // which passes them over as meant for another host. (With no gateway the address
         // itself would be looked for, and the kernel would refuse the connection once nobody
