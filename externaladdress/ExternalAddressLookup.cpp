@@ -124,10 +124,11 @@ void ExternalAddressLookup::refresh() {
     }
     if (!isPending()) {
         request();
-        deferredForRefresh_ = deferredStart_.has_value();
     }
     if (underWay_) {
         lastServesRefresh_ = true;
+    } else if (deferredStart_) {
+        deferredForRefresh_ = true;
     }
 }
 

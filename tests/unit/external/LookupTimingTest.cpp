@@ -303,6 +303,21 @@ TEST_F(LookupRefreshTest, ANetworkChangeStillRestartsALookupThatAnswersARefresh)
     EXPECT_EQ(client.requested.size(), 3);
 }
 
+TEST_F(LookupRefreshTest, ALookupARefreshWaitedForAnswersTheNextRefreshes) {
+    lookup->request();
+    clock.advance(100ms);
+    lookup->invalidate();
+    lookup->refresh();
+    EXPECT_TRUE(client.pending.empty()) << "waits its restart spacing";
+    clock.advance(Lookup::kRestartSpacing);
+    ASSERT_EQ(inFlight(), QStringList{"s1"});
+    clock.advance(Lookup::kRefreshJoinAge);
+    const QStringList joined = inFlight();
+    lookup->refresh();
+    EXPECT_EQ(inFlight(), joined);
+    EXPECT_EQ(client.cancelled.size(), 1) << "only the invalidated one";
+}
+
 // 20 Refreshes a second for 20 s: a lookup at a time, and every one of them ends.
 TEST_F(LookupRefreshTest, AFloodOfRefreshesCostsAFewRequestsAndEveryLookupEnds) {
     struct Case {
