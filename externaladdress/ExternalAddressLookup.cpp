@@ -304,9 +304,9 @@ void ExternalAddressLookup::onTimer() {
             return;
         }
     }
-    // A lone request that is slow gets the next service asked beside it.
-    if (inFlight_.size() == 1 && now >= inFlight_.first().started + kHedgeDelay &&
-        hasNextCandidate()) {
+    // A slow request gets the next service asked beside it, while there is room.
+    if (!inFlight_.isEmpty() && inFlight_.size() < kMaxInFlight &&
+        now >= inFlight_.last().started + kHedgeDelay && hasNextCandidate()) {
         if (!askNext()) {
             return;
         }
@@ -322,8 +322,8 @@ void ExternalAddressLookup::schedule() {
         for (const Attempt& attempt : inFlight_) {
             earliest(attempt.started + kServiceLimit);
         }
-        if (inFlight_.size() == 1 && hasNextCandidate()) {
-            earliest(inFlight_.first().started + kHedgeDelay);
+        if (!inFlight_.isEmpty() && inFlight_.size() < kMaxInFlight && hasNextCandidate()) {
+            earliest(inFlight_.last().started + kHedgeDelay);
         }
     }
     if (at) {
