@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -78,13 +79,19 @@ ExternalAddressLookup::ExternalAddressLookup(HttpClient& client,
       services_(answeringOver(family, services)),
       first_(withEchoOnly(false, services_).value(0)),
       backoff_(std::move(clock)) {
-    deferred_.setSingleShot(true);
-    connect(&deferred_, &QTimer::timeout, this, &ExternalAddressLookup::start);
+    connect(&ownTimer_, &LookupTimer::timeout, this, &ExternalAddressLookup::onTimer);
 }
 
 ExternalAddressLookup::~ExternalAddressLookup() {
     // The client outlives this object: its completion must not call into it.
     cancel();
+}
+
+void ExternalAddressLookup::setTimer(LookupTimer* timer) {
+    this->timer().stop();
+    disconnect(&this->timer(), nullptr, this, nullptr);
+    setTimer_ = timer;
+    connect(&this->timer(), &LookupTimer::timeout, this, &ExternalAddressLookup::onTimer);
 }
 
 QStringList ExternalAddressLookup::serviceNames() const {
@@ -99,29 +106,56 @@ void ExternalAddressLookup::request() {
     if (isPending()) {
         return;
     }
-    if (lastCancelled_ && lastStart_.isValid()) {
-        const auto since = std::chrono::milliseconds(lastStart_.elapsed());
-        if (since < kRestartSpacing) {
-            deferred_.start(kRestartSpacing - since);
+    if (lastCancelled_ && lastStart_) {
+        const Time at = *lastStart_ + kRestartSpacing;
+        if (timer().now() < at) {
+            deferredStart_ = at;
+            schedule();
             return;
         }
     }
     start();
 }
 
-void ExternalAddressLookup::invalidate() {
-    // Whatever answers from now on answers an older request.
-    ++latestToken_;
-    if (inFlight_ != 0) {
-        client_.cancel(inFlight_);
-        inFlight_ = 0;
-        lastCancelled_ = true;
+void ExternalAddressLookup::refresh() {
+    const bool young = lastStart_ && timer().now() - *lastStart_ < kRefreshJoinAge;
+    if (isPending() && !young && !lastServesRefresh_) {
+        invalidate();
+    }
+    if (!isPending()) {
+        request();
+    }
+    if (underWay_) {
+        lastServesRefresh_ = true;
+    } else if (deferredStart_) {
+        deferredForRefresh_ = true;
     }
 }
 
+void ExternalAddressLookup::invalidate() {
+    // Whatever answers from now on answers an older request.
+    ++latestToken_;
+    if (!inFlight_.isEmpty()) {
+        cancelInFlight();
+        lastCancelled_ = true;
+    }
+    underWay_ = false;
+    schedule();
+}
+
 void ExternalAddressLookup::cancel() {
+    deferredStart_.reset();
+    deferredForRefresh_ = false;
     invalidate();
-    deferred_.stop();
+}
+
+void ExternalAddressLookup::cancelInFlight() {
+    const QList<Attempt> attempts = std::exchange(inFlight_, {});
+    for (const Attempt& attempt : attempts) {
+        if (attempt.id != 0) {
+            client_.cancel(attempt.id);
+        }
+    }
 }
 
 QList<LookupService> ExternalAddressLookup::candidates() const {
@@ -138,45 +172,78 @@ QList<LookupService> ExternalAddressLookup::candidates() const {
 }
 
 void ExternalAddressLookup::start() {
-    lastStart_.start();
+    const bool forRefresh = std::exchange(deferredForRefresh_, false) && deferredStart_;
+    deferredStart_.reset();
+    lastStart_ = timer().now();
     lastCancelled_ = false;
+    lastServesRefresh_ = forRefresh;
     tries_ = candidates();
     next_ = 0;
-    askNext(++latestToken_);
+    ++latestToken_;
+    underWay_ = true;
+    if (askNext()) {
+        schedule();
+    }
 }
 
-void ExternalAddressLookup::askNext(quint64 token) {
+bool ExternalAddressLookup::hasNextCandidate() const {
+    for (qsizetype i = next_; i < tries_.size(); ++i) {
+        if (!backoff_.isBackingOff(tries_[i].name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ExternalAddressLookup::askNext() {
     // A service in back-off is not asked at all.
     while (next_ < tries_.size() && backoff_.isBackingOff(tries_[next_].name)) {
         ++next_;
     }
     if (next_ >= tries_.size()) {
-        emit finished(std::nullopt);
-        return;
+        if (inFlight_.isEmpty()) {
+            conclude(std::nullopt);
+            return false;
+        }
+        return true;  // the one in flight may still answer
     }
-    const LookupService service = tries_[next_++];
-    const quint64 attempt = ++attempts_;
+    Attempt attempt{++serials_, 0, tries_[next_++], timer().now()};
+    const quint64 token = latestToken_;
+    const quint64 serial = attempt.serial;
+    inFlight_.append(attempt);
     QPointer<ExternalAddressLookup> self(this);
-    const HttpClient::RequestId id = client_.get(
-        {service.url, family_}, [self, token, attempt, service](const HttpReply& reply) {
-            // Only the latest request's reply counts, even from a client that answers a request
-            // after it was cancelled.
-            if (!self || token != self->latestToken_ || attempt != self->attempts_) {
+    const HttpClient::RequestId id =
+        client_.get({attempt.service.url, family_}, [self, token, serial](const HttpReply& reply) {
+            // Only a reply to a request of the latest lookup still in flight counts, even
+            // from a client that answers a request after it was cancelled.
+            if (!self || token != self->latestToken_) {
                 return;
             }
-            self->inFlight_ = 0;
-            self->answeredAttempt_ = attempt;
-            self->handleReply(token, service, reply);
+            const auto found =
+                std::find_if(self->inFlight_.begin(), self->inFlight_.end(),
+                             [serial](const Attempt& a) { return a.serial == serial; });
+            if (found == self->inFlight_.end()) {
+                return;
+            }
+            const Attempt answered = *found;
+            self->inFlight_.erase(found);
+            self->handleReply(answered, reply);
         });
-    // A client may answer before get() returns (one that cannot start at all), and the next
-    // service may be in flight by then.
-    if (self && answeredAttempt_ != attempt && attempts_ == attempt && latestToken_ == token) {
-        inFlight_ = id;
+    // A client may answer before get() returns (one that cannot start at all), and the lookup
+    // may have gone on or ended by then.
+    if (!self) {
+        return false;
     }
+    for (Attempt& a : inFlight_) {
+        if (a.serial == serial) {
+            a.id = id;
+        }
+    }
+    return underWay_ && latestToken_ == token;
 }
 
-void ExternalAddressLookup::handleReply(quint64 token, const LookupService& service,
-                                        const HttpReply& reply) {
+void ExternalAddressLookup::handleReply(const Attempt& attempt, const HttpReply& reply) {
+    const LookupService& service = attempt.service;
     if (isRefusal(reply.statusCode)) {
         backoff_.refused(service.name, reply.retryAfter);
     }
@@ -186,10 +253,82 @@ void ExternalAddressLookup::handleReply(quint64 token, const LookupService& serv
     }
     if (answer && answer->address.ip && isOfFamily(*answer->address.ip, family_)) {
         backoff_.succeeded(service.name);
-        emit finished(answer);
+        conclude(answer);
         return;
     }
     qCInfo(lcLookup, "%s: no address: %s", qUtf8Printable(service.name),
            qUtf8Printable(failureReason(reply, answer)));
-    askNext(token);
+    if (askNext()) {
+        schedule();
+    }
+}
+
+void ExternalAddressLookup::conclude(const std::optional<LookupAnswer>& answer) {
+    // The other request's reply would come too late to count.
+    cancelInFlight();
+    ++latestToken_;
+    underWay_ = false;
+    schedule();
+    emit finished(answer);
+}
+
+void ExternalAddressLookup::onTimer() {
+    const Time now = timer().now();
+    if (deferredStart_ && now >= *deferredStart_) {
+        start();
+        return;
+    }
+    if (!underWay_) {
+        schedule();
+        return;
+    }
+    if (now >= *lastStart_ + kLookupDeadline) {
+        qCInfo(lcLookup, "no service answered within %lld ms",
+               static_cast<long long>(kLookupDeadline.count()));
+        conclude(std::nullopt);
+        return;
+    }
+    // Those past their limit fail, each leaving its place to the next service.
+    const QList<Attempt> attempts = inFlight_;
+    for (const Attempt& attempt : attempts) {
+        if (now < attempt.started + kServiceLimit) {
+            continue;
+        }
+        inFlight_.removeIf([&attempt](const Attempt& a) { return a.serial == attempt.serial; });
+        if (attempt.id != 0) {
+            client_.cancel(attempt.id);
+        }
+        qCInfo(lcLookup, "%s: no address: no answer within %lld ms",
+               qUtf8Printable(attempt.service.name), static_cast<long long>(kServiceLimit.count()));
+        if (!askNext()) {
+            return;
+        }
+    }
+    // A slow request gets the next service asked beside it, while there is room.
+    if (!inFlight_.isEmpty() && inFlight_.size() < kMaxInFlight &&
+        now >= inFlight_.last().started + kHedgeDelay && hasNextCandidate()) {
+        if (!askNext()) {
+            return;
+        }
+    }
+    schedule();
+}
+
+void ExternalAddressLookup::schedule() {
+    std::optional<Time> at = deferredStart_;
+    const auto earliest = [&at](Time t) { at = at ? std::min(*at, t) : t; };
+    if (underWay_) {
+        earliest(*lastStart_ + kLookupDeadline);
+        for (const Attempt& attempt : inFlight_) {
+            earliest(attempt.started + kServiceLimit);
+        }
+        if (!inFlight_.isEmpty() && inFlight_.size() < kMaxInFlight && hasNextCandidate()) {
+            earliest(inFlight_.last().started + kHedgeDelay);
+        }
+    }
+    if (at) {
+        timer().wakeAt(*at);
+    } else {
+        timer().stop();
+    }
 }

@@ -63,6 +63,10 @@ void ExternalAddressSection::update() {
     addresses_->lookUp(*platform_.reachabilityProbe);
 }
 
+void ExternalAddressSection::refresh() {
+    addresses_->refresh(*platform_.reachabilityProbe);
+}
+
 void ExternalAddressSection::show(const std::optional<ReachabilityFlags>& flags,
                                   const std::optional<ReachabilityFlags>& ipv6Flags) {
     // The section keeps its lines until the answers come.

@@ -34,6 +34,9 @@ public:
 
     // From a fresh reading of the reachability probe.
     void update();
+    // The same for a Refresh: a lookup that began a moment ago answers it, an older one is
+    // asked again.
+    void refresh();
     // Looks the addresses up for the families that are reachable (joining lookups in flight),
     // else shows "Not Connected" at once.
     void show(const std::optional<ReachabilityFlags>& flags,

@@ -60,6 +60,12 @@ void ExternalAddresses::lookUp(ReachabilityProbe& probe) {
     lookUp(probe.readFlags(), showsIPv6() ? probe.readIPv6Flags() : std::nullopt);
 }
 
+void ExternalAddresses::refresh(ReachabilityProbe& probe) {
+    refreshing_ = true;
+    lookUp(probe);
+    refreshing_ = false;
+}
+
 void ExternalAddresses::forgetAnswers() {
     lookup_->cancel();
     ipv6Lookup_->cancel();
@@ -101,7 +107,7 @@ void ExternalAddresses::lookUp(const std::optional<ReachabilityFlags>& flags,
         // Beside an IPv6 address, the first must be the IPv4 one.
         lookup_->setFamily(ipv6Shown ? IpFamily::IPv4 : IpFamily::Any);
         ipv4LookupThroughVpn_ = flags->testFlag(ReachabilityFlag::ThroughVpn);
-        lookup_->request();
+        refreshing_ ? lookup_->refresh() : lookup_->request();
     } else {
         lookup_->cancel();
         dropped = ipv4Answer_.has_value() || ipv4Failed_;
@@ -110,7 +116,7 @@ void ExternalAddresses::lookUp(const std::optional<ReachabilityFlags>& flags,
     }
     if (overIPv6) {
         ipv6LookupThroughVpn_ = ipv6Flags->testFlag(ReachabilityFlag::ThroughVpn);
-        ipv6Lookup_->request();
+        refreshing_ ? ipv6Lookup_->refresh() : ipv6Lookup_->request();
     } else {
         ipv6Lookup_->cancel();
         dropped = dropped || ipv6Answer_.has_value() || ipv6Failed_;

@@ -44,6 +44,9 @@ public:
     void lookUp(ReachabilityProbe& probe);
     // Lookups in flight were made for a network that may be gone: their answers never count.
     void invalidate();
+    // A Refresh: as lookUp(probe), where a lookup that began a moment ago answers it (see
+    // ExternalAddressLookup::refresh()) and an older one is asked again.
+    void refresh(ReachabilityProbe& probe);
 
     // The IPv4 lookup's answer (with IPv6 not shown: the only lookup's); nothing when every
     // service failed.
@@ -114,4 +117,6 @@ private:
     // Whether every service failed each family's latest lookup.
     bool ipv4Failed_ = false;
     bool ipv6Failed_ = false;
+    // The lookUp under way is a Refresh's.
+    bool refreshing_ = false;
 };

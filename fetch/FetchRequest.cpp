@@ -69,6 +69,8 @@ std::optional<FetchRequest> parseFetchRequest(std::string_view text, std::string
             request.caFile = value;
         } else if (key == "ca-path") {
             request.caPath = value;
+        } else if (key == "connect-timeout-ms" && parseNumber(value, 1, kDay, &number)) {
+            request.connectTimeoutMs = static_cast<long>(number);
         } else if (key == "stall-timeout-ms" && parseNumber(value, 1, kDay, &number)) {
             request.stallTimeoutMs = static_cast<long>(number);
         } else if (key == "total-timeout-ms" && parseNumber(value, 1, kDay, &number)) {

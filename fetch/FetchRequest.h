@@ -21,6 +21,8 @@ struct FetchRequest {
     // Trusted certificates instead of the system store (for tests).
     std::string caFile;
     std::string caPath;
+    // Name resolution included.
+    long connectTimeoutMs = 5000;
     long stallTimeoutMs = 60000;
     long totalTimeoutMs = 120000;
     std::int64_t maxBodySize = std::int64_t(1) << 20;

@@ -87,7 +87,15 @@ Answer performTransfer(const FetchRequest& request) {
     if (!request.caPath.empty()) {
         curl_easy_setopt(easy, CURLOPT_CAPATH, request.caPath.c_str());
     }
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, request.stallTimeoutMs);
+    // The connection phase as curl counts it: name resolution, TCP and the TLS handshake. The
+    // threaded resolver gives up with it; quick exit lets the handle go without waiting for
+    // the resolver's thread, which would otherwise hold the answer until the system resolver
+    // itself gives up (10 s with glibc's defaults).
+    // No byte moves while it lasts, so the stall limit bounds it too.
+    curl_easy_setopt(
+        easy, CURLOPT_CONNECTTIMEOUT_MS,
+        std::min({request.connectTimeoutMs, request.stallTimeoutMs, request.totalTimeoutMs}));
+    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, stallSeconds);
     // From the start, connecting and redirects included.

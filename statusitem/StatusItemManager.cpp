@@ -180,14 +180,15 @@ void StatusItemManager::refreshInBackground() {
 }
 
 void StatusItemManager::rereadAddresses(bool openMenu) {
-    // A lookup made before this moment may have gone out over a network that is gone.
-    externalSection_->invalidate();
     if (openMenu && statusItem_) {
         statusItem_->performClick();
     }
     updateLocalAddresses();
-    // Joins the lookup that the opening above may have started.
-    updateExternalAddress();
+    // A lookup that began a moment ago (the opening's above, or one a flood of Refreshes
+    // started) answers this one too; an older one may have gone out over a network that is
+    // gone, and is asked again. Restarting every time would let a flood starve the lookup.
+    externalSection_->refresh();
+    schedulePublication();
 }
 
 AddressStatus StatusItemManager::addressStatus() const {

@@ -7,6 +7,7 @@
 #include "settings/SettingsKeys.h"
 #include "statusitem/StatusItemManager.h"
 #include "tests/fakes/Fakes.h"
+#include "tests/support/FakeLookupTimer.h"
 #include "tests/support/Wait.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +94,9 @@ TEST(MainInterfaceTest, WiresTheFixedItemsAndTheControllerAndDelegate) {
                            "Preferences…", "History…", "---", "Quit Tarnwick"}));
 
     // The menu's opening and closing reach the controller.
+    testsupport::FakeLookupClock clock;
+    testsupport::FakeLookupTimer timer(clock);
+    main.statusItemManager().lookup()->setTimer(&timer);
     fakes.modifierKeys.modifiers = Qt::AltModifier;
     emit main.menu().aboutToShow();
     EXPECT_TRUE(main.statusItemManager().showHiddenItems());
@@ -111,16 +115,15 @@ TEST(MainInterfaceTest, WiresTheFixedItemsAndTheControllerAndDelegate) {
     };
     fixedItem(QStringLiteral("Check for Updates…"))->trigger();
     EXPECT_EQ(fakes.updater.checks.size(), 1);
-    // Refresh: the lookup the opening started is for the network as it was, so it goes and
-    // another one takes its place.
+    // Refresh: the lookup the opening started a while ago may be for the network as it was,
+    // so it goes and another one takes its place.
     ASSERT_EQ(fakes.httpClient.pending.size(), 1u);
     const HttpClient::RequestId opening = fakes.httpClient.pending.front().id;
+    clock.advance(ExternalAddressLookup::kRefreshJoinAge);
     fixedItem(QStringLiteral("Refresh"))->trigger();
     EXPECT_EQ(fakes.httpClient.cancelled, QList<HttpClient::RequestId>{opening});
-    EXPECT_TRUE(testsupport::waitUntil([&] {
-        return fakes.httpClient.pending.size() == 1u &&
-               fakes.httpClient.pending.front().id != opening;
-    }));
+    ASSERT_EQ(fakes.httpClient.pending.size(), 1u);
+    EXPECT_NE(fakes.httpClient.pending.front().id, opening);
 
     // "Preferences…" opens the window, made at that moment.
     ASSERT_EQ(main.delegate().preferences(), nullptr);

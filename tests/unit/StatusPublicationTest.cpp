@@ -2,15 +2,20 @@
 // What the program tells scripts: the status it publishes, once for each change, and a refresh
 // asked from outside.
 #include "commandline/StatusText.h"
+#include "externaladdress/ExternalAddressLookup.h"
 #include "externaladdress/LookupService.h"
 #include "platform/BoundedText.h"
 #include "platform/HistoryEntry.h"
 #include "settings/SettingsKeys.h"
+#include "tests/support/FakeLookupTimer.h"
 #include "tests/unit/StatusItemManagerFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+
+#include <chrono>
+#include <map>
 
 namespace {
 
@@ -106,6 +111,58 @@ TEST_F(StatusPublicationTest, ARefreshFromOutsideLooksUpWithoutOpeningTheMenu) {
     settle();
     ASSERT_FALSE(published().isEmpty());
     EXPECT_EQ(published().last().external->ip, QStringLiteral("198.51.100.4"));
+}
+
+// 20 Refreshes a second for 20 s, from a script, against a service that answers each request
+// 1 s after it came: each lookup ends with its answer shown, none is cancelled by the next
+// Refresh; a network change still cancels the lookup at once.
+TEST_F(StatusPublicationTest, AFloodOfRefreshesJoinsTheYoungLookupAndEachAnswerShows) {
+    using namespace std::chrono_literals;
+    testsupport::FakeLookupClock clock;
+    testsupport::FakeLookupTimer timer(clock);
+    manager->lookup()->setTimer(&timer);
+    fakes.httpClient.requested.clear();
+    std::map<HttpClient::RequestId, LookupTimer::Time> sentAt;
+    int answered = 0;
+    const auto serve = [&] {
+        for (std::size_t i = 0; i < fakes.httpClient.pending.size();) {
+            const auto sent =
+                sentAt.emplace(fakes.httpClient.pending[i].id, clock.now).first->second;
+            if (clock.now - sent >= 1s) {
+                ++answered;
+                fakes.httpClient.replyBody(
+                    QStringLiteral(R"({"ip":"198.51.100.%1"})").arg(answered).toUtf8(), 200, i);
+            } else {
+                ++i;
+            }
+        }
+    };
+    for (int i = 0; i < 20 * 20; ++i) {
+        fakes.statusPublisher.requestRefresh();
+        serve();
+        clock.advance(50ms);
+        serve();
+    }
+    clock.advance(1s);
+    serve();
+    settle();
+
+    EXPECT_TRUE(fakes.httpClient.cancelled.isEmpty());
+    EXPECT_EQ(answered, fakes.httpClient.requested.size()) << "every request was answered";
+    EXPECT_GE(answered, 10);
+    EXPECT_LE(answered, 21) << "a lookup at a time";
+    ASSERT_FALSE(published().isEmpty());
+    ASSERT_TRUE(published().last().external);
+    EXPECT_EQ(published().last().external->ip, QStringLiteral("198.51.100.%1").arg(answered));
+    EXPECT_EQ(manager->externalAddress(), QStringLiteral("198.51.100.%1").arg(answered));
+
+    fakes.statusPublisher.requestRefresh();
+    ASSERT_EQ(fakes.httpClient.pending.size(), 1u);
+    const HttpClient::RequestId young = fakes.httpClient.pending.front().id;
+    clock.advance(ExternalAddressLookup::kRestartSpacing);
+    fakes.lastMonitor->postChange();
+    EXPECT_EQ(fakes.httpClient.cancelled, QList<HttpClient::RequestId>{young});
+    ASSERT_EQ(fakes.httpClient.pending.size(), 1u) << "asked again at once";
 }
 
 // A service that says a megabyte of each text, under a name of a megabyte: each place that

@@ -71,6 +71,7 @@ QByteArray fetchRequestText(const FetchRequestValues& values) {
     if (!values.caPath.isEmpty()) {
         add("ca-path", values.caPath.toLocal8Bit());
     }
+    add("connect-timeout-ms", QByteArray::number(qMax<qint64>(1, values.connectTimeout.count())));
     add("stall-timeout-ms", QByteArray::number(qMax<qint64>(1, values.stallTimeout.count())));
     add("total-timeout-ms", QByteArray::number(qMax<qint64>(1, values.totalTimeout.count())));
     add("max-body-size", QByteArray::number(values.maxBodySize));

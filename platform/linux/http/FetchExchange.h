@@ -19,6 +19,7 @@ struct FetchRequestValues {
     QByteArray userAgent;
     QString caFile;
     QString caPath;
+    std::chrono::milliseconds connectTimeout{5000};
     std::chrono::milliseconds stallTimeout{60000};
     std::chrono::milliseconds totalTimeout{120000};
     qint64 maxBodySize = qint64(1) << 20;

@@ -153,6 +153,7 @@ void FetchProcessHttpClient::start(RequestId id, const QByteArray& url, IpFamily
     values.userAgent = options_.userAgent;
     values.caFile = options_.caFile;
     values.caPath = options_.caPath;
+    values.connectTimeout = options_.connectTimeout;
     values.stallTimeout = options_.stallTimeout;
     values.totalTimeout = options_.totalTimeout;
     values.maxBodySize = options_.maxBodySize;

@@ -34,7 +34,11 @@ public:
         // trusted certificates is given here.
         QString caFile;
         QString caPath;
-        // A request that moves no byte for this long fails.
+        // Name resolution, the TCP connection and the TLS handshake together: on a network that
+        // drops packets a connection never comes, and a service that answers at all connects
+        // in well under a second.
+        std::chrono::milliseconds connectTimeout = std::chrono::seconds(5);
+        // A request that moves no byte for this long once connected fails.
         std::chrono::milliseconds stallTimeout = std::chrono::seconds(60);
         // A request that has not ended after this long fails, however its bytes trickle in: a
         // server that drips a byte now and then never trips the stall timeout. A lookup
