@@ -4,6 +4,7 @@
 // (TARNWICK_HOSTILE_SECONDS; TARNWICK_HOSTILE_SEED repeats a run). Afterwards it must be the
 // same process, still answer, show the right menu, and copy an address when it is clicked.
 #include "BuildConfig.h"
+#include "externaladdress/ExternalAddressLookup.h"
 #include "tests/e2e/DesktopHarness.h"
 #include "tests/e2e/LookupDouble.h"
 #include "tests/e2e/ProgramProbe.h"
@@ -261,7 +262,10 @@ TEST(HostileCallerTest, FloodsOfOpeningsShareTheLookupInFlight) {
         const int peak = settle(requestsBefore);
         EXPECT_LE(lookup.requests() - requestsBefore, 2);
         EXPECT_LE(lookup.log().value(QStringLiteral("max_in_flight")).toInt(), 1);
-        EXPECT_LE(peak, descriptorsAtRest + 8) << "descriptors at rest: " << descriptorsAtRest;
+        // A fetch program costs its pipes; a lookup that waits asks a second service beside the
+        // first, so two may run at once.
+        EXPECT_LE(peak, descriptorsAtRest + 8 * ExternalAddressLookup::kMaxInFlight)
+            << "descriptors at rest: " << descriptorsAtRest;
         std::cout << name << ": " << lookup.requests() - requestsBefore
                   << " request(s), descriptors at rest " << descriptorsAtRest << ", at most "
                   << peak << std::endl;
