@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "commandline/StatusText.h"
 
-#include "platform/LookupStateName.h"
 #include "localaddresses/InterfaceLabels.h"
+#include "platform/LookupStateName.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
