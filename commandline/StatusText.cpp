@@ -145,7 +145,7 @@ QString externalLine(const AddressStatus& status) {
         return status.external->ip;
     }
     // Off says so whatever the route, as the menu does.
-    if (const QString why = lookupText(status.lookupState); !why.isEmpty()) {
+    if (QString why = lookupText(status.lookupState); !why.isEmpty()) {
         return why;
     }
     return textLine(status);
