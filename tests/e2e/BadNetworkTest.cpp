@@ -4,6 +4,7 @@
 // Times and requests go to the test's log; no time is asserted.
 #include "tests/e2e/DesktopHarness.h"
 #include "tests/e2e/LookupDouble.h"
+#include "tests/e2e/ProgramProbe.h"
 #include "tests/integration/http/DroppingNetwork.h"
 #include "tests/integration/sni/SniTestSupport.h"
 #include "tests/support/Commands.h"
@@ -45,6 +46,14 @@ protected:
         double_.setReply(R"({"ip":"203.0.113.7"})");
     }
 
+    // The next test's namespace starts as a copy of this one's mounts: the hosts file laid over
+    // /etc/hosts here goes with this test's folder.
+    void TearDown() override {
+        if (droppedHosts_) {
+            ::umount2("/etc/hosts", MNT_DETACH);
+        }
+    }
+
     // Every service's name (the double's and the built-in ones) now leads to an address whose
     // packets are dropped.
     void dropEveryService() {
@@ -66,12 +75,14 @@ protected:
         ASSERT_EQ(
             ::mount(QFile::encodeName(path).constData(), "/etc/hosts", nullptr, MS_BIND, nullptr),
             0);
+        droppedHosts_ = true;
     }
 
     DesktopHarness harness_;
     e2e::LookupDouble double_{harness_};
     std::unique_ptr<snitest::HostConnection> host_;
     snitest::Watcher watcher_;
+    bool droppedHosts_ = false;
 };
 
 TEST_F(BadNetworkTest, AloneOnANetworkThatDropsEverythingJsonEndsWithTheFailure) {
@@ -90,6 +101,49 @@ TEST_F(BadNetworkTest, AloneOnANetworkThatDropsEverythingJsonEndsWithTheFailure)
     const QJsonObject json = QJsonDocument::fromJson(out).object();
     ASSERT_FALSE(json.isEmpty()) << out.toStdString();
     EXPECT_TRUE(json.value(QStringLiteral("external")).isNull());
+    EXPECT_EQ(json.value(QStringLiteral("lookup")).toString(), QStringLiteral("failed"));
+    EXPECT_EQ(double_.requests(), 0) << "its packets never arrived";
+}
+
+// The running program on the same network: "Looking up…" at once, then the failure line and
+// tooltip, with the route told as it is all along.
+TEST_F(BadNetworkTest, OnANetworkThatDropsEverythingTheMenuTellsTheFailure) {
+    dropEveryService();
+    QString why;
+    ASSERT_TRUE(harness_.startDisplay(&why)) << why.toStdString();
+    ASSERT_TRUE(watcher_.start(*host_, &why)) << why.toStdString();
+    QElapsedTimer clock;
+    clock.start();
+    QProcess* program = harness_.startTarnwick();
+    const QString item = e2e::waitForRegisteredItem(*host_, *program);
+    ASSERT_FALSE(item.isEmpty()) << harness_.log(QStringLiteral("tarnwick")).toStdString();
+    const auto shows = [&](const QString& line) {
+        return e2e::findLine(host_->layout(item), line).found;
+    };
+    const QString failure = QStringLiteral("No answer from the lookup services");
+    qint64 lookingUpAt = -1;
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            if (lookingUpAt < 0 && shows(QStringLiteral("Looking up…"))) {
+                lookingUpAt = clock.elapsed();
+            }
+            return shows(failure);
+        },
+        60s))
+        << harness_.log(QStringLiteral("tarnwick")).toStdString();
+    const qint64 failedAt = clock.elapsed();
+    std::printf(
+        "the running program, every service dropping: \"Looking up…\" at +%lld ms, "
+        "\"%s\" at +%lld ms\n",
+        static_cast<long long>(lookingUpAt), qPrintable(failure), static_cast<long long>(failedAt));
+    EXPECT_GE(lookingUpAt, 0) << "the lookup under way was shown before its verdict";
+    const auto property = [&](const char* name) {
+        return host_->tryProperty(kService, kPath, kInterface, QString::fromLatin1(name))
+            .value_or(QVariant());
+    };
+    EXPECT_EQ(property("LookupState").toString(), QStringLiteral("failed"));
+    EXPECT_TRUE(property("Reachable").toBool());
+    EXPECT_EQ(property("ExternalAddress").toString(), QString());
     EXPECT_EQ(double_.requests(), 0) << "its packets never arrived";
 }
 

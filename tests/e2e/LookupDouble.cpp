@@ -59,6 +59,12 @@ bool bindMount(const QString& source, const char* target, QString* why) {
 
 }  // namespace
 
+LookupDouble::~LookupDouble() {
+    for (auto target = mounted_.crbegin(); target != mounted_.crend(); ++target) {
+        ::umount2(QFile::encodeName(*target).constData(), MNT_DETACH);
+    }
+}
+
 QString LookupDouble::path(const QString& name) const {
     return harness_.path(QStringLiteral("lookup/") + name);
 }
@@ -102,9 +108,16 @@ bool LookupDouble::start(QString* why) {
     for (const QString& builtIn : builtInServiceHosts()) {
         hosts += "127.0.0.1 " + builtIn.toUtf8() + "\n";
     }
+    const auto bind = [&](const QString& source, const char* target) {
+        if (!bindMount(source, target, why)) {
+            return false;
+        }
+        mounted_.append(QString::fromLatin1(target));
+        return true;
+    };
     if (!writeFile(path(QStringLiteral("hosts")), hosts) ||
-        !bindMount(path(QStringLiteral("hosts")), "/etc/hosts", why) ||
-        !bindMount(path(QStringLiteral("ca.pem")), "/etc/ssl/certs/ca-certificates.crt", why)) {
+        !bind(path(QStringLiteral("hosts")), "/etc/hosts") ||
+        !bind(path(QStringLiteral("ca.pem")), "/etc/ssl/certs/ca-certificates.crt")) {
         if (why->isEmpty()) {
             *why = QStringLiteral("cannot write the hosts file");
         }

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 namespace e2e {
 
@@ -16,6 +17,11 @@ class DesktopHarness;
 class LookupDouble {
 public:
     explicit LookupDouble(DesktopHarness& harness) : harness_(harness) {}
+    // The files it laid over the system's go with the harness's folder: a later test of the same
+    // process, whose namespace starts as a copy of these mounts, must find the system's again.
+    ~LookupDouble();
+    LookupDouble(const LookupDouble&) = delete;
+    LookupDouble& operator=(const LookupDouble&) = delete;
 
     // After the harness entered its network.
     bool start(QString* why);
@@ -33,6 +39,7 @@ private:
     QString path(const QString& name) const;
 
     DesktopHarness& harness_;
+    QStringList mounted_;  // the targets it bound over, in order
 };
 
 }  // namespace e2e
