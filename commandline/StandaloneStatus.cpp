@@ -60,23 +60,7 @@ void StandaloneStatus::show(const QList<InterfaceAddress>& addresses) {
 }
 
 AddressStatus StandaloneStatus::status() const {
-    AddressStatus status = external_->status(local_);
-    // Where the answers do not tell where the lookup stands, the lookups do.
-    if (status.lookupState == LookupState::Idle && !status.external) {
-        if (!external_->lookupsAllowed()) {
-            status.lookupState = LookupState::Off;
-        } else if (external_->isLookingUp()) {
-            status.lookupState = LookupState::LookingUp;
-        } else if (status.reachable) {
-            // A lookup ended over the route and left no address.
-            status.lookupState = LookupState::Failed;
-        }
-    }
-    // A lookup is only made over a route: while the first answer is awaited, that is known.
-    if (status.lookupState == LookupState::LookingUp) {
-        status.reachable = true;
-    }
-    return status;
+    return external_->status(local_);
 }
 
 void StandaloneStatus::report() {
