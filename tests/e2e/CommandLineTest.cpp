@@ -764,7 +764,8 @@ TEST_F(CommandLineTest, AnUnexpectedAddressDrawsAttentionAndNotifiesWhenItStarts
         [&] { return itemProperty("Status").toString() == "NeedsAttention"; }));
     EXPECT_EQ(host_->signalsNamed(QStringLiteral("NewStatus")).size(), 1);
     EXPECT_FALSE(demarshalled<IconPixmapList>(itemProperty("AttentionIconPixmap")).isEmpty());
-    EXPECT_EQ(toolTipBody(), "Unexpected address\n198.51.100.4");
+    // The tooltip begins with it; under a title that says it already, the host is not told twice.
+    EXPECT_EQ(toolTipBody(), "198.51.100.4");
     // This watcher's host draws no label: the title is the item's name and its tooltip's title.
     EXPECT_EQ(itemProperty("Title").toString(), "Unexpected address");
     EXPECT_EQ(itemToolTip().title, "Unexpected address");

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/linux/sni/SniStatusItem.h"
 
+#include "platform/ToolTipText.h"
+
 #include "platform/linux/icons/IconFileNames.h"
 #include "platform/linux/sni/DBusMenuAdaptor.h"
 #include "platform/linux/sni/DBusMenuExporter.h"
@@ -328,7 +330,9 @@ QString SniStatusItem::attentionIconName() const {
 }
 
 SniToolTip SniStatusItem::toolTip() const {
-    return {QString(), {}, title(), escapedBody(toolTipText_)};
+    const QString shownTitle = title();
+    return {
+        QString(), {}, shownTitle, escapedBody(tooltiptext::belowTitle(shownTitle, toolTipText_))};
 }
 
 void SniStatusItem::performClick() {

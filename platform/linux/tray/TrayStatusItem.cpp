@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/linux/tray/TrayStatusItem.h"
 
+#include "platform/ToolTipText.h"
 #include "platform/linux/sni/IconPixmaps.h"
 
 #include <QCursor>
@@ -71,7 +72,7 @@ void TrayStatusItem::setToolTip(const QString& toolTip) {
 
 void TrayStatusItem::updateToolTip() {
     QStringList lines;
-    for (const QString& line : {title_, toolTip_}) {
+    for (const QString& line : {title_, tooltiptext::belowTitle(title_, toolTip_)}) {
         if (!line.isEmpty()) {
             lines.append(line);
         }
