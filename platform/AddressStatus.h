@@ -11,6 +11,9 @@ struct LocalAddressRecord {
     QString address;    // numeric text
     QString kind;       // "Ethernet", "WiFi", "VPN" or "" for any other interface
     bool up = true;     // false while its interface is down or has no carrier
+    // The address the route to the internet leaves by, for its family (the kernel's answer the
+    // reachability reads): the one in use.
+    bool inUse = false;
 
     friend bool operator==(const LocalAddressRecord&, const LocalAddressRecord&) = default;
 };
@@ -21,7 +24,8 @@ struct ExternalAddressRecord {
     QString organisation;
     QString city;
     QString country;
-    QString source;  // the name of the service that answered
+    QString source;       // the name of the service that answered
+    QString countryCode;  // ISO 3166-1 alpha-2, upper case, as the service or database gave it
 
     friend bool operator==(const ExternalAddressRecord&, const ExternalAddressRecord&) = default;
 };

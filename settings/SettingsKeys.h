@@ -37,4 +37,11 @@ inline const QString kLocationDatabasePath = QStringLiteral("locationDatabasePat
 // Every change of the external address is kept in a file on this machine, never sent anywhere.
 // On unless the user turned it off.
 inline const QString kKeepHistory = QStringLiteral("keepHistory");
+// In address mode the panel text (and the tooltip) begins with the country's flag as its
+// regional-indicator pair. Off by default.
+inline const QString kShowCountryFlag = QStringLiteral("showCountryFlag");
+// The menu leaves out the addresses of interfaces the kernel calls virtual (bridges, veth,
+// dummy, container and virtual-machine networks), except the one the route to the internet
+// leaves by; tunnels are never left out. Scripts still see every address. Off by default.
+inline const QString kHideVirtualInterfaces = QStringLiteral("hideVirtualInterfaces");
 }  // namespace settingskeys
