@@ -24,8 +24,10 @@ struct ExternalAddressRecord {
     QString organisation;
     QString city;
     QString country;
-    QString source;       // the name of the service that answered
-    QString countryCode;  // ISO 3166-1 alpha-2, upper case, as the service or database gave it
+    QString source;  // the name of the service that answered
+    // ISO 3166-1 alpha-2, upper case, as the service or database gave it. (Initialised here so
+    // that records written as {ip, organisation, city, country, source} stay complete.)
+    QString countryCode = QString();
 
     friend bool operator==(const ExternalAddressRecord&, const ExternalAddressRecord&) = default;
 };
