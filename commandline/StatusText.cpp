@@ -76,7 +76,8 @@ QJsonObject toJson(const AddressStatus& status) {
         local.append(QJsonObject{{QStringLiteral("interface"), record.interface},
                                  {QStringLiteral("address"), record.address},
                                  {QStringLiteral("kind"), record.kind},
-                                 {QStringLiteral("up"), record.up}});
+                                 {QStringLiteral("up"), record.up},
+                                 {QStringLiteral("inUse"), record.inUse}});
     }
     QJsonValue external(QJsonValue::Null);
     if (status.external) {
@@ -102,7 +103,11 @@ QByteArray jsonLine(const AddressStatus& status) {
 QString table(const AddressStatus& status) {
     QList<QStringList> local{
         {CommandLine::tr("Interface"), CommandLine::tr("Address"), CommandLine::tr("Kind")}};
-    for (const LocalAddressRecord& record : status.local) {
+    // The addresses in use first, each family's in the menu's order; the rest as the menu has them.
+    QList<LocalAddressRecord> records = status.local;
+    std::stable_partition(records.begin(), records.end(),
+                          [](const LocalAddressRecord& record) { return record.inUse; });
+    for (const LocalAddressRecord& record : records) {
         // The kind's column says what the menu's brackets say.
         local.append({record.interface, record.address, interfaceState(record.kind, record.up)});
     }

@@ -34,8 +34,12 @@ void LocalAddressSection::show(const QList<InterfaceAddress>& records) {
         const QString& address = *record.address;
         // An address on an interface that is down stays listed and copyable: it comes back
         // with its link, and the line says why it carries nothing meanwhile.
+        // Each family's lines are a radio group whose checked line is the address in use.
+        const QString group =
+            record.family == AddressFamily::IPv6 ? QStringLiteral("ipv6") : QStringLiteral("ipv4");
         lines.append({key, MenuLine::Kind::Address,
-                      address + interfaceLabel(record.kind, record.up), address});
+                      address + interfaceLabel(record.kind, record.up), address, group,
+                      record.inUse});
         lines.append({key, MenuLine::Kind::Detail, tr("Interface Name: %1").arg(record.name), {}});
     }
     if (lines.isEmpty()) {

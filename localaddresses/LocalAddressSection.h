@@ -13,7 +13,8 @@ class QMenu;
 struct InterfaceAddress;
 
 // The menu's local section: each IPv4 address of the machine with its label and its interface,
-// then (with IPv6 shown) each global IPv6 address; "Not Connected" when there is none.
+// then (with IPv6 shown) each global IPv6 address; "Not Connected" when there is none. Each
+// family's address lines form a radio group, checked at the address in use.
 class LocalAddressSection : public AddressSection {
     Q_OBJECT
 public:

@@ -39,7 +39,7 @@ QList<LocalAddressRecord> localAddressRecords(const QList<InterfaceAddress>& sho
     records.reserve(shown.size());
     for (const InterfaceAddress& address : shown) {
         records.append({address.name, address.address.value_or(QString()),
-                        interfaceKindName(address.kind), address.up});
+                        interfaceKindName(address.kind), address.up, address.inUse});
     }
     return records;
 }

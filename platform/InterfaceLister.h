@@ -24,6 +24,9 @@ struct InterfaceAddress {
     // The interface is administratively up and its operational state is not down (it has a
     // carrier): an address on a link that is not is no live address.
     bool up = true;
+    // The address the route to the internet leaves by, for its family; set by listers and
+    // monitors that read the route.
+    bool inUse = false;
 
     friend bool operator==(const InterfaceAddress&, const InterfaceAddress&) = default;
 };

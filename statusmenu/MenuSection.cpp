@@ -4,6 +4,7 @@
 #include "statusmenu/MenuOperations.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
 
 MenuSection::MenuSection(QMenu* menu, QAction* heading, QObject* parent)
@@ -136,7 +137,11 @@ QAction* MenuSection::makeAction(MenuLine::Kind kind) {
     auto* action = new QAction(this);
     action->setEnabled(kind == MenuLine::Kind::Address);
     if (kind == MenuLine::Kind::Address) {
-        connect(action, &QAction::triggered, this, [this, action] { emit addressChosen(action); });
+        connect(action, &QAction::triggered, this, [this, action] {
+            // Triggering a radio item checks it: the mark belongs where the data puts it.
+            restoreMarks();
+            emit addressChosen(action);
+        });
     }
     return action;
 }
@@ -159,6 +164,41 @@ void MenuSection::apply(Line& line, const MenuLine& description, bool revealed, 
         line.address = address;
         menuops::setRepresentedObject(action, line.address);
     }
+    const QString& group =
+        line.key.kind == MenuLine::Kind::Address ? description.radioGroup : QString();
+    if (fresh || line.radioGroup != group) {
+        line.radioGroup = group;
+        action.setCheckable(!group.isEmpty());
+        action.setActionGroup(group.isEmpty() ? nullptr : radioGroup(group));
+        // A new group's mark is set afresh below.
+        line.checked = !description.checked;
+    }
+    const bool checked = !group.isEmpty() && description.checked;
+    if (line.checked != checked) {
+        line.checked = checked;
+        action.setChecked(checked);
+    }
+}
+
+void MenuSection::restoreMarks() {
+    // The unchecked first: checking a line of an exclusive group unchecks the others anyway.
+    for (const bool checked : {false, true}) {
+        for (const Line& line : std::as_const(lines_)) {
+            if (!line.radioGroup.isEmpty() && line.checked == checked) {
+                line.action->setChecked(checked);
+            }
+        }
+    }
+}
+
+QActionGroup* MenuSection::radioGroup(const QString& name) {
+    QActionGroup*& group = radioGroups_[name];
+    if (!group) {
+        group = new QActionGroup(this);
+        // Exclusive, not ExclusiveOptional: a click on the checked line leaves it checked.
+        group->setExclusionPolicy(QActionGroup::ExclusionPolicy::Exclusive);
+    }
+    return group;
 }
 
 QAction* MenuSection::itemAfter(const QAction* lastLine) const {

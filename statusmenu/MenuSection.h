@@ -9,6 +9,7 @@
 #include <QString>
 
 class QAction;
+class QActionGroup;
 class QMenu;
 
 // One line of a section as its builder describes it.
@@ -26,6 +27,11 @@ struct MenuLine {
     Kind kind = Kind::Placeholder;
     QString title;
     QString address;  // Address lines: what choosing the line copies
+    // Address lines: a non-empty group makes the line a radio item of that group, checked when
+    // `checked` is; at most one line of a group is checked, and choosing a line does not move
+    // the mark (it copies).
+    QString radioGroup = QString();
+    bool checked = false;
 };
 
 // A block of lines that stands right after its heading item in the status menu and owns them.
@@ -72,10 +78,15 @@ private:
         QString title;
         QString address;
         bool visible = true;
+        QString radioGroup;
+        bool checked = false;
     };
 
     QAction* makeAction(MenuLine::Kind kind);
-    static void apply(Line& line, const MenuLine& description, bool revealed, bool fresh);
+    void apply(Line& line, const MenuLine& description, bool revealed, bool fresh);
+    // Puts the radio marks back where the lines say, after a click moved them.
+    void restoreMarks();
+    QActionGroup* radioGroup(const QString& name);
     // The item right after lastLine (none: after the heading), or none at the menu's end.
     QAction* itemAfter(const QAction* lastLine) const;
     // The section's items stand in the menu together, in order, as it left them.
@@ -85,4 +96,5 @@ private:
     QPointer<QMenu> menu_;
     QPointer<QAction> heading_;
     QList<Line> lines_;
+    QHash<QString, QActionGroup*> radioGroups_;
 };

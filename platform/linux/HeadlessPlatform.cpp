@@ -5,6 +5,7 @@
 #include "platform/linux/geo/MaxMindLocationDatabase.h"
 #include "platform/linux/history/FileAddressHistory.h"
 #include "platform/linux/http/BundledHttpClient.h"
+#include "platform/linux/netlink/InUseInterfaceLister.h"
 #include "platform/linux/netlink/NetlinkReachabilityMonitor.h"
 #include "platform/linux/netlink/NetlinkReachabilityProbe.h"
 #include "platform/linux/system/GetifaddrsInterfaceLister.h"
@@ -16,7 +17,9 @@
 struct HeadlessPlatform::Services {
     SettingsUserDefaults userDefaults;
     NetlinkReachabilityProbe reachabilityProbe;
-    GetifaddrsInterfaceLister interfaceLister;
+    GetifaddrsInterfaceLister addressLister;
+    // A menu opening or Refresh marks the address in use as a network change does.
+    InUseInterfaceLister interfaceLister{addressLister};
     PlistBundle mainBundle{
         InfoPlistBundle::bundlePathOfExecutable(QCoreApplication::applicationFilePath())};
     // After the bundle: its values go into the request headers.

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "localaddresses/InterfaceLabels.h"
 #include "localaddresses/LocalAddressSection.h"
+#include "settings/SettingsKeys.h"
 #include "tests/unit/StatusItemManagerFixture.h"
+
+#include <QActionGroup>
 
 namespace {
 
@@ -181,6 +184,111 @@ TEST(InterfaceLabel, TheKindDecidesWhateverTheName) {
     for (const LabelCase& c : cases) {
         EXPECT_EQ(interfaceLabel(c.kind), QString::fromLatin1(c.label)) << c.name;
     }
+}
+
+// Each family's address lines are a radio group on the real menu, checked at the address in use.
+class AddressInUseTest : public LocalAddressSectionTest {
+protected:
+    void SetUp() override {
+        LocalAddressSectionTest::SetUp();
+        fakes.userDefaults.values[settingskeys::kShowIPv6Addresses] = true;
+    }
+
+    // The records with the in-use mark on the addresses given.
+    static QList<InterfaceAddress> network(const QStringList& inUse) {
+        QList<InterfaceAddress> records{
+            ipv4("eth0", "192.0.2.10", InterfaceKind::Ethernet),
+            ipv4("wlan0", "198.51.100.4", InterfaceKind::Wireless),
+            ipv6("eth0", "2001:db8::10", true, InterfaceKind::Ethernet),
+            ipv6("wlan0", "2001:db8:1::4", true, InterfaceKind::Wireless)};
+        for (InterfaceAddress& record : records) {
+            record.inUse = inUse.contains(*record.address);
+        }
+        return records;
+    }
+
+    // The address lines (every other item) as "address" or "(*) address" while checked.
+    QStringList marks() const {
+        QStringList shown;
+        const QList<QAction*> items = manager->localAddressItems();
+        for (qsizetype i = 0; i < items.size(); i += 2) {
+            const QString address = menuops::representedObject(*items[i]);
+            shown.append(items[i]->isChecked() ? QStringLiteral("(*) ") + address : address);
+        }
+        return shown;
+    }
+
+    void show(const QStringList& inUse) {
+        fakes.interfaceLister.records = network(inUse);
+        manager->updateLocalAddresses();
+    }
+};
+
+TEST_F(AddressInUseTest, EachFamilysAddressInUseIsTheCheckedItemOfItsOwnRadioGroup) {
+    show({"198.51.100.4", "2001:db8::10"});
+    EXPECT_EQ(marks(),
+              (QStringList{"192.0.2.10", "(*) 198.51.100.4", "(*) 2001:db8::10", "2001:db8:1::4"}));
+    const QList<QAction*> items = manager->localAddressItems();
+    ASSERT_EQ(items.size(), 8);
+    QActionGroup* const ipv4Group = items[0]->actionGroup();
+    QActionGroup* const ipv6Group = items[4]->actionGroup();
+    ASSERT_TRUE(ipv4Group);
+    ASSERT_TRUE(ipv6Group);
+    EXPECT_NE(ipv4Group, ipv6Group);
+    EXPECT_TRUE(ipv4Group->isExclusive());
+    EXPECT_EQ(ipv4Group->actions(), (QList<QAction*>{items[0], items[2]}));
+    EXPECT_EQ(ipv6Group->actions(), (QList<QAction*>{items[4], items[6]}));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        // The detail lines are no radio items.
+        EXPECT_EQ(items[i]->isCheckable(), i % 2 == 0) << i;
+    }
+
+    // The route moves: the mark follows on the same items, and leaves a family with no route.
+    show({"192.0.2.10"});
+    EXPECT_EQ(manager->localAddressItems(), items);
+    EXPECT_EQ(marks(),
+              (QStringList{"(*) 192.0.2.10", "198.51.100.4", "2001:db8::10", "2001:db8:1::4"}));
+    EXPECT_EQ(ipv4Group->checkedAction(), items[0]);
+    EXPECT_FALSE(ipv6Group->checkedAction());
+
+    // What the monitor read marks the same way.
+    awake();
+    ASSERT_TRUE(fakes.lastMonitor);
+    fakes.lastMonitor->postChange(NetworkSnapshot{
+        ReachabilityFlag::Reachable, network({"2001:db8:1::4"}), ReachabilityFlag::Reachable});
+    EXPECT_EQ(marks(),
+              (QStringList{"192.0.2.10", "198.51.100.4", "2001:db8::10", "(*) 2001:db8:1::4"}));
+}
+
+// Choosing a line copies it; the mark stays where the route is, not where the click was.
+TEST_F(AddressInUseTest, AClickCopiesAndLeavesTheMarkOnTheAddressInUse) {
+    show({"192.0.2.10", "2001:db8::10"});
+    const QList<QAction*> items = manager->localAddressItems();
+    const QStringList before = marks();
+    struct Case {
+        qsizetype item;
+        const char* copied;
+    };
+    const Case cases[] = {
+        {2, "198.51.100.4"},   // unchecked, in a group with a checked one
+        {0, "192.0.2.10"},     // the checked one
+        {6, "2001:db8:1::4"},  // the other family's unchecked one
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.copied);
+        fakes.pasteboard.operations.clear();
+        items[c.item]->trigger();
+        EXPECT_EQ(fakes.pasteboard.operations,
+                  (QStringList{"clear", QStringLiteral("set:") + c.copied}));
+        EXPECT_EQ(marks(), before);
+    }
+
+    // With no route at all, a click checks nothing either.
+    show({});
+    items[2]->trigger();
+    EXPECT_EQ(fakes.pasteboard.contents, QStringLiteral("198.51.100.4"));
+    EXPECT_EQ(marks(),
+              (QStringList{"192.0.2.10", "198.51.100.4", "2001:db8::10", "2001:db8:1::4"}));
 }
 
 }  // namespace

@@ -22,13 +22,15 @@ const QString kExternalAddressV6 = QStringLiteral("ExternalAddressV6");
 const QString kExpected = QStringLiteral("Expected");
 const QString kLookupState = QStringLiteral("LookupState");
 const QString kDownInterfaces = QStringLiteral("DownInterfaces");
+const QString kAddressesInUse = QStringLiteral("AddressesInUse");
 
 const QStringList kTextProperties{kExternalAddress, kOrganisation,      kCity,       kCountry,
                                   kSource,          kExternalAddressV6, kLookupState};
 
 // A program from before these properties existed does not have them: it warns of nothing, and
 // tells nothing of its lookup.
-const QStringList kOptionalProperties{kExpected, kLookupState, kDownInterfaces};
+const QStringList kOptionalProperties{kExpected, kLookupState, kDownInterfaces, kAddressesInUse};
+const QStringList kListProperties{kDownInterfaces, kAddressesInUse};
 
 // An a(sss) arrives as a QDBusArgument; it is read only after its signature is checked, since
 // reading one of another shape gives garbage and warnings.
@@ -49,10 +51,11 @@ std::optional<LocalAddressList> localAddresses(const QVariant& value) {
 }
 
 // LocalAddresses as it goes on the bus, where a(sss) has no room for the state: a record that
-// differs only in it changes DownInterfaces alone.
+// differs only in it changes DownInterfaces (or AddressesInUse) alone.
 LocalAddressList withoutStates(LocalAddressList list) {
     for (LocalAddressRecord& record : list) {
         record.up = true;
+        record.inUse = false;
     }
     return list;
 }
@@ -69,6 +72,16 @@ QStringList downInterfaces(const QList<LocalAddressRecord>& local) {
     return names;
 }
 
+QStringList addressesInUse(const QList<LocalAddressRecord>& local) {
+    QStringList addresses;
+    for (const LocalAddressRecord& record : local) {
+        if (record.inUse) {
+            addresses.append(record.address);
+        }
+    }
+    return addresses;
+}
+
 QVariantMap fromStatus(const AddressStatus& status) {
     const ExternalAddressRecord external = status.external.value_or(ExternalAddressRecord{});
     return {
@@ -80,6 +93,7 @@ QVariantMap fromStatus(const AddressStatus& status) {
         {kReachable, status.reachable},
         {kLocalAddresses, QVariant::fromValue(withoutStates(status.local))},
         {kDownInterfaces, downInterfaces(status.local)},
+        {kAddressesInUse, addressesInUse(status.local)},
         {kExternalAddressV6, status.externalV6},
         {kExpected, status.expected},
         {kLookupState, lookupStateName(status.lookupState)},
@@ -119,7 +133,7 @@ std::optional<QVariantMap> demarshal(const QVariantMap& received, QString* error
                 return std::nullopt;
             }
             result.insert(name, QVariant::fromValue(*list));
-        } else if (name == kDownInterfaces) {
+        } else if (kListProperties.contains(name)) {
             if (value.metaType() != QMetaType::fromType<QStringList>()) {
                 *error = name + QStringLiteral(" is not an array of strings");
                 return std::nullopt;
@@ -132,7 +146,7 @@ std::optional<QVariantMap> demarshal(const QVariantMap& received, QString* error
 
 std::optional<AddressStatus> toStatus(const QVariantMap& properties, QString* error) {
     for (const QString& name : fromStatus(AddressStatus{}).keys()) {
-        // Programs from before Expected, LookupState or DownInterfaces lack them.
+        // Programs from before Expected, LookupState, DownInterfaces or AddressesInUse lack them.
         if (!properties.contains(name) && !kOptionalProperties.contains(name)) {
             *error = name + QStringLiteral(" is missing");
             return std::nullopt;
@@ -143,6 +157,11 @@ std::optional<AddressStatus> toStatus(const QVariantMap& properties, QString* er
     const QStringList down = properties.value(kDownInterfaces).toStringList();
     for (LocalAddressRecord& record : status.local) {
         record.up = !down.contains(record.interface);
+    }
+    // Without the property, none is in use.
+    const QStringList inUse = properties.value(kAddressesInUse).toStringList();
+    for (LocalAddressRecord& record : status.local) {
+        record.inUse = inUse.contains(record.address);
     }
     status.reachable = properties.value(kReachable).toBool();
     status.expected = properties.value(kExpected, true).toBool();

@@ -15,6 +15,8 @@ namespace statusproperties {
 // The DownInterfaces of these local addresses: the names of the interfaces, in the records'
 // order and each once, whose addresses are listed and that are down or have no carrier.
 QStringList downInterfaces(const QList<LocalAddressRecord>& local);
+// The AddressesInUse of these local addresses, in the records' order.
+QStringList addressesInUse(const QList<LocalAddressRecord>& local);
 
 // Every property of the status, LocalAddresses as a LocalAddressList.
 QVariantMap fromStatus(const AddressStatus& status);

@@ -19,3 +19,7 @@ void TarnwickBusObject::Refresh() {
 QStringList TarnwickBusObject::downInterfaces() const {
     return statusproperties::downInterfaces(status_->local);
 }
+
+QStringList TarnwickBusObject::addressesInUse() const {
+    return statusproperties::addressesInUse(status_->local);
+}

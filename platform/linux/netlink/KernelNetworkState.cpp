@@ -151,6 +151,20 @@ std::optional<ReachabilityFlags> readIPv6ReachabilityFlags(NetlinkSocket& socket
     return flagsOf(socket, lookupIPv6InternetRoute(socket));
 }
 
+std::optional<InternetRoutesInUse> readRoutesInUse(NetlinkSocket& socket) {
+    const RouteLookup lookup = lookupInternetRoute(socket);
+    if (!lookup.readable) {
+        return std::nullopt;
+    }
+    const RouteLookup ipv6Lookup = lookupIPv6InternetRoute(socket);
+    const std::optional<QList<Link>> links = readLinks(socket);
+    if (!links) {
+        return std::nullopt;
+    }
+    return InternetRoutesInUse{routeInUse(lookup.route, *links),
+                               routeInUse(ipv6Lookup.route, *links)};
+}
+
 NetworkReading readNetwork(NetlinkSocket& socket) {
     const RouteLookup lookup = lookupInternetRoute(socket);
     if (!lookup.readable) {
@@ -163,7 +177,7 @@ NetworkReading readNetwork(NetlinkSocket& socket) {
         return {};
     }
     return {makeNetworkState(lookup.route, ipv6Lookup, *links, *addresses),
-            interfaceAddresses(*links, *addresses)};
+            interfaceAddresses(*links, *addresses, lookup.route, ipv6Lookup.route)};
 }
 
 }  // namespace netlink

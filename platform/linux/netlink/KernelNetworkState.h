@@ -30,4 +30,11 @@ struct NetworkReading {
 
 NetworkReading readNetwork(NetlinkSocket& socket);
 
+// What the routes to the internet leave by, over IPv4 and IPv6. Nothing when unreadable.
+struct InternetRoutesInUse {
+    RouteInUse ipv4;
+    RouteInUse ipv6;
+};
+std::optional<InternetRoutesInUse> readRoutesInUse(NetlinkSocket& socket);
+
 }  // namespace netlink

@@ -227,6 +227,11 @@ std::optional<Route> parseRoute(ByteView payload) {
                     return std::nullopt;
                 }
                 break;
+            case RTA_PREFSRC:
+                // Only which address is in use hangs on it: one that does not read leaves the
+                // route as it is, and the route's interface tells instead.
+                route.preferredSource = addressText(route.family, attribute.data);
+                break;
             case RTA_VIA: {
                 // A next hop of another family (an IPv4 route through an IPv6 one).
                 const std::optional<std::uint16_t> family =

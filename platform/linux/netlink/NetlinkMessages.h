@@ -50,6 +50,8 @@ struct Route {
     std::uint8_t type = 0;    // RTN_UNICAST, RTN_LOCAL, ...
     std::optional<int> outputInterface;
     std::optional<QString> gateway;  // numeric text
+    // RTA_PREFSRC: the source address the kernel picked for the lookup's destination.
+    std::optional<QString> preferredSource = std::nullopt;
 };
 
 struct Link {

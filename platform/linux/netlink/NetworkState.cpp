@@ -46,7 +46,59 @@ void applyRoute(const std::optional<netlink::Route>& route, const QList<netlink:
     *gateway = route->gateway.value_or(QString());
 }
 
+bool usableIPv6(const InterfaceAddress& record) {
+    return record.globalScope && !record.tentative && !record.deprecated;
+}
+
 }  // namespace
+
+void markAddressInUse(QList<InterfaceAddress>& records, AddressFamily family,
+                      const QString& routeInterface, const std::optional<QString>& source) {
+    InterfaceAddress* chosen = nullptr;
+    InterfaceAddress* firstOnRoute = nullptr;
+    InterfaceAddress* firstUsableOnRoute = nullptr;
+    for (InterfaceAddress& record : records) {
+        if (record.family != family) {
+            continue;
+        }
+        record.inUse = false;
+        if (routeInterface.isEmpty() || record.loopback || !record.address) {
+            continue;
+        }
+        // By the address alone: an alias (eth0:1) is named by its label, not its link.
+        if (!chosen && source && *record.address == *source) {
+            chosen = &record;
+        }
+        if (record.name != routeInterface ||
+            (family == AddressFamily::IPv6 && !record.globalScope)) {
+            continue;
+        }
+        if (!firstOnRoute) {
+            firstOnRoute = &record;
+        }
+        if (!firstUsableOnRoute && (family == AddressFamily::IPv4 || usableIPv6(record))) {
+            firstUsableOnRoute = &record;
+        }
+    }
+    if (!chosen) {
+        chosen = firstUsableOnRoute ? firstUsableOnRoute : firstOnRoute;
+    }
+    if (chosen) {
+        chosen->inUse = true;
+    }
+}
+
+RouteInUse routeInUse(const std::optional<netlink::Route>& route,
+                      const QList<netlink::Link>& links) {
+    if (!route || !route->outputInterface) {
+        return {};
+    }
+    const netlink::Link* link = findLink(links, *route->outputInterface);
+    if (!link || !reachabilityFlags(*route, link).testFlag(ReachabilityFlag::Reachable)) {
+        return {};
+    }
+    return {link->name, route->preferredSource};
+}
 
 ReachabilityFlags reachabilityFlags(const netlink::Route& route, const netlink::Link* outputLink) {
     if (route.type != RTN_UNICAST || !outputLink) {
@@ -102,6 +154,18 @@ QList<InterfaceAddress> interfaceAddresses(const QList<netlink::Link>& links,
     return records;
 }
 
+QList<InterfaceAddress> interfaceAddresses(const QList<netlink::Link>& links,
+                                           const QList<netlink::Address>& addresses,
+                                           const std::optional<netlink::Route>& route,
+                                           const std::optional<netlink::Route>& ipv6Route) {
+    QList<InterfaceAddress> records = interfaceAddresses(links, addresses);
+    const RouteInUse ipv4 = routeInUse(route, links);
+    markAddressInUse(records, AddressFamily::IPv4, ipv4.interface, ipv4.source);
+    const RouteInUse ipv6 = routeInUse(ipv6Route, links);
+    markAddressInUse(records, AddressFamily::IPv6, ipv6.interface, ipv6.source);
+    return records;
+}
+
 NetworkState makeNetworkState(const std::optional<netlink::Route>& route,
                               const netlink::RouteLookup& ipv6Lookup,
                               const QList<netlink::Link>& links,
@@ -114,9 +178,14 @@ NetworkState makeNetworkState(const std::optional<netlink::Route>& route,
         applyRoute(ipv6Lookup.route, links, &*state.ipv6Flags, &state.ipv6RouteInterface,
                    &state.ipv6Gateway);
     }
-    for (const InterfaceAddress& record : interfaceAddresses(links, addresses)) {
+    for (const InterfaceAddress& record :
+         interfaceAddresses(links, addresses, route, ipv6Lookup.route)) {
         if (record.loopback) {
             continue;
+        }
+        if (record.inUse) {
+            (record.family == AddressFamily::IPv4 ? state.inUseAddress : state.ipv6InUseAddress) =
+                *record.address;
         }
         if (record.family == AddressFamily::IPv4) {
             state.addresses.append({record.name, *record.address});

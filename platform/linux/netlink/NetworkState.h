@@ -40,6 +40,10 @@ struct NetworkState {
     // The names, sorted, of the interfaces above that are down or have no carrier: a link
     // going down keeps its IPv4 addresses, and its lines must still change.
     QList<QString> downInterfaces;
+    // The addresses in use (see markAddressInUse); empty for none. The route's source can
+    // change while its interface stays (two default routes over one link).
+    QString inUseAddress;
+    QString ipv6InUseAddress;
 
     friend bool operator==(const NetworkState&, const NetworkState&) = default;
 };
@@ -64,6 +68,27 @@ ReachabilityFlags reachabilityFlags(const netlink::Route& route, const netlink::
 // Unknown here.
 QList<InterfaceAddress> interfaceAddresses(const QList<netlink::Link>& links,
                                            const QList<netlink::Address>& addresses);
+// The same, with the addresses in use of the two routes marked.
+QList<InterfaceAddress> interfaceAddresses(const QList<netlink::Link>& links,
+                                           const QList<netlink::Address>& addresses,
+                                           const std::optional<netlink::Route>& route,
+                                           const std::optional<netlink::Route>& ipv6Route);
+
+// Marks among records the one address of family that the route to the internet leaves by: its
+// source where the kernel gives one and an address of records has it, else the first address of
+// that family on routeInterface (for IPv6 a global one that is usable, else any global one).
+// Nothing is marked without a route interface. Marks set before are cleared for that family.
+void markAddressInUse(QList<InterfaceAddress>& records, AddressFamily family,
+                      const QString& routeInterface, const std::optional<QString>& source);
+
+// The interface a route to the internet leaves by (empty when it leads nowhere usable) and
+// the source the kernel picked for it.
+struct RouteInUse {
+    QString interface;
+    std::optional<QString> source;
+};
+RouteInUse routeInUse(const std::optional<netlink::Route>& route,
+                      const QList<netlink::Link>& links);
 
 // The state from the IPv4 route lookup (no route: nothing), the IPv6 one, the links and the
 // addresses.

@@ -30,8 +30,11 @@ std::optional<QVariant> defaultValue(const QString& name) {
     if (name == kType) {
         return QVariant(QStringLiteral("standard"));
     }
-    if (name == kLabel) {
+    if (name == kLabel || name == kToggleType) {
         return QVariant(QString());
+    }
+    if (name == kToggleState) {
+        return QVariant(-1);
     }
     return std::nullopt;
 }

@@ -189,7 +189,8 @@ private:
     QProcess process_;
 };
 
-// status_owner.py tells no DownInterfaces, as a program from before it: every interface is up.
+// status_owner.py tells no DownInterfaces or AddressesInUse, as a program from before them:
+// every interface is up, and no address is in use.
 AddressStatus ownersStatus() {
     AddressStatus status;
     status.local = {
@@ -313,6 +314,13 @@ TEST_F(BusRunningInstanceTest, WatchHearsAnInterfaceGoingDownAndUp) {
     next.local[0].up = true;
     publisher.publish(next);
     ASSERT_TRUE(testsupport::waitUntil([&] { return heard.statuses.size() == 3; }));
+    EXPECT_EQ(heard.statuses.constLast(), next);
+
+    // The address in use moving is AddressesInUse alone, applied the same way.
+    next.local[0].inUse = false;
+    next.local[2].inUse = true;
+    publisher.publish(next);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return heard.statuses.size() == 4; }));
     EXPECT_EQ(heard.statuses.constLast(), next);
 }
 

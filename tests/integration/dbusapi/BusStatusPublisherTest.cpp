@@ -54,7 +54,11 @@ TEST_F(BusStatusPublisherTest, AGeneratedClientReadsEveryPropertyWithItsDeclared
     LocalAddressList wire = status.local;
     ASSERT_FALSE(wire[1].up);
     wire[1].up = true;
+    // So does the address in use.
+    ASSERT_TRUE(wire[0].inUse);
+    wire[0].inUse = false;
     EXPECT_EQ(tarnwick.localAddresses(), wire);
+    EXPECT_EQ(tarnwick.property("AddressesInUse").toStringList(), QStringList{"192.168.1.20"});
     EXPECT_EQ(tarnwick.externalAddressV6(), QStringLiteral("2001:db8::7"));
     EXPECT_FALSE(tarnwick.expected());
     EXPECT_EQ(tarnwick.lookupState(), QString());
@@ -137,12 +141,13 @@ TEST_F(BusStatusPublisherTest, TheLiveObjectDeclaresWhatTheInterfaceFileDeclares
     const Members live =
         membersOf(reply.arguments().value(0).toString().toUtf8(), tarnwickbus::interfaceName());
 
-    EXPECT_EQ(declared.size(), 12);
+    EXPECT_EQ(declared.size(), 13);
     EXPECT_EQ(declared.value(QStringLiteral("property LookupState")), QStringLiteral("s read"));
     EXPECT_EQ(declared.value(QStringLiteral("property Expected")), QStringLiteral("b read"));
     EXPECT_EQ(declared.value(QStringLiteral("property LocalAddresses")),
               QStringLiteral("a(sss) read"));
     EXPECT_EQ(declared.value(QStringLiteral("property DownInterfaces")), QStringLiteral("as read"));
+    EXPECT_EQ(declared.value(QStringLiteral("property AddressesInUse")), QStringLiteral("as read"));
     EXPECT_EQ(live, declared);
 }
 
@@ -190,7 +195,15 @@ const ChangeCase kChanges[] = {
     {"LocalAddresses",
      [](AddressStatus& s) { s.local = kOtherLocal; },
      {{QStringLiteral("LocalAddresses"), localList(kOtherLocal)},
-      {QStringLiteral("DownInterfaces"), QStringList()}}},
+      {QStringLiteral("DownInterfaces"), QStringList()},
+      {QStringLiteral("AddressesInUse"), QStringList()}}},
+    // The route now leaves by the bridge: the a(sss) stays as it was.
+    {"InUseMoves",
+     [](AddressStatus& s) {
+         s.local[0].inUse = false;
+         s.local[2].inUse = true;
+     },
+     {{QStringLiteral("AddressesInUse"), QStringList{"172.16.0.1"}}}},
     // The a(sss) does not change, so it is not announced.
     {"AnotherInterfaceDown",
      [](AddressStatus& s) { s.local[0].up = false; },
@@ -207,7 +220,8 @@ const ChangeCase kChanges[] = {
            }
            return wire;
        }())},
-      {QStringLiteral("DownInterfaces"), QStringList{"tun0", "br-lan"}}}},
+      {QStringLiteral("DownInterfaces"), QStringList{"tun0", "br-lan"}},
+      {QStringLiteral("AddressesInUse"), QStringList()}}},
     {"ExternalGone",
      [](AddressStatus& s) { s.external.reset(); },
      {{QStringLiteral("ExternalAddress"), QString()},

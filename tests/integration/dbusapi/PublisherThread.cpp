@@ -94,7 +94,9 @@ bool PropertiesChangedRecorder::listen() {
 AddressStatus fullStatus() {
     AddressStatus status;
     status.local = {
-        {QStringLiteral("enp3s0"), QStringLiteral("192.168.1.20"), QStringLiteral("Ethernet")},
+        // In use, so that it is seen to go over the bus too.
+        {QStringLiteral("enp3s0"), QStringLiteral("192.168.1.20"), QStringLiteral("Ethernet"), true,
+         true},
         // Down, so that the state is seen to go over the bus beside the a(sss).
         {QStringLiteral("wlp2s0"), QStringLiteral("10.0.0.7"), QStringLiteral("WiFi"), false},
         {QStringLiteral("br-lan"), QStringLiteral("172.16.0.1"), QString()},

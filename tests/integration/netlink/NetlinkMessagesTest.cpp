@@ -198,6 +198,18 @@ TEST(NetlinkMessages, ParsesRoutesAndRejectsMalformedOnes) {
     EXPECT_EQ(route->type, RTN_UNICAST);
     EXPECT_EQ(route->outputInterface, 7);
     EXPECT_EQ(route->gateway, QStringLiteral("192.0.2.1"));
+    EXPECT_FALSE(route->preferredSource);
+
+    const auto withSource = netlink::parseRoute(
+        routeBody({attribute(RTA_OIF, bytesOf(oif)), attribute(RTA_PREFSRC, ipv4("192.0.2.10"))}));
+    ASSERT_TRUE(withSource);
+    EXPECT_EQ(withSource->preferredSource, QStringLiteral("192.0.2.10"));
+    // A source that does not read leaves the route, without a source.
+    const auto badSource = netlink::parseRoute(
+        routeBody({attribute(RTA_OIF, bytesOf(oif)), attribute(RTA_PREFSRC, Bytes(3, 1))}));
+    ASSERT_TRUE(badSource);
+    EXPECT_EQ(badSource->outputInterface, 7);
+    EXPECT_FALSE(badSource->preferredSource);
 
     in6_addr v6{};
     inet_pton(AF_INET6, "fe80::1", &v6);

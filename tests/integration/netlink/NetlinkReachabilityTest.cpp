@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The rtnetlink probe and monitor against the real kernel, each test in a namespace of its own.
 
+#include "platform/linux/netlink/InUseInterfaceLister.h"
 #include "platform/linux/netlink/KernelNetworkState.h"
 #include "platform/linux/netlink/NetlinkReachabilityMonitor.h"
 #include "platform/linux/netlink/NetlinkReachabilityProbe.h"
@@ -37,8 +38,10 @@ NetworkState freshState() {
 
 // The state of a namespace whose IPv6 has no route and no global address.
 NetworkState ipv4State(ReachabilityFlags flags, const QString& routeInterface,
-                       const QString& gateway, const Pairs& addresses) {
+                       const QString& gateway, const Pairs& addresses,
+                       const QString& inUseAddress = {}) {
     NetworkState state;
+    state.inUseAddress = inUseAddress;
     state.flags = flags;
     state.routeInterface = routeInterface;
     state.gateway = gateway;
@@ -57,10 +60,12 @@ QList<InterfaceAddress> ofFamily(const QList<InterfaceAddress>& records, Address
     return chosen;
 }
 
-// The IPv4 records of a fresh listing: what the monitor's snapshot has to match. (The IPv6
-// ones of links that just came up change as their duplicate address detection ends.)
+// The IPv4 records of a fresh listing, marked as the program's lister marks them: what the
+// monitor's snapshot has to match. (The IPv6 ones of links that just came up change as their
+// duplicate address detection ends.)
 QList<InterfaceAddress> listedIPv4() {
-    return ofFamily(GetifaddrsInterfaceLister().listInterfaceAddresses(), AddressFamily::IPv4);
+    GetifaddrsInterfaceLister addresses;
+    return ofFamily(InUseInterfaceLister(addresses).listInterfaceAddresses(), AddressFamily::IPv4);
 }
 
 QStringList addressTexts(const QList<InterfaceAddress>& records) {
@@ -136,7 +141,7 @@ TEST_F(NetlinkReachabilityTest, MonitorFollowsRouteAndCarrierWithOneNotification
     ASSERT_TRUE(notificationsSettleAt(recorder, 2));
     EXPECT_EQ(bits(probe.readFlags()), bits(Flag::Reachable));
     EXPECT_EQ(monitor->lastPostedState(),
-              ipv4State(Flag::Reachable, "v0", "10.1.0.1", {{"v0", "10.1.0.2"}}));
+              ipv4State(Flag::Reachable, "v0", "10.1.0.1", {{"v0", "10.1.0.2"}}, "10.1.0.2"));
 
     // The peer going down takes the carrier away: the route stays but needs a connection.
     ip({"link", "set", "v0peer", "down"});
@@ -227,6 +232,8 @@ TEST_F(NetlinkReachabilityTest, SnapshotHoldsWhatTheListerGivesAndFollowsChanges
         // Down, and nobody holds it open.
         expected.append(record("t0", "10.22.0.1", false, InterfaceKind::Tunnel, false));
     }
+    // The default route leaves by v0, from its one address.
+    expected[2].inUse = true;
     ASSERT_EQ(listedIPv4(), expected);
 
     auto monitor = makeMonitor();
@@ -360,8 +367,10 @@ TEST_F(NetlinkReachabilityTest, NewAddressNotifiesAndAQuietNetworkDoesNot) {
     // The flags stay the same; the addresses the user sees do not.
     ip({"addr", "add", "10.4.0.3/24", "dev", "v0"});
     ASSERT_TRUE(notificationsSettleAt(recorder, 2));
-    EXPECT_EQ(monitor->lastPostedState(), ipv4State(Flag::Reachable, "v0", "10.4.0.1",
-                                                    {{"v0", "10.4.0.2"}, {"v0", "10.4.0.3"}}));
+    // The route's source stays the first address.
+    EXPECT_EQ(monitor->lastPostedState(),
+              ipv4State(Flag::Reachable, "v0", "10.4.0.1", {{"v0", "10.4.0.2"}, {"v0", "10.4.0.3"}},
+                        "10.4.0.2"));
 
     // Addresses on loopback are not the user's concern.
     ip({"addr", "add", "127.0.0.2/8", "dev", "lo"});

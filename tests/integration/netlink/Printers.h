@@ -32,7 +32,7 @@ inline void PrintTo(const InterfaceAddress& record, std::ostream* out) {
          << (record.loopback ? " loopback " : " ") << (kind < std::size(kinds) ? kinds[kind] : "?")
          << (record.globalScope ? " global" : "") << (record.temporary ? " temporary" : "")
          << (record.deprecated ? " deprecated" : "") << (record.tentative ? " tentative" : "")
-         << (record.up ? "" : " down") << '}';
+         << (record.up ? "" : " down") << (record.inUse ? " in-use" : "") << '}';
 }
 
 inline void PrintTo(const NetworkState& state, std::ostream* out) {
@@ -64,5 +64,7 @@ inline void PrintTo(const NetworkState& state, std::ostream* out) {
     for (const QString& name : state.downInterfaces) {
         *out << ' ' << qPrintable(name);
     }
+    *out << "; in use " << qPrintable(state.inUseAddress) << ' '
+         << qPrintable(state.ipv6InUseAddress);
     *out << '}';
 }

@@ -121,7 +121,7 @@ TEST_F(StatusCommandTest, AloneItReadsTheNetworkAndLooksTheAddressUp) {
     ASSERT_EQ(lines.size(), 1);
     EXPECT_EQ(json(lines[0]),
               json(R"({"local":[{"interface":"eth0","address":"192.0.2.10","kind":"Ethernet",)"
-                   R"("up":true}],)"
+                   R"("up":true,"inUse":false}],)"
                    R"("external":{"ip":"203.0.113.7","organisation":"Example Networks",)"
                    R"("city":"Leeds","country":"United Kingdom","source":"svc"},)"
                    R"("externalV6":null,"reachable":true,"expected":true,"lookup":""})"));

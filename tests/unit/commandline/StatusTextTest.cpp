@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 namespace {
@@ -12,7 +13,7 @@ AddressStatus fullStatus() {
     status.local = {
         {QStringLiteral("enp3s0"), QStringLiteral("192.168.1.20"), QStringLiteral("Ethernet")},
         {QStringLiteral("wg0"), QStringLiteral("10.8.0.2"), QStringLiteral("VPN"), false},
-        {QStringLiteral("br0"), QStringLiteral("172.17.0.1"), QString()}};
+        {QStringLiteral("br0"), QStringLiteral("172.17.0.1"), QString(), true, true}};
     status.external = ExternalAddressRecord{
         QStringLiteral("203.0.113.7"), QStringLiteral("Example Networks"), QStringLiteral("Leeds"),
         QStringLiteral("United Kingdom"), QStringLiteral("ipinfo.io")};
@@ -35,8 +36,9 @@ TEST(StatusTextTest, JsonCarriesEveryFieldWithNullForWhatNobodyTold) {
     EXPECT_EQ(
         parsed(line),
         parsed(R"({"local":[{"interface":"enp3s0","address":"192.168.1.20","kind":"Ethernet",)"
-               R"("up":true},{"interface":"wg0","address":"10.8.0.2","kind":"VPN","up":false},)"
-               R"({"interface":"br0","address":"172.17.0.1","kind":"","up":true}],)"
+               R"("up":true,"inUse":false},)"
+               R"({"interface":"wg0","address":"10.8.0.2","kind":"VPN","up":false,"inUse":false},)"
+               R"({"interface":"br0","address":"172.17.0.1","kind":"","up":true,"inUse":true}],)"
                R"("external":{"ip":"203.0.113.7","organisation":"Example Networks","city":null,)"
                R"("country":"United Kingdom","source":"ipinfo.io"},)"
                R"("externalV6":null,"reachable":true,"expected":true,"lookup":""})"));
@@ -108,10 +110,11 @@ TEST(StatusTextTest, TextAndWaybarLines) {
 TEST(StatusTextTest, TheTableLinesUpItsColumns) {
     AddressStatus status = fullStatus();
     status.externalV6 = QStringLiteral("2001:db8::7");
+    // The address in use first.
     EXPECT_EQ(statustext::table(status), QStringLiteral("Interface  Address       Kind\n"
+                                                        "br0        172.17.0.1\n"
                                                         "enp3s0     192.168.1.20  Ethernet\n"
                                                         "wg0        10.8.0.2      VPN, down\n"
-                                                        "br0        172.17.0.1\n"
                                                         "\n"
                                                         "External address:  203.0.113.7\n"
                                                         "IPv6 address:      2001:db8::7\n"
@@ -130,6 +133,29 @@ TEST(StatusTextTest, TheTableSaysDownAsTheMenuDoes) {
                                                             "br0        172.17.0.1  down\n"
                                                             "eth9       10.0.0.5\n\n")))
         << qPrintable(statustext::table(status));
+}
+
+// Each family's address in use leads, in the menu's order; the others keep theirs.
+TEST(StatusTextTest, TheTableListsTheAddressesInUseFirst) {
+    AddressStatus status;
+    status.local = {{"eth0", "192.0.2.5", "Ethernet"},
+                    {"wlan0", "198.51.100.4", "WiFi", true, true},
+                    {"eth0", "2001:db8::5", "Ethernet", true, true},
+                    {"wlan0", "2001:db8:1::4", "WiFi"}};
+    const QStringList lines = statustext::table(status).split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 5);
+    EXPECT_EQ(
+        lines.mid(1, 4),
+        (QStringList{"wlan0      198.51.100.4   WiFi", "eth0       2001:db8::5    Ethernet",
+                     "eth0       192.0.2.5      Ethernet", "wlan0      2001:db8:1::4  WiFi"}));
+    // --json keeps the menu's order and tells which.
+    const QJsonArray local = parsed(statustext::jsonLine(status)).value("local").toArray();
+    ASSERT_EQ(local.size(), 4);
+    EXPECT_EQ(local[0].toObject().value("address").toString(), QStringLiteral("192.0.2.5"));
+    const bool inUse[] = {false, true, true, false};
+    for (qsizetype i = 0; i < local.size(); ++i) {
+        EXPECT_EQ(local[i].toObject().value("inUse"), QJsonValue(inUse[i])) << i;
+    }
 }
 
 TEST(StatusTextTest, TheTableOfANetworkWithoutAddresses) {
