@@ -659,4 +659,79 @@ TEST(NetworkState, FlagsAndStateFromRouteLinksAndAddresses) {
     EXPECT_EQ(ipv6Unreadable.addresses, state.addresses);
 }
 
+TEST(NetworkState, TheAddressInUseIsTheRoutesSourceElseItsInterfacesFirst) {
+    const auto v4 = [](const char* name, const char* text, bool loopback = false) {
+        return InterfaceAddress{QString::fromLatin1(name), AddressFamily::IPv4,
+                                QString::fromLatin1(text), loopback};
+    };
+    const auto v6 = [](const char* name, const char* text, bool global, bool deprecated = false) {
+        InterfaceAddress record{QString::fromLatin1(name), AddressFamily::IPv6,
+                                QString::fromLatin1(text)};
+        record.globalScope = global;
+        record.deprecated = deprecated;
+        return record;
+    };
+    // Every record marked beforehand: a marking clears its own family's marks only.
+    QList<InterfaceAddress> records{
+        v4("lo", "127.0.0.1", true),       v4("eth0", "192.0.2.9"),
+        v4("eth0:1", "192.0.2.10"),        v4("wlan0", "10.0.0.2"),
+        v6("eth0", "fe80::1%eth0", false), v6("eth0", "2001:db8::9", true, true),
+        v6("eth0", "2001:db8::10", true),  v6("wlan0", "2001:db8:1::2", true),
+    };
+    for (InterfaceAddress& record : records) {
+        record.inUse = true;
+    }
+    struct Case {
+        const char* name;
+        AddressFamily family;
+        const char* routeInterface;
+        std::optional<QString> source;
+        const char* expected;  // "" for none
+    };
+    const QList<Case> cases{
+        {"the source, on an alias", AddressFamily::IPv4, "eth0", "192.0.2.10", "192.0.2.10"},
+        {"no source: the link's first", AddressFamily::IPv4, "eth0", std::nullopt, "192.0.2.9"},
+        {"a source nobody holds", AddressFamily::IPv4, "eth0", "203.0.113.1", "192.0.2.9"},
+        {"another link", AddressFamily::IPv4, "wlan0", std::nullopt, "10.0.0.2"},
+        {"no route", AddressFamily::IPv4, "", "192.0.2.9", ""},
+        {"never loopback", AddressFamily::IPv4, "lo", "127.0.0.1", ""},
+        {"IPv6: global and not deprecated first", AddressFamily::IPv6, "eth0", std::nullopt,
+         "2001:db8::10"},
+        {"IPv6: the source, even deprecated", AddressFamily::IPv6, "eth0", "2001:db8::9",
+         "2001:db8::9"},
+        {"IPv6: a link without global addresses", AddressFamily::IPv6, "lo", std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<InterfaceAddress> marked = records;
+        markAddressInUse(marked, c.family, QString::fromLatin1(c.routeInterface), c.source);
+        for (const InterfaceAddress& record : marked) {
+            const bool expected =
+                record.family == c.family ? *record.address == QLatin1String(c.expected) : true;
+            EXPECT_EQ(record.inUse, expected) << qPrintable(*record.address);
+        }
+    }
+
+    // From the kernel's route: its source when it has one, none when its link is down.
+    const netlink::Link eth{2, IFF_UP | IFF_LOWER_UP | IFF_RUNNING, "eth0", false};
+    const netlink::Link down{3, 0, "eth1", false};
+    const QList<netlink::Address> readings{
+        netlink::Address{AF_INET, 2, QStringLiteral("192.0.2.9"), {}},
+        netlink::Address{AF_INET, 2, QStringLiteral("192.0.2.10"), {}},
+        netlink::Address{AF_INET, 3, QStringLiteral("10.0.0.2"), {}}};
+    netlink::Route route{AF_INET, RTN_UNICAST, 2, QStringLiteral("192.0.2.1")};
+    const netlink::RouteLookup noIPv6{true, std::nullopt};
+    EXPECT_EQ(makeNetworkState(route, noIPv6, {eth, down}, readings).inUseAddress, "192.0.2.9");
+    route.preferredSource = QStringLiteral("192.0.2.10");
+    EXPECT_EQ(makeNetworkState(route, noIPv6, {eth, down}, readings).inUseAddress, "192.0.2.10");
+    const QList<InterfaceAddress> listed =
+        interfaceAddresses({eth, down}, readings, route, std::nullopt);
+    ASSERT_EQ(listed.size(), 3);
+    EXPECT_EQ((QList<bool>{listed[0].inUse, listed[1].inUse, listed[2].inUse}),
+              (QList<bool>{false, true, false}));
+    route.outputInterface = 3;
+    route.preferredSource.reset();
+    EXPECT_TRUE(makeNetworkState(route, noIPv6, {eth, down}, readings).inUseAddress.isEmpty());
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // The road of one event, end to end: the kernel gains an address, the real monitor notices,
 // and the controller rebuilds the local section from the real lister.
 
+#include "platform/linux/netlink/InUseInterfaceLister.h"
 #include "platform/linux/netlink/NetlinkReachabilityMonitor.h"
 #include "platform/linux/netlink/NetlinkReachabilityProbe.h"
 #include "platform/linux/system/GetifaddrsInterfaceLister.h"
@@ -12,6 +13,7 @@
 #include "tests/integration/netlink/NetworkNamespace.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCoreApplication>
 #include <QMenu>
 
@@ -74,7 +76,7 @@ protected:
     void startManager() {
         fakes.withStatusPublisher = true;
         Platform platform = fakes.platform();
-        platform.interfaceLister = &lister;
+        platform.interfaceLister = &inUseLister;
         platform.reachabilityProbe = &probe;
         platform.makeReachabilityMonitor =
             [](QString* error) -> std::unique_ptr<ReachabilityMonitor> {
@@ -90,6 +92,8 @@ protected:
 
     FakePlatform fakes;
     GetifaddrsInterfaceLister lister;
+    // As the program has it: the lister's addresses with the one in use marked.
+    InUseInterfaceLister inUseLister{lister};
     NetlinkReachabilityProbe probe;
     QMenu menu;
     std::unique_ptr<StatusItemManager> manager;
@@ -117,6 +121,86 @@ TEST_F(StatusItemManagerNetlinkTest, LocalSectionFollowsANewAddressWithoutRefres
     // The network becoming reachable starts a lookup.
     ip({"route", "add", "default", "via", "10.9.0.1"});
     EXPECT_TRUE(testsupport::waitUntil([&] { return !fakes.httpClient.requested.isEmpty(); }));
+}
+
+// Two default routes: the line of the address the kernel's chosen one leaves by is the checked
+// radio item, and the mark follows the routes as they change, on the monitor's word and on a
+// reading of its own (a menu opening) alike.
+TEST_F(StatusItemManagerNetlinkTest, TheAddressInUseIsTheCheckedLineAndFollowsTheRoutes) {
+    addVethPair("v0", "v0peer");
+    addVethPair("v1", "v1peer");
+    ipBatch({"addr add 10.9.0.2/24 dev v0", "addr add 10.7.0.2/24 dev v1",
+             "addr add 10.7.0.3/24 dev v1", "route add default via 10.9.0.1 metric 100",
+             // The source the route names is its address in use, not its link's first one.
+             "route add default via 10.7.0.1 metric 200 src 10.7.0.3"});
+    startManager();
+
+    // The address lines, the checked one as "(*) address"; and what scripts were told.
+    const auto marks = [this] {
+        QStringList shown;
+        for (const QAction* item : manager->localAddressItems()) {
+            const QString address = menuops::representedObject(*item);
+            if (!address.isEmpty()) {
+                EXPECT_TRUE(item->isCheckable()) << qPrintable(address);
+                shown.append(item->isChecked() ? QStringLiteral("(*) ") + address : address);
+            }
+        }
+        return shown;
+    };
+    const auto published = [this] {
+        QStringList inUse;
+        if (!fakes.statusPublisher.published.isEmpty()) {
+            for (const LocalAddressRecord& record :
+                 fakes.statusPublisher.published.constLast().local) {
+                if (record.inUse) {
+                    inUse.append(record.address);
+                }
+            }
+        }
+        return inUse;
+    };
+    const auto settlesAt = [&](const QStringList& expected, const QString& inUse) {
+        testsupport::waitUntil(
+            [&] { return marks() == expected && published() == QStringList{inUse}; });
+        return marks() == expected && published() == QStringList{inUse};
+    };
+
+    const QStringList overV0{"(*) 10.9.0.2", "10.7.0.2", "10.7.0.3"};
+    ASSERT_TRUE(settlesAt(overV0, "10.9.0.2")) << qPrintable(marks().join(' '));
+    const QList<QAction*> items = manager->localAddressItems();
+    ASSERT_FALSE(items.isEmpty());
+    ASSERT_TRUE(items.constFirst()->actionGroup());
+    EXPECT_TRUE(items.constFirst()->actionGroup()->isExclusive());
+
+    // The first route's metric goes above the second's: the second leaves by its source.
+    ipBatch(
+        {"route del default via 10.9.0.1 metric 100", "route add default via 10.9.0.1 metric 300"});
+    const QStringList overV1{"10.9.0.2", "10.7.0.2", "(*) 10.7.0.3"};
+    EXPECT_TRUE(settlesAt(overV1, "10.7.0.3")) << qPrintable(marks().join(' '));
+    EXPECT_EQ(manager->localAddressItems(), items) << "the lines stay, only the mark moves";
+    // A menu opening reads the same from the kernel itself.
+    manager->updateLocalAddresses();
+    EXPECT_EQ(marks(), overV1);
+
+    // A third route out of the same link, from its other address: only the source changes.
+    ip({"route", "add", "default", "via", "10.7.0.1", "metric", "150", "src", "10.7.0.2"});
+    EXPECT_TRUE(settlesAt({"10.9.0.2", "(*) 10.7.0.2", "10.7.0.3"}, "10.7.0.2"))
+        << qPrintable(marks().join(' '));
+    ip({"route", "del", "default", "via", "10.7.0.1", "metric", "150"});
+    EXPECT_TRUE(settlesAt(overV1, "10.7.0.3")) << qPrintable(marks().join(' '));
+
+    // That route goes: the other takes over again.
+    ip({"route", "del", "default", "via", "10.7.0.1", "metric", "200"});
+    EXPECT_TRUE(settlesAt({"(*) 10.9.0.2", "10.7.0.2", "10.7.0.3"}, "10.9.0.2"))
+        << qPrintable(marks().join(' '));
+
+    // No route: nothing is in use.
+    ip({"route", "del", "default"});
+    testsupport::waitUntil([&] { return published().isEmpty(); });
+    EXPECT_TRUE(published().isEmpty());
+    EXPECT_EQ(marks(), (QStringList{"10.9.0.2", "10.7.0.2", "10.7.0.3"}));
+    manager->updateLocalAddresses();
+    EXPECT_EQ(marks(), (QStringList{"10.9.0.2", "10.7.0.2", "10.7.0.3"}));
 }
 
 // The rule "any address while a VPN interface carries the default route", held to the route the
