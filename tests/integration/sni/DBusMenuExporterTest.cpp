@@ -4,6 +4,7 @@
 #include "platform/linux/sni/DBusMenuAdaptor.h"
 #include "platform/linux/sni/DBusMenuExporter.h"
 #include "statusmenu/MenuOperations.h"
+#include "statusmenu/MenuSection.h"
 #include "tests/integration/sni/SniTestSupport.h"
 #include "tests/support/Wait.h"
 
@@ -402,6 +403,93 @@ TEST_F(DBusMenuExporterTest, ClickOnALineRemovedMeanwhileIsDropped) {
     EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
     testsupport::serveEventsFor(std::chrono::milliseconds(100));
     EXPECT_EQ(clicks, 0);
+}
+
+// The local section's radio lines as hosts read them: the type and state in the layout, each
+// change of the mark as a property change, a click that copies and leaves the mark, and the
+// properties said back to their defaults when a line stops being a radio item.
+TEST_F(DBusMenuExporterTest, RadioLinesTellTheirToggleTypeAndStateAndEachChange) {
+    MenuSection section(menu_.get(), heading_);
+    const auto lines = [](const QString& inUse, const QString& group) {
+        QList<MenuLine> made;
+        for (const char* address : {"192.0.2.10", "198.51.100.4"}) {
+            const QString text = QString::fromLatin1(address);
+            made.append({text, MenuLine::Kind::Address, text, text, group, text == inUse});
+        }
+        return made;
+    };
+    const QString ipv4 = QStringLiteral("ipv4");
+    section.setLines(lines(QStringLiteral("192.0.2.10"), ipv4), false);
+    QStringList copied;
+    QObject::connect(&section, &MenuSection::addressChosen,
+                     [&](QAction* line) { copied.append(menuops::representedObject(*line)); });
+    const QList<QAction*> items = section.items();
+    ASSERT_EQ(items.size(), 2);
+    const int first = idOf(items[0]);
+    const int second = idOf(items[1]);
+
+    const auto toggles = [](const QVariantMap& properties) {
+        return QStringLiteral("%1/%2").arg(
+            snitest::unwrap(properties.value(QStringLiteral("toggle-type"))).toString(),
+            snitest::unwrap(properties.value(QStringLiteral("toggle-state"), -9)).toString());
+    };
+    const DBusMenuLayoutItem root = host_->layout(service_);
+    ASSERT_GE(root.children.size(), 3);
+    EXPECT_EQ(root.children[1].id, first);
+    EXPECT_EQ(toggles(root.children[1].properties), "radio/1");
+    EXPECT_EQ(toggles(root.children[2].properties), "radio/0");
+    // Other items carry neither.
+    EXPECT_EQ(toggles(root.children[0].properties), "/-9");
+
+    // The signals' updates, by id.
+    const auto updates = [this] {
+        QHash<int, QVariantMap> byId;
+        for (const QDBusMessage& signal : host_->signalsNamed("ItemsPropertiesUpdated")) {
+            DBusMenuItemList updated;
+            signal.arguments().at(0).value<QDBusArgument>() >> updated;
+            for (const DBusMenuItem& item : updated) {
+                byId[item.id].insert(item.properties);
+            }
+        }
+        return byId;
+    };
+    const auto settle = [this] {
+        testsupport::waitUntil(
+            [&] { return !host_->signalsNamed("ItemsPropertiesUpdated").isEmpty(); });
+        testsupport::serveEventsFor(std::chrono::milliseconds(100));
+    };
+
+    // The route moves: both lines' states change, and nothing else of them.
+    host_->clearSignals();
+    section.setLines(lines(QStringLiteral("198.51.100.4"), ipv4), false);
+    settle();
+    QHash<int, QVariantMap> changed = updates();
+    EXPECT_EQ(changed.value(first).keys(), QStringList{"toggle-state"});
+    EXPECT_EQ(toggles(changed.value(first)), "/0");
+    EXPECT_EQ(toggles(changed.value(second)), "/1");
+    EXPECT_TRUE(host_->signalsNamed("LayoutUpdated").isEmpty());
+
+    // A host's click on the unchecked line copies it; the mark stays, so nothing is sent.
+    host_->clearSignals();
+    const QDBusMessage reply =
+        call(QStringLiteral("Event"),
+             {first, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << qPrintable(reply.errorMessage());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !copied.isEmpty(); }));
+    EXPECT_EQ(copied, QStringList{"192.0.2.10"});
+    testsupport::serveEventsFor(std::chrono::milliseconds(100));
+    EXPECT_TRUE(updates().value(first).isEmpty()) << qPrintable(toggles(updates().value(first)));
+    EXPECT_TRUE(updates().value(second).isEmpty());
+    EXPECT_TRUE(items[1]->isChecked());
+
+    // No longer radio items: both properties go back to their defaults, said outright.
+    host_->clearSignals();
+    section.setLines(lines(QString(), QString()), false);
+    settle();
+    changed = updates();
+    EXPECT_EQ(toggles(changed.value(first)), "/-1");
+    EXPECT_EQ(toggles(changed.value(second)), "/-1");
+    EXPECT_TRUE(changed.value(second).contains(QStringLiteral("toggle-type")));
 }
 
 }  // namespace
