@@ -214,6 +214,7 @@ protected:
         const QVariantMap all = qdbus_cast<QVariantMap>(reply.arguments().value(0));
         QJsonArray local;
         const QStringList down = all.value(QStringLiteral("DownInterfaces")).toStringList();
+        const QStringList inUse = all.value(QStringLiteral("AddressesInUse")).toStringList();
         const QDBusArgument records =
             all.value(QStringLiteral("LocalAddresses")).value<QDBusArgument>();
         records.beginArray();
@@ -225,7 +226,8 @@ protected:
             local.append(QJsonObject{{"interface", interface},
                                      {"address", address},
                                      {"kind", kind},
-                                     {"up", !down.contains(interface)}});
+                                     {"up", !down.contains(interface)},
+                                     {"inUse", inUse.contains(address)}});
         }
         records.endArray();
         const auto orNull = [&all](const char* name) {
@@ -260,8 +262,10 @@ TEST_F(CommandLineTest, AloneItReadsTheNamespaceAndAsksTheDouble) {
     ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
     EXPECT_TRUE(json.err.isEmpty()) << json.err.toStdString();
     EXPECT_EQ(jsonOf(json.out),
-              jsonOf(R"({"local":[{"interface":"tw0","address":"192.0.2.10","kind":"","up":true},)"
-                     R"({"interface":"tun7","address":"10.8.0.2","kind":"VPN","up":false}],)"
+              jsonOf(R"({"local":[{"interface":"tw0","address":"192.0.2.10","kind":"","up":true,)"
+                     R"("inUse":true},)"
+                     R"({"interface":"tun7","address":"10.8.0.2","kind":"VPN","up":false,)"
+                     R"("inUse":false}],)"
                      R"("external":{"ip":"203.0.113.7","organisation":"Example Networks",)"
                      R"("city":"Leeds","country":"United Kingdom","source":"Double"},)"
                      R"("externalV6":null,"reachable":true,"expected":true,"lookup":""})"))
@@ -408,6 +412,8 @@ TEST_F(CommandLineTest, BesideARunningInstanceItAsksTheInstance) {
               QStringLiteral("203.0.113.7"));
     // The tunnel nobody holds, as the running program tells it.
     EXPECT_EQ(property(QStringLiteral("DownInterfaces")).toStringList(), QStringList{"tun7"});
+    // The default route leaves by tw0.
+    EXPECT_EQ(property(QStringLiteral("AddressesInUse")).toStringList(), QStringList{"192.0.2.10"});
     const QJsonArray local = jsonOf(json.out).value("local").toArray();
     ASSERT_EQ(local.size(), 2) << json.out.toStdString();
     EXPECT_FALSE(local[1].toObject().value("up").toBool(true)) << json.out.toStdString();
