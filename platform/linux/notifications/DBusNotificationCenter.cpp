@@ -40,7 +40,9 @@ DBusNotificationCenter::DBusNotificationCenter(QString appName, QString desktopE
             [this](const QString&, const QString&, const QString& newOwner) {
                 onOwnerChanged(newOwner);
             });
-    askCapabilities();
+    // A server the bus starts on demand is started by the first notification, not by the
+    // program's start.
+    askCapabilities(false);
 }
 
 void DBusNotificationCenter::requestAuthorization(int /*options*/,
@@ -65,27 +67,33 @@ void DBusNotificationCenter::addRequest(const QString& /*identifier*/,
     if (waiting_.size() < kMaxWaiting) {
         waiting_.append(content);
     }
-    askCapabilities();
+    askCapabilities(true);
 }
 
-void DBusNotificationCenter::askCapabilities() {
+void DBusNotificationCenter::askCapabilities(bool startServer) {
     if (asking_) {
         return;
     }
     asking_ = true;
-    const QDBusMessage capabilities = QDBusMessage::createMethodCall(
-        kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
+    QDBusMessage capabilities = QDBusMessage::createMethodCall(kService, kPath, kInterface,
+                                                               QStringLiteral("GetCapabilities"));
+    capabilities.setAutoStartService(startServer);
     auto* watcher =
         new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(capabilities), this);
     const quint64 generation = serverGeneration_;
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, generation](QDBusPendingCallWatcher* call) {
+            [this, generation, startServer](QDBusPendingCallWatcher* call) {
                 call->deleteLater();
                 if (generation != serverGeneration_) {
                     return;
                 }
                 asking_ = false;
                 const QDBusPendingReply<QStringList> reply = *call;
+                // A request came while the bus was asked not to start a server: now it may.
+                if (reply.isError() && !startServer && !waiting_.isEmpty()) {
+                    askCapabilities(true);
+                    return;
+                }
                 const QList<NotificationContent> waiting = std::exchange(waiting_, {});
                 // No server, or none that answers: no notification. The next request asks again.
                 if (reply.isError()) {
@@ -104,7 +112,7 @@ void DBusNotificationCenter::onOwnerChanged(const QString& newOwner) {
     capabilities_.reset();
     shown_.clear();
     if (!newOwner.isEmpty() || !waiting_.isEmpty()) {
-        askCapabilities();
+        askCapabilities(!waiting_.isEmpty());
     }
 }
 

@@ -42,7 +42,8 @@ private:
         NotificationAction action;
     };
 
-    void askCapabilities();
+    // startServer: whether the bus may start a server to answer.
+    void askCapabilities(bool startServer);
     void onOwnerChanged(const QString& newOwner);
     void notify(const NotificationContent& content);
     void listenForActions();
