@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "externaladdress/CopyAction.h"
 #include "externaladdress/ExternalAddressSection.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
@@ -24,6 +25,7 @@ void ExternalAddressSection::notifyAddressChange(const std::optional<QString>& p
     // One pass over the text: an address cannot bring in a place marker of its own.
     content.body =
         tr("Your IP address is now %1. It was previously %2.").arg(newAddress, *previousAddress);
+    content.action = copyAction(platform_.pasteboard, newAddress, tr("Copy"));
     // A fresh identifier every time, so that no notification replaces an earlier one.
     const QString identifier = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     platform_.notificationCenter->addRequest(identifier, content);

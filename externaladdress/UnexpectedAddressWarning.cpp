@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "externaladdress/UnexpectedAddressWarning.h"
 
+#include "externaladdress/CopyAction.h"
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "settings/SettingsKeys.h"
@@ -45,8 +46,12 @@ void deliver(NotificationCenter* notifications, const NotificationContent& conte
 UnexpectedAddressWarning::UnexpectedAddressWarning(ExternalAddresses& addresses,
                                                    UserDefaults& settings,
                                                    NotificationCenter* notifications,
-                                                   QObject* parent)
-    : QObject(parent), addresses_(addresses), settings_(settings), notifications_(notifications) {
+                                                   Pasteboard* pasteboard, QObject* parent)
+    : QObject(parent),
+      addresses_(addresses),
+      settings_(settings),
+      notifications_(notifications),
+      pasteboard_(pasteboard) {
     connect(&addresses_, &ExternalAddresses::answersChanged, this,
             &UnexpectedAddressWarning::reassess);
     connect(&addresses_, &ExternalAddresses::notConnected, this,
@@ -95,8 +100,11 @@ void UnexpectedAddressWarning::notifyUnexpected(const QList<UnexpectedAnswer>& u
         lines.append(answer.reasons);
         paragraphs.append(lines.join(QLatin1Char('\n')));
     }
-    deliver(notifications_,
-            {tr("Unexpected external address"), paragraphs.join(QLatin1Char('\n'))});
+    // With two unexpected answers, Copy takes the first the notification names.
+    const QString address =
+        unexpected.isEmpty() ? QString() : unexpected.first().address.ip.value_or(QString());
+    deliver(notifications_, {tr("Unexpected external address"), paragraphs.join(QLatin1Char('\n')),
+                             copyAction(pasteboard_, address, tr("Copy"))});
 }
 
 void UnexpectedAddressWarning::notifyExpectedAgain() {

@@ -9,6 +9,7 @@
 #include <optional>
 
 class NotificationCenter;
+class Pasteboard;
 class UserDefaults;
 
 // Holds the external addresses to the user's expected-address rules: says while one is
@@ -17,7 +18,8 @@ class UnexpectedAddressWarning : public QObject {
     Q_OBJECT
 public:
     UnexpectedAddressWarning(ExternalAddresses& addresses, UserDefaults& settings,
-                             NotificationCenter* notifications, QObject* parent = nullptr);
+                             NotificationCenter* notifications, Pasteboard* pasteboard,
+                             QObject* parent = nullptr);
 
     // Whether an address held now is unexpected.
     bool isActive() const { return active_; }
@@ -34,6 +36,8 @@ private:
     ExternalAddresses& addresses_;
     UserDefaults& settings_;
     NotificationCenter* notifications_;
+    // Where the notification's "Copy" puts the address; absent, the notification has no button.
+    Pasteboard* pasteboard_;
     bool active_ = false;
     // Each unexpected answer's address and reasons, as last assessed.
     QStringList reasons_;

@@ -36,7 +36,8 @@ StatusItemManager::StatusItemManager(const Platform& platform, const QList<Looku
       localSection_(new LocalAddressSection(platform, this)),
       externalSection_(new ExternalAddressSection(platform, services, this)),
       warning_(new UnexpectedAddressWarning(*externalSection_->addresses(), *platform.userDefaults,
-                                            platform.notificationCenter, this)) {
+                                            platform.notificationCenter, platform.pasteboard,
+                                            this)) {
     connect(localSection_, &LocalAddressSection::addressChosen, this,
             &StatusItemManager::copyAddress);
     connect(externalSection_, &ExternalAddressSection::addressChosen, this,

@@ -126,6 +126,18 @@ public:
     void addRequest(const QString& identifier, const NotificationContent& content) override {
         requests.append({identifier, content});
     }
+    // The user picks an action, as a server would report it: only the named request's own key
+    // calls anything. Whether anything was called.
+    bool invokeAction(const QString& identifier, const QString& key) {
+        for (const Request& request : std::as_const(requests)) {
+            if (request.identifier == identifier && request.content.action &&
+                request.content.action->key == key && request.content.action->invoked) {
+                request.content.action->invoked();
+                return true;
+            }
+        }
+        return false;
+    }
 };
 
 class FakeReachabilityProbe final : public ReachabilityProbe {

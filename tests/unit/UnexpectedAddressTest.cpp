@@ -110,6 +110,25 @@ TEST_F(UnexpectedAddressTest, AnUnexpectedFirstAnswerWarnsAtOnce) {
     EXPECT_EQ(notifications(), QStringList{kUnexpectedTitle + QLatin1Char('|') + kHomeUnexpected});
 }
 
+TEST_F(UnexpectedAddressTest, CopyOnTheWarningCopiesTheUnexpectedAddress) {
+    answer(kHome);
+    answer(kMullvad);
+    const QList<FakeNotificationCenter::Request>& requests = fakes.notificationCenter.requests;
+    ASSERT_EQ(requests.size(), 2);
+    ASSERT_TRUE(requests[0].content.action.has_value());
+    EXPECT_EQ(requests[0].content.action->label, QStringLiteral("Copy"));
+    EXPECT_FALSE(requests[1].content.action.has_value()) << "the all-clear offers nothing";
+
+    EXPECT_FALSE(
+        fakes.notificationCenter.invokeAction(requests[0].identifier, QStringLiteral("default")));
+    EXPECT_EQ(fakes.pasteboard.operations, QStringList());
+    EXPECT_TRUE(fakes.notificationCenter.invokeAction(requests[0].identifier,
+                                                      requests[0].content.action->key));
+    // The address alone, not the organisation and place the body tells with it.
+    EXPECT_EQ(fakes.pasteboard.operations,
+              (QStringList{QStringLiteral("clear"), QStringLiteral("set:203.0.113.7")}));
+}
+
 TEST_F(UnexpectedAddressTest, TheVpnRuleFollowsTheRouteEachAnswerWasLookedUpOver) {
     fakes.userDefaults.values[settingskeys::kExpectedOrganisations] = QStringList();
     fakes.userDefaults.values[settingskeys::kExpectedWithVpnRoute] = true;

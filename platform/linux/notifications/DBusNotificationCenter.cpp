@@ -4,9 +4,12 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
 #include <QMetaObject>
-#include <QStringList>
 #include <QVariantMap>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -15,12 +18,32 @@ const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 // The server decides how long a notification stays.
 constexpr qint32 kServerDefaultTimeout = -1;
+// Notifications come a few a day; a burst while the server is slow to answer is cut short here.
+constexpr qsizetype kMaxWaiting = 8;
+// Servers that never say a notification closed must not make the list grow without end.
+constexpr qsizetype kMaxShown = 16;
 
 }  // namespace
 
 DBusNotificationCenter::DBusNotificationCenter(QString appName, QString desktopEntry,
                                                QObject* parent)
-    : QObject(parent), appName_(std::move(appName)), desktopEntry_(std::move(desktopEntry)) {}
+    : QObject(parent), appName_(std::move(appName)), desktopEntry_(std::move(desktopEntry)) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        return;
+    }
+    // Another server may take the name at any time (a desktop restarted, a daemon replaced):
+    // what it offers and the ids it gave are its own.
+    watcher_ =
+        new QDBusServiceWatcher(kService, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& newOwner) {
+                onOwnerChanged(newOwner);
+            });
+    // A server the bus starts on demand is started by the first notification, not by the
+    // program's start.
+    askCapabilities(false);
+}
 
 void DBusNotificationCenter::requestAuthorization(int /*options*/,
                                                   AuthorizationCompletion completion) {
@@ -34,28 +57,74 @@ void DBusNotificationCenter::requestAuthorization(int /*options*/,
 
 void DBusNotificationCenter::addRequest(const QString& /*identifier*/,
                                         const NotificationContent& content) {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
+    if (!QDBusConnection::sessionBus().isConnected()) {
         return;
     }
-    // Whether the body is read as markup is the server's choice, asked afresh each time: the
-    // server may have been replaced since the last notification.
-    const QDBusMessage capabilities = QDBusMessage::createMethodCall(
-        kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(capabilities), this);
+    if (capabilities_) {
+        notify(content);
+        return;
+    }
+    if (waiting_.size() < kMaxWaiting) {
+        waiting_.append(content);
+    }
+    askCapabilities(true);
+}
+
+void DBusNotificationCenter::askCapabilities(bool startServer) {
+    if (asking_) {
+        return;
+    }
+    asking_ = true;
+    QDBusMessage capabilities = QDBusMessage::createMethodCall(kService, kPath, kInterface,
+                                                               QStringLiteral("GetCapabilities"));
+    capabilities.setAutoStartService(startServer);
+    auto* watcher =
+        new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(capabilities), this);
+    const quint64 generation = serverGeneration_;
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, content](QDBusPendingCallWatcher* call) {
+            [this, generation, startServer](QDBusPendingCallWatcher* call) {
                 call->deleteLater();
+                if (generation != serverGeneration_) {
+                    return;
+                }
+                asking_ = false;
                 const QDBusPendingReply<QStringList> reply = *call;
-                // No server, or none that answers: no notification.
+                // A request came while the bus was asked not to start a server: now it may.
+                if (reply.isError() && !startServer && !waiting_.isEmpty()) {
+                    askCapabilities(true);
+                    return;
+                }
+                const QList<NotificationContent> waiting = std::exchange(waiting_, {});
+                // No server, or none that answers: no notification. The next request asks again.
                 if (reply.isError()) {
                     return;
                 }
-                notify(content, reply.value().contains(QStringLiteral("body-markup")));
+                capabilities_ = reply.value();
+                for (const NotificationContent& content : waiting) {
+                    notify(content);
+                }
             });
 }
 
-void DBusNotificationCenter::notify(const NotificationContent& content, bool serverReadsMarkup) {
+void DBusNotificationCenter::onOwnerChanged(const QString& newOwner) {
+    ++serverGeneration_;
+    asking_ = false;
+    capabilities_.reset();
+    shown_.clear();
+    if (!newOwner.isEmpty() || !waiting_.isEmpty()) {
+        askCapabilities(!waiting_.isEmpty());
+    }
+}
+
+void DBusNotificationCenter::notify(const NotificationContent& content) {
+    const bool serverReadsMarkup = capabilities_->contains(QStringLiteral("body-markup"));
+    const bool withAction = content.action && content.action->invoked &&
+                            capabilities_->contains(QStringLiteral("actions"));
+    QStringList actions;
+    if (withAction) {
+        actions << content.action->key << content.action->label;
+        listenForActions();
+    }
     QDBusMessage message =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     const QVariantMap hints{
@@ -63,10 +132,60 @@ void DBusNotificationCenter::notify(const NotificationContent& content, bool ser
         {QStringLiteral("suppress-sound"), true},
     };
     message << appName_ << quint32(0) << QString() << content.title
-            << bodyText(content.body, serverReadsMarkup) << QStringList() << hints
+            << bodyText(content.body, serverReadsMarkup) << actions << hints
             << kServerDefaultTimeout;
-    // The id the server gives back is not needed: nothing is replaced or withdrawn.
-    QDBusConnection::sessionBus().asyncCall(message);
+    const QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(message);
+    // Without an action the id is not needed: nothing is replaced or withdrawn.
+    if (!withAction) {
+        return;
+    }
+    auto* watcher = new QDBusPendingCallWatcher(pending, this);
+    const quint64 generation = serverGeneration_;
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, generation, action = *content.action](QDBusPendingCallWatcher* call) {
+                call->deleteLater();
+                const QDBusPendingReply<uint> reply = *call;
+                if (generation != serverGeneration_ || reply.isError()) {
+                    return;
+                }
+                const uint id = reply.value();
+                // A server that reuses an id has closed the notification that had it.
+                shown_.removeIf([id](const Shown& shown) { return shown.id == id; });
+                if (shown_.size() >= kMaxShown) {
+                    shown_.removeFirst();
+                }
+                shown_.append({id, action});
+            });
+}
+
+void DBusNotificationCenter::listenForActions() {
+    if (listening_) {
+        return;
+    }
+    listening_ = true;
+    // Named by the service, QtDBus takes these signals from the name's current owner alone: no
+    // other client on the bus can pick an action for the user.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
+                SLOT(onActionInvoked(uint, QString)));
+    bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+                SLOT(onNotificationClosed(uint, uint)));
+}
+
+void DBusNotificationCenter::onActionInvoked(uint id, const QString& key) {
+    const auto shown =
+        std::find_if(shown_.cbegin(), shown_.cend(), [id](const Shown& s) { return s.id == id; });
+    // Another program's notification, or the body clicked ("default"): not ours to act on.
+    if (shown == shown_.cend() || shown->action.key != key) {
+        return;
+    }
+    // Copied out first: the action may post a notification of its own.
+    const std::function<void()> invoked = shown->action.invoked;
+    invoked();
+}
+
+void DBusNotificationCenter::onNotificationClosed(uint id, uint /*reason*/) {
+    shown_.removeIf([id](const Shown& shown) { return shown.id == id; });
 }
 
 QString DBusNotificationCenter::bodyText(const QString& body, bool serverReadsMarkup) {

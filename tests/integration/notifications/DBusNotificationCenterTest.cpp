@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop notification centre against python3-dbusmock's notification daemon on a private
 // session bus, read back through the mock's own interface.
+#include "externaladdress/CopyAction.h"
 #include "platform/linux/notifications/DBusNotificationCenter.h"
+#include "tests/fakes/Fakes.h"
 #include "tests/support/SessionBus.h"
 #include "tests/support/Wait.h"
 
@@ -39,6 +41,17 @@ template <typename T>
 QByteArray typeName() {
     return QMetaType::fromType<T>().name();
 }
+
+// Every ActionInvoked the bus brings to this process, whoever sent it.
+class ActionSpy : public QObject {
+    Q_OBJECT
+public:
+    QStringList heard;
+public Q_SLOTS:
+    void onActionInvoked(uint id, const QString& key) {
+        heard.append(QString::number(id) + QLatin1Char(':') + key);
+    }
+};
 
 // The arguments of one Notify call as the server received them.
 struct NotifyCall {
@@ -136,8 +149,57 @@ protected:
         EXPECT_EQ(a[7].toInt(), -1) << "the server decides how long";
     }
 
+    void stopServer() {
+        ::kill(static_cast<pid_t>(server->processId()), SIGTERM);
+        ASSERT_TRUE(server->waitForFinished(10000));
+        ASSERT_TRUE(testsupport::waitUntil(
+            [] {
+                return !QDBusConnection::sessionBus()
+                            .interface()
+                            ->isServiceRegistered(kService)
+                            .value();
+            },
+            20s));
+    }
+
+    // A signal of org.freedesktop.Notifications sent by the server itself. The call returns
+    // after the signal has left: what this process gets later was sent after it.
+    static void emitFromServer(const QString& name, const QString& signature,
+                               const QVariantList& arguments) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            kService, kPath, QStringLiteral("org.freedesktop.DBus.Mock"),
+            QStringLiteral("EmitSignal"));
+        call << kService << name << signature << QVariant(arguments);
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(call);
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << qPrintable(reply.errorMessage());
+    }
+    static void actionFromServer(uint id, const QString& key) {
+        emitFromServer(QStringLiteral("ActionInvoked"), QStringLiteral("us"),
+                       {QVariant::fromValue(id), key});
+    }
+
+    // A change notification whose Copy copies address onto the fake pasteboard.
+    NotificationContent withCopy(const QString& address) {
+        NotificationContent content = kContent;
+        content.action = copyAction(&pasteboard, address, QStringLiteral("Copy"));
+        return content;
+    }
+
+    // Posts the notifications and waits until the server has answered each.
+    void post(DBusNotificationCenter& center, const QList<NotificationContent>& contents) {
+        const qsizetype before = notifyCalls().size();
+        for (const NotificationContent& content : contents) {
+            center.addRequest(QStringLiteral("A"), content);
+        }
+        ASSERT_TRUE(testsupport::waitUntil(
+            [&] { return notifyCalls().size() >= before + contents.size(); }, 20s));
+        // The replies came before the answer to GetMethodCalls; they are read here.
+        testsupport::serveEventsFor(100ms);
+    }
+
     testsupport::PrivateSessionBus bus;
     std::unique_ptr<QProcess> server;
+    FakePasteboard pasteboard;
 };
 
 struct MarkupCase {
@@ -228,4 +290,177 @@ TEST_F(DBusNotificationCenterTest, AuthorizationIsGrantedLater) {
     EXPECT_TRUE(granted);
 }
 
+struct ActionsCase {
+    const char* name;
+    QString capabilities;
+    QStringList actions;  // as Notify carries them
+};
+
+void PrintTo(const ActionsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DBusNotificationActionsTest : public DBusNotificationCenterTest,
+                                    public ::testing::WithParamInterface<ActionsCase> {};
+
+TEST_P(DBusNotificationActionsTest, CopyIsOfferedOnlyWhereTheServerShowsActions) {
+    startServer(GetParam().capabilities);
+    DBusNotificationCenter center(QStringLiteral("Tarnwick"),
+                                  QStringLiteral("org.tarnwick.Tarnwick"));
+    post(center, {withCopy(QStringLiteral("203.0.113.7"))});
+    const QList<NotifyCall> calls = notifyCalls();
+    ASSERT_EQ(calls.size(), 1);
+    ASSERT_EQ(calls[0].arguments.size(), 8);
+    EXPECT_EQ(calls[0].arguments[5].toStringList(), GetParam().actions);
+
+    // Only a shown button can be picked.
+    actionFromServer(1, QStringLiteral("copy"));
+    testsupport::serveEventsFor(100ms);
+    EXPECT_EQ(pasteboard.contents.has_value(), !GetParam().actions.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, DBusNotificationActionsTest,
+    ::testing::Values(ActionsCase{"WithActions",
+                                  QStringLiteral("body actions"),
+                                  {QStringLiteral("copy"), QStringLiteral("Copy")}},
+                      ActionsCase{"WithoutActions", QStringLiteral("body body-markup"), {}}),
+    [](const ::testing::TestParamInfo<ActionsCase>& test) { return std::string(test.param.name); });
+
+TEST_F(DBusNotificationCenterTest, ANotificationWithoutAnActionHasNoButton) {
+    startServer(QStringLiteral("body actions"));
+    DBusNotificationCenter center(QStringLiteral("Tarnwick"),
+                                  QStringLiteral("org.tarnwick.Tarnwick"));
+    post(center, {kContent});
+    EXPECT_EQ(notifyCalls().value(0).arguments.value(5).toStringList(), QStringList());
+}
+
+TEST_F(DBusNotificationCenterTest, ActionInvokedCopiesThatNotificationsAddressOnly) {
+    startServer(QStringLiteral("body actions"));
+    DBusNotificationCenter center(QStringLiteral("Tarnwick"),
+                                  QStringLiteral("org.tarnwick.Tarnwick"));
+    // The template numbers notifications from 1.
+    post(center,
+         {withCopy(QStringLiteral("198.51.100.4")), withCopy(QStringLiteral("203.0.113.7"))});
+
+    actionFromServer(3, QStringLiteral("copy"));     // another program's notification
+    actionFromServer(1, QStringLiteral("default"));  // the body clicked
+    actionFromServer(2, QStringLiteral("copy"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pasteboard.contents.has_value(); }, 10s));
+    EXPECT_EQ(pasteboard.operations,
+              (QStringList{QStringLiteral("clear"), QStringLiteral("set:203.0.113.7")}));
+
+    actionFromServer(1, QStringLiteral("copy"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pasteboard.operations.size() == 4; }, 10s));
+    EXPECT_EQ(pasteboard.contents, QStringLiteral("198.51.100.4"));
+}
+
+TEST_F(DBusNotificationCenterTest, AClosedNotificationsActionIsForgotten) {
+    startServer(QStringLiteral("body actions"));
+    DBusNotificationCenter center(QStringLiteral("Tarnwick"),
+                                  QStringLiteral("org.tarnwick.Tarnwick"));
+    post(center,
+         {withCopy(QStringLiteral("198.51.100.4")), withCopy(QStringLiteral("203.0.113.7"))});
+    emitFromServer(QStringLiteral("NotificationClosed"), QStringLiteral("uu"),
+                   {QVariant::fromValue(1u), QVariant::fromValue(2u)});
+    actionFromServer(1, QStringLiteral("copy"));
+    actionFromServer(2, QStringLiteral("copy"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pasteboard.contents.has_value(); }, 10s));
+    testsupport::serveEventsFor(100ms);
+    EXPECT_EQ(pasteboard.operations,
+              (QStringList{QStringLiteral("clear"), QStringLiteral("set:203.0.113.7")}));
+}
+
+TEST_F(DBusNotificationCenterTest, OnlyTheOldestOfManyNotificationsIsForgotten) {
+    startServer(QStringLiteral("body actions"));
+    DBusNotificationCenter center(QStringLiteral("Tarnwick"),
+                                  QStringLiteral("org.tarnwick.Tarnwick"));
+    // The server never says these closed: one more than are kept. The first is answered before
+    // the rest are sent, so that none waits for the server's capabilities.
+    post(center, {withCopy(QStringLiteral("192.0.2.1"))});
+    QList<NotificationContent> contents;
+    for (int i = 2; i <= 17; ++i) {
+        contents.append(withCopy(QStringLiteral("192.0.2.%1").arg(i)));
+    }
+    post(center, contents);
+    actionFromServer(1, QStringLiteral("copy"));
+    actionFromServer(2, QStringLiteral("copy"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pasteboard.contents.has_value(); }, 10s));
+    testsupport::serveEventsFor(100ms);
+    EXPECT_EQ(pasteboard.operations,
+              (QStringList{QStringLiteral("clear"), QStringLiteral("set:192.0.2.2")}));
+}
+
+TEST_F(DBusNotificationCenterTest, AnActionSentByAnotherClientDoesNothing) {
+    startServer(QStringLiteral("body actions"));
+    DBusNotificationCenter center(QStringLiteral("Tarnwick"),
+                                  QStringLiteral("org.tarnwick.Tarnwick"));
+    post(center, {withCopy(QStringLiteral("203.0.113.7"))});
+    // Listening to anyone's ActionInvoked, so that the bus brings the forgeries to this
+    // process: the centre itself must tell them apart.
+    ActionSpy spy;
+    ASSERT_TRUE(QDBusConnection::sessionBus().connect(QString(), kPath, kService,
+                                                      QStringLiteral("ActionInvoked"), &spy,
+                                                      SLOT(onActionInvoked(uint, QString))));
+    testsupport::serveEventsFor(100ms);
+
+    {
+        QDBusConnection intruder =
+            QDBusConnection::connectToBus(bus.address(), QStringLiteral("intruder"));
+        ASSERT_TRUE(intruder.isConnected());
+        QDBusMessage broadcast =
+            QDBusMessage::createSignal(kPath, kService, QStringLiteral("ActionInvoked"));
+        broadcast << 1u << QStringLiteral("copy");
+        QDBusMessage targeted =
+            QDBusMessage::createTargetedSignal(QDBusConnection::sessionBus().baseService(), kPath,
+                                               kService, QStringLiteral("ActionInvoked"));
+        targeted << 1u << QStringLiteral("copy");
+        ASSERT_TRUE(intruder.send(broadcast));
+        ASSERT_TRUE(intruder.send(targeted));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return spy.heard.size() >= 2; }, 10s));
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("intruder"));
+    EXPECT_EQ(pasteboard.operations, QStringList()) << "a forged action copied";
+
+    // The server's own still does.
+    actionFromServer(1, QStringLiteral("copy"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pasteboard.contents.has_value(); }, 10s));
+    EXPECT_EQ(pasteboard.contents, QStringLiteral("203.0.113.7"));
+}
+
+TEST_F(DBusNotificationCenterTest, ANewServerIsAskedWhatItOffers) {
+    startServer(QStringLiteral("body"));
+    DBusNotificationCenter center(QStringLiteral("Tarnwick"),
+                                  QStringLiteral("org.tarnwick.Tarnwick"));
+    post(center, {withCopy(QStringLiteral("203.0.113.7"))});
+    EXPECT_EQ(notifyCalls().value(0).arguments.value(5).toStringList(), QStringList());
+
+    stopServer();
+    startServer(QStringLiteral("body actions"));
+    post(center, {withCopy(QStringLiteral("203.0.113.7"))});
+    EXPECT_EQ(notifyCalls().value(0).arguments.value(5).toStringList(),
+              (QStringList{QStringLiteral("copy"), QStringLiteral("Copy")}));
+    actionFromServer(1, QStringLiteral("copy"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pasteboard.contents.has_value(); }, 10s));
+}
+
+TEST_F(DBusNotificationCenterTest, TheIdsOfAServerThatWentAreForgotten) {
+    startServer(QStringLiteral("body actions"));
+    DBusNotificationCenter center(QStringLiteral("Tarnwick"),
+                                  QStringLiteral("org.tarnwick.Tarnwick"));
+    post(center, {withCopy(QStringLiteral("198.51.100.4"))});
+    stopServer();
+    startServer(QStringLiteral("body actions"));
+    // The new server's first notification is not the old one's, though both are number 1.
+    actionFromServer(1, QStringLiteral("copy"));
+    post(center, {withCopy(QStringLiteral("203.0.113.7"))});
+    actionFromServer(1, QStringLiteral("copy"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pasteboard.contents.has_value(); }, 10s));
+    testsupport::serveEventsFor(100ms);
+    EXPECT_EQ(pasteboard.operations,
+              (QStringList{QStringLiteral("clear"), QStringLiteral("set:203.0.113.7")}));
+}
+
 }  // namespace
+
+#include "DBusNotificationCenterTest.moc"

@@ -105,4 +105,34 @@ INSTANTIATE_TEST_SUITE_P(
                    {body("198.51.100.4", "192.0.2.1"), body("203.0.113.7", "198.51.100.4")}}),
     [](const ::testing::TestParamInfo<ChangeCase>& test) { return std::string(test.param.name); });
 
+using AddressChangeCopyTest = AddressChangeNotificationTest;
+
+TEST_F(AddressChangeCopyTest, CopyPutsThatNotificationsNewAddressOnThePasteboard) {
+    awake();
+    for (const char* step : {"on", "192.0.2.1", "198.51.100.4", "203.0.113.7"}) {
+        run(step);
+    }
+    const QList<FakeNotificationCenter::Request>& requests = fakes.notificationCenter.requests;
+    ASSERT_EQ(requests.size(), 2);
+    for (const auto& request : requests) {
+        ASSERT_TRUE(request.content.action.has_value());
+        EXPECT_EQ(request.content.action->key, QStringLiteral("copy"));
+        EXPECT_EQ(request.content.action->label, QStringLiteral("Copy"));
+    }
+    FakeNotificationCenter& center = fakes.notificationCenter;
+    const QString first = requests[0].identifier;
+
+    // Not this notification's action, or not a notification of ours: nothing is copied.
+    EXPECT_FALSE(center.invokeAction(first, QStringLiteral("default")));
+    EXPECT_FALSE(center.invokeAction(QStringLiteral("42"), QStringLiteral("copy")));
+    EXPECT_EQ(fakes.pasteboard.operations, QStringList());
+
+    // The older notification copies its own address, not the newest one.
+    EXPECT_TRUE(center.invokeAction(first, QStringLiteral("copy")));
+    EXPECT_EQ(fakes.pasteboard.operations,
+              (QStringList{QStringLiteral("clear"), QStringLiteral("set:198.51.100.4")}));
+    EXPECT_TRUE(center.invokeAction(requests[1].identifier, QStringLiteral("copy")));
+    EXPECT_EQ(fakes.pasteboard.contents, QStringLiteral("203.0.113.7"));
+}
+
 }  // namespace
