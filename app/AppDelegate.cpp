@@ -31,6 +31,7 @@ void AppDelegate::registerDefaultSettings() {
         {settingskeys::kDisplayNotifications, false},
         {settingskeys::kAlwaysShowDetails, false},
         {settingskeys::kShowIPv6Addresses, false},
+        {settingskeys::kHideVirtualInterfaces, false},
         {settingskeys::kExternalLookups, true},
         {settingskeys::kWarnUnexpectedAddress, false},
         {settingskeys::kExpectedWithVpnRoute, false},

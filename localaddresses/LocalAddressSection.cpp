@@ -16,13 +16,23 @@ void LocalAddressSection::update() {
     show(platform_.interfaceLister->listInterfaceAddresses());
 }
 
+void LocalAddressSection::show(const QList<InterfaceAddress>& records,
+                               const RouteInterfaces& routes) {
+    routes_ = routes;
+    show(records);
+}
+
 void LocalAddressSection::show(const QList<InterfaceAddress>& records) {
-    const QList<InterfaceAddress> shown = shownLocalAddresses(
+    const QList<InterfaceAddress> listed = shownLocalAddresses(
         records, platform_.userDefaults->boolValue(settingskeys::kShowIPv6Addresses));
-    addresses_ = localAddressRecords(shown);
+    addresses_ = localAddressRecords(listed);
     if (!hasMenu()) {
         return;
     }
+    const QList<InterfaceAddress> shown =
+        platform_.userDefaults->boolValue(settingskeys::kHideVirtualInterfaces)
+            ? withoutVirtualAddresses(listed, routes_)
+            : listed;
     QList<MenuLine> lines;
     lines.reserve(2 * shown.size());
     for (const InterfaceAddress& record : shown) {
@@ -42,9 +52,19 @@ void LocalAddressSection::show(const QList<InterfaceAddress>& records) {
                       record.inUse});
         lines.append({key, MenuLine::Kind::Detail, tr("Interface Name: %1").arg(record.name), {}});
     }
-    if (lines.isEmpty()) {
+    if (listed.isEmpty()) {
         lines.append(
             {QStringLiteral("placeholder"), MenuLine::Kind::Placeholder, tr("Not Connected"), {}});
+    } else if (shown.isEmpty()) {
+        // The machine has addresses, none the user asked to see: "Not Connected" would be
+        // untrue, and an empty section would hide why it is empty.
+        //: In the menu's local section, in place of the addresses, when every one is on a
+        //: virtual interface (bridge, container or virtual-machine network) and the
+        //: preference "Hide virtual interfaces" is on.
+        lines.append({QStringLiteral("placeholder"),
+                      MenuLine::Kind::Placeholder,
+                      tr("Only virtual interfaces (hidden)"),
+                      {}});
     }
     setLines(lines);
 }

@@ -43,3 +43,23 @@ QList<LocalAddressRecord> localAddressRecords(const QList<InterfaceAddress>& sho
     }
     return records;
 }
+
+bool isHiddenVirtualAddress(const InterfaceAddress& record, const RouteInterfaces& routes) {
+    if (record.kind != InterfaceKind::Virtual) {
+        return false;
+    }
+    const QString& route = record.family == AddressFamily::IPv6 ? routes.ipv6 : routes.ipv4;
+    return route.isEmpty() || record.name != route;
+}
+
+QList<InterfaceAddress> withoutVirtualAddresses(const QList<InterfaceAddress>& shown,
+                                                const RouteInterfaces& routes) {
+    QList<InterfaceAddress> kept;
+    kept.reserve(shown.size());
+    for (const InterfaceAddress& record : shown) {
+        if (!isHiddenVirtualAddress(record, routes)) {
+            kept.append(record);
+        }
+    }
+    return kept;
+}

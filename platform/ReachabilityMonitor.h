@@ -18,6 +18,11 @@ struct NetworkSnapshot {
     // As an InterfaceLister gives them (IPv4 and IPv6), in the system's order.
     QList<InterfaceAddress> addresses;
     std::optional<ReachabilityFlags> ipv6Flags;  // the flags over IPv6
+    // The interface the route to the internet leaves by, per family; empty without one.
+    // (Initialised here so that snapshots written as {flags, addresses, ipv6Flags} stay
+    // complete.)
+    QString routeInterface = QString();
+    QString ipv6RouteInterface = QString();
 
     friend bool operator==(const NetworkSnapshot&, const NetworkSnapshot&) = default;
 };

@@ -86,6 +86,7 @@ void PreferencesViewController::loadView() {
     automaticallyCheckForUpdatesCheckbox_ = form_->automaticallyCheckForUpdatesCheckbox;
     alwaysShowDetailsCheckbox_ = form_->alwaysShowDetailsCheckbox;
     showIPv6AddressesCheckbox_ = form_->showIPv6AddressesCheckbox;
+    hideVirtualInterfacesCheckbox_ = form_->hideVirtualInterfacesCheckbox;
     lookupServiceCombo_ = form_->lookupServiceCombo;
     // activated, not currentIndexChanged: only the user's choice is stored.
     connect(lookupServiceCombo_, &QComboBox::activated, this,
@@ -108,6 +109,8 @@ void PreferencesViewController::loadView() {
                   &PreferencesViewController::toggleAlwaysShowDetails);
     connectAction(form_->showIPv6AddressesCheckbox,
                   &PreferencesViewController::toggleShowIPv6Addresses);
+    connectAction(form_->hideVirtualInterfacesCheckbox,
+                  &PreferencesViewController::toggleHideVirtualInterfaces);
     connectAction(form_->externalLookupsCheckbox,
                   &PreferencesViewController::toggleExternalLookups);
     connectAction(form_->warnUnexpectedAddressCheckbox,
@@ -146,6 +149,8 @@ void PreferencesViewController::fillView() {
           platform_.userDefaults->boolValue(settingskeys::kAlwaysShowDetails));
     setOn(showIPv6AddressesCheckbox_,
           platform_.userDefaults->boolValue(settingskeys::kShowIPv6Addresses));
+    setOn(hideVirtualInterfacesCheckbox_,
+          platform_.userDefaults->boolValue(settingskeys::kHideVirtualInterfaces));
 
     // Stored before this setting existed: lookups were on.
     const QVariant lookups = platform_.userDefaults->value(settingskeys::kExternalLookups);
@@ -319,6 +324,11 @@ void PreferencesViewController::toggleAlwaysShowDetails(QAbstractButton* sender)
 
 void PreferencesViewController::toggleShowIPv6Addresses(QAbstractButton* sender) {
     platform_.userDefaults->setValue(settingskeys::kShowIPv6Addresses, isOn(sender));
+}
+
+void PreferencesViewController::toggleHideVirtualInterfaces(QAbstractButton* sender) {
+    // The menu follows at once; scripts are told every address either way.
+    platform_.userDefaults->setValue(settingskeys::kHideVirtualInterfaces, isOn(sender));
 }
 
 void PreferencesViewController::toggleExternalLookups(QAbstractButton* sender) {

@@ -50,6 +50,7 @@ public:
     }
     QCheckBox* alwaysShowDetailsCheckbox() const { return alwaysShowDetailsCheckbox_; }
     QCheckBox* showIPv6AddressesCheckbox() const { return showIPv6AddressesCheckbox_; }
+    QCheckBox* hideVirtualInterfacesCheckbox() const { return hideVirtualInterfacesCheckbox_; }
     // "Automatic" (an empty name), then each service a lookup may ask.
     QComboBox* lookupServiceCombo() const { return lookupServiceCombo_; }
     QCheckBox* warnUnexpectedAddressCheckbox() const;
@@ -80,6 +81,7 @@ public:
     void toggleAutomaticallyCheckForUpdates(QAbstractButton* sender);
     void toggleAlwaysShowDetails(QAbstractButton* sender);
     void toggleShowIPv6Addresses(QAbstractButton* sender);
+    void toggleHideVirtualInterfaces(QAbstractButton* sender);
     void toggleExternalLookups(QAbstractButton* sender);
     void chooseLookupService(int index);
     void toggleWarnUnexpectedAddress(QAbstractButton* sender);
@@ -111,6 +113,7 @@ private:
     QPointer<QCheckBox> automaticallyCheckForUpdatesCheckbox_;
     QPointer<QCheckBox> alwaysShowDetailsCheckbox_;
     QPointer<QCheckBox> showIPv6AddressesCheckbox_;
+    QPointer<QCheckBox> hideVirtualInterfacesCheckbox_;
     QPointer<QComboBox> lookupServiceCombo_;
     // A list is stored once the user pauses or leaves it, not at every key: a rule half typed
     // would warn of the address.

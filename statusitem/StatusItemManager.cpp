@@ -233,7 +233,7 @@ void StatusItemManager::onReachabilityChanged(const NetworkSnapshot& snapshot) {
     resumeSettle_.stop();
     // The monitor read the state already: the kernel is not asked again.
     externalSection_->invalidate();
-    localSection_->show(snapshot.addresses);
+    localSection_->show(snapshot.addresses, {snapshot.routeInterface, snapshot.ipv6RouteInterface});
     externalSection_->show(snapshot.flags, snapshot.ipv6Flags);
     schedulePublication();
 }
@@ -243,6 +243,7 @@ bool StatusItemManager::isNewNetworkState(const NetworkSnapshot& snapshot) {
     const auto shownPart = [ipv6 = showsIPv6()](NetworkSnapshot state) {
         if (!ipv6) {
             state.ipv6Flags.reset();
+            state.ipv6RouteInterface.clear();
             state.addresses.removeIf(
                 [](const InterfaceAddress& a) { return a.family == AddressFamily::IPv6; });
         }
@@ -285,6 +286,9 @@ void StatusItemManager::onSettingChanged(const QString& key) {
         }
     } else if (key == settingskeys::kShowIPv6Addresses) {
         showIPv6AddressesChanged();
+    } else if (key == settingskeys::kHideVirtualInterfaces) {
+        // Only the menu changes: what scripts are told, and the lookups, stay as they are.
+        localSection_->update();
     } else if (key == settingskeys::kExternalLookups) {
         // Off: what is in flight goes at once. On: looked up at once.
         externalSection_->invalidate();

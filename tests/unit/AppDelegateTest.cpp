@@ -30,6 +30,7 @@ TEST(AppDelegateTest, LaunchingRegistersTheDefaultsAndAsksForAlertsOnly) {
                                                           {"displayNotifications", false},
                                                           {"alwaysShowDetails", false},
                                                           {"showIPv6Addresses", false},
+                                                          {"hideVirtualInterfaces", false},
                                                           {"externalLookups", true},
                                                           {"warnUnexpectedAddress", false},
                                                           {"expectedWithVpnRoute", false},

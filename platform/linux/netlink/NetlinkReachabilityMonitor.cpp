@@ -191,7 +191,8 @@ bool NetlinkReachabilityMonitor::settle() {
 void NetlinkReachabilityMonitor::post(netlink::NetworkReading reading) {
     // Sysfs is read here, so that the main thread has nothing left to ask the system.
     NetworkSnapshot snapshot{reading.state.flags, std::move(reading.addresses),
-                             reading.state.ipv6Flags};
+                             reading.state.ipv6Flags, reading.state.routeInterface,
+                             reading.state.ipv6RouteInterface};
     if (snapshot.flags) {
         snapshot.flags = withVpnFlag(*snapshot.flags, sysfsNetRoot_, reading.state.routeInterface);
     }

@@ -69,10 +69,16 @@ InterfaceKind interfaceKind(const QString& sysfsNetRoot, const QString& name) {
                 break;
         }
     }
-    // A physical device has a device link; bridges, veth, vlans and the like have none.
-    if (ok && type == ARPHRD_ETHER && devtype.isEmpty() &&
-        QFileInfo::exists(dir + QStringLiteral("/device"))) {
-        return InterfaceKind::Ethernet;
+    if (ok && type == ARPHRD_ETHER) {
+        // A VLAN or a bond stands on wired links and carries a real LAN, though sysfs files it
+        // with the virtual devices: hiding it would hide the machine's own network.
+        if (devtype == "vlan" || devtype == "bond") {
+            return InterfaceKind::Ethernet;
+        }
+        // A physical device has a device link; bridges, veth, dummies and the like have none.
+        if (devtype.isEmpty() && QFileInfo::exists(dir + QStringLiteral("/device"))) {
+            return InterfaceKind::Ethernet;
+        }
     }
     return InterfaceKind::Virtual;
 }

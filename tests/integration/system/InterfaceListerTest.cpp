@@ -190,17 +190,26 @@ TEST(InterfaceKindFromSysfs, ReadsWhatTheSystemSays) {
     make("ppp0", {{"type", "512\n"}});
     make("br0", {{"type", "1\n"}, {"uevent", "DEVTYPE=bridge\nINTERFACE=br0\n"}});
     make("veth0", {{"type", "1\n"}});
-    make("eth0.10", {{"type", "1\n"}, {"uevent", "DEVTYPE=vlan\n"}}, {"device"});
+    make("eth0.10", {{"type", "1\n"}, {"uevent", "DEVTYPE=vlan\n"}});
+    make("bond0", {{"type", "1\n"}, {"uevent", "DEVTYPE=bond\nINTERFACE=bond0\n"}}, {"bonding"});
+    make("dummy0", {{"type", "1\n"}, {"uevent", "INTERFACE=dummy0\n"}});
+    make("docker0", {{"type", "1\n"}, {"uevent", "DEVTYPE=bridge\n"}}, {"bridge"});
+    make("vboxnet0", {{"type", "1\n"}, {"uevent", "INTERFACE=vboxnet0\n"}});
+    // A bridge stays one whatever it claims of a device.
+    make("virbr0", {{"type", "1\n"}, {"uevent", "DEVTYPE=bridge\n"}}, {"bridge", "device"});
     make("lo", {{"type", "772\n"}});
 
     const std::pair<const char*, InterfaceKind> cases[] = {
-        {"enp3s0", InterfaceKind::Ethernet}, {"wlp2s0", InterfaceKind::Wireless},
-        {"wlan1", InterfaceKind::Wireless},  {"wg0", InterfaceKind::Tunnel},
-        {"tun0", InterfaceKind::Tunnel},     {"tap0", InterfaceKind::Tunnel},
-        {"ppp0", InterfaceKind::Tunnel},     {"br0", InterfaceKind::Virtual},
-        {"veth0", InterfaceKind::Virtual},   {"eth0.10", InterfaceKind::Virtual},
-        {"lo", InterfaceKind::Loopback},     {"missing0", InterfaceKind::Unknown},
-        {"..", InterfaceKind::Unknown},      {"../enp3s0", InterfaceKind::Unknown},
+        {"enp3s0", InterfaceKind::Ethernet},   {"wlp2s0", InterfaceKind::Wireless},
+        {"wlan1", InterfaceKind::Wireless},    {"wg0", InterfaceKind::Tunnel},
+        {"tun0", InterfaceKind::Tunnel},       {"tap0", InterfaceKind::Tunnel},
+        {"ppp0", InterfaceKind::Tunnel},       {"br0", InterfaceKind::Virtual},
+        {"veth0", InterfaceKind::Virtual},     {"eth0.10", InterfaceKind::Ethernet},
+        {"bond0", InterfaceKind::Ethernet},    {"dummy0", InterfaceKind::Virtual},
+        {"docker0", InterfaceKind::Virtual},   {"vboxnet0", InterfaceKind::Virtual},
+        {"virbr0", InterfaceKind::Virtual},    {"lo", InterfaceKind::Loopback},
+        {"missing0", InterfaceKind::Unknown},  {"..", InterfaceKind::Unknown},
+        {"../enp3s0", InterfaceKind::Unknown},
     };
     for (const auto& [name, kind] : cases) {
         EXPECT_EQ(interfaceKind(root.path(), QString::fromLatin1(name)), kind) << name;

@@ -325,6 +325,34 @@ TEST_F(ShowAddressToggleTest, TheIPv6BoxStartsFromTheSettingAndTheMenuFollowsItA
     EXPECT_EQ(another.showIPv6AddressesCheckbox()->checkState(), Qt::Checked);
 }
 
+TEST_F(ShowAddressToggleTest, TheVirtualInterfacesBoxStartsOffAndTheMenuFollowsItAtOnce) {
+    QCheckBox* box = controller->hideVirtualInterfacesCheckbox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->checkState(), Qt::Unchecked);
+    fakes.interfaceLister.records = {
+        ipv4(QStringLiteral("eth0"), QStringLiteral("192.0.2.10"), InterfaceKind::Ethernet),
+        ipv4(QStringLiteral("docker0"), QStringLiteral("172.17.0.1"), InterfaceKind::Virtual)};
+    manager->updateLocalAddresses();
+    ASSERT_EQ(manager->localAddressItems().size(), 4);
+
+    box->click();
+    EXPECT_EQ(fakes.userDefaults.values.value(settingskeys::kHideVirtualInterfaces),
+              QVariant(true));
+    ASSERT_EQ(manager->localAddressItems().size(), 2);
+    EXPECT_EQ(menuops::itemTitle(*manager->localAddressItems()[0]),
+              QStringLiteral("192.0.2.10 (Ethernet)"));
+
+    box->click();
+    EXPECT_EQ(fakes.userDefaults.values.value(settingskeys::kHideVirtualInterfaces),
+              QVariant(false));
+    EXPECT_EQ(manager->localAddressItems().size(), 4);
+
+    fakes.userDefaults.values[settingskeys::kHideVirtualInterfaces] = true;
+    PreferencesViewController another(fakes.platform());
+    another.view();
+    EXPECT_EQ(another.hideVirtualInterfacesCheckbox()->checkState(), Qt::Checked);
+}
+
 TEST_F(ShowAddressToggleTest, TheLookupsBoxTurnsLookupsOffAndOnAtOnce) {
     auto* lookups =
         controller->view()->findChild<QCheckBox*>(QStringLiteral("externalLookupsCheckbox"));
