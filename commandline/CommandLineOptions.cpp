@@ -66,9 +66,13 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
     QStringList positional = parser.positionalArguments();
     std::optional<CopiedAddress> copied;
     if (!positional.isEmpty()) {
-        const qsizetype at = arguments.indexOf(positional.constFirst(), 1);
-        const QString before = arguments.value(at - 1);
-        if (before == QLatin1String("--copy") || before == QLatin1String("-copy")) {
+        bool followsCopy = false;
+        for (qsizetype i = 1; i + 1 < arguments.size(); ++i) {
+            followsCopy = followsCopy || ((arguments.at(i) == QLatin1String("--copy") ||
+                                           arguments.at(i) == QLatin1String("-copy")) &&
+                                          arguments.at(i + 1) == positional.constFirst());
+        }
+        if (followsCopy) {
             copied = copiedAddressNamed(positional.constFirst());
             if (!copied) {
                 return {std::nullopt,

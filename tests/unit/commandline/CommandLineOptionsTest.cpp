@@ -42,6 +42,8 @@ TEST(CommandLineOptionsTest, CommandsAndTheirOptions) {
         {{"--copy", "external"}, {Command::Copy, Format::Text, true, CopiedAddress::External}},
         {{"--copy", "local"}, {Command::Copy, Format::Text, true, CopiedAddress::Local}},
         {{"-copy", "local"}, {Command::Copy, Format::Text, true, CopiedAddress::Local}},
+        {{"--copy", "--copy", "local"}, {Command::Copy, Format::Text, true, CopiedAddress::Local}},
+        {{"--copy", "local", "--copy"}, {Command::Copy, Format::Text, true, CopiedAddress::Local}},
     };
     for (const Case& c : cases) {
         const QStringList args = arguments(c.given);
@@ -78,6 +80,7 @@ TEST(CommandLineOptionsTest, UsageErrorsSayWhatIsWrong) {
         {{"--copy", "--json"}, "only one"},
         {{"--copy", "--format", "json"}, "--format goes with --watch"},
         {{"--copy=local"}, "copy"},
+        {{"--format", "local", "--copy", "ipv6"}, "ipv6"},
     };
     for (const Case& c : cases) {
         const QStringList args = arguments(c.given);
