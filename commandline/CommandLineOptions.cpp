@@ -19,7 +19,7 @@ const QStringList kFormats{QStringLiteral("text"), QStringLiteral("json"),
 QString usageLine() {
     return CommandLine::tr(
         "Usage: tarnwick [--list | --json | --watch [--format text|json|waybar]] "
-        "[--no-lookup] | --history [--json] | --help | --version");
+        "[--no-lookup] | --history [--json] | --copy [external|local] | --help | --version");
 }
 
 QString helpText() {
@@ -35,6 +35,8 @@ QString helpText() {
                "                    unless the running Tarnwick knows it\n"
                "  --history         print the recorded changes of the external address, newest\n"
                "                    first; with --json as one JSON array\n"
+               "  --copy [WHICH]    have the running Tarnwick copy an address to the clipboard\n"
+               "                    and print it: external (default) or local (the one in use)\n"
                "  -h, --help        print this help\n"
                "  -v, --version     print the version\n"
                "\n"
@@ -54,14 +56,35 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
     const QCommandLineOption history(QStringLiteral("history"));
-    parser.addOptions({list, json, watch, format, noLookup, help, version, history});
+    const QCommandLineOption copy(QStringLiteral("copy"));
+    parser.addOptions({list, json, watch, format, noLookup, help, version, history, copy});
 
     if (!parser.parse(arguments)) {
         return {std::nullopt, parser.errorText()};
     }
-    if (!parser.positionalArguments().isEmpty()) {
-        return {std::nullopt, CommandLine::tr("Unexpected argument: %1")
-                                  .arg(parser.positionalArguments().constFirst())};
+    // Only --copy takes a word, and only right after it.
+    QStringList positional = parser.positionalArguments();
+    std::optional<CopiedAddress> copied;
+    if (!positional.isEmpty()) {
+        bool followsCopy = false;
+        for (qsizetype i = 1; i + 1 < arguments.size(); ++i) {
+            followsCopy = followsCopy || ((arguments.at(i) == QLatin1String("--copy") ||
+                                           arguments.at(i) == QLatin1String("-copy")) &&
+                                          arguments.at(i + 1) == positional.constFirst());
+        }
+        if (followsCopy) {
+            copied = copiedAddressNamed(positional.constFirst());
+            if (!copied) {
+                return {std::nullopt,
+                        CommandLine::tr("Unknown address to copy: %1 (external or local)")
+                            .arg(positional.constFirst())};
+            }
+            positional.removeFirst();
+        }
+    }
+    if (!positional.isEmpty()) {
+        return {std::nullopt,
+                CommandLine::tr("Unexpected argument: %1").arg(positional.constFirst())};
     }
     // An option given twice is as good as once; two different commands are not.
     const QStringList given = parser.optionNames();
@@ -76,6 +99,7 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
          {std::pair{&list, CommandLineOptions::Command::List},
           std::pair{&json, CommandLineOptions::Command::Json},
           std::pair{&watch, CommandLineOptions::Command::Watch},
+          std::pair{&copy, CommandLineOptions::Command::Copy},
           std::pair{&help, CommandLineOptions::Command::Help},
           std::pair{&version, CommandLineOptions::Command::Version}}) {
         if (count(*option)) {
@@ -93,13 +117,13 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
     }
     if (commands == 0) {
         return {std::nullopt,
-                CommandLine::tr("Give one of --list, --json, --watch, --history, --help or "
-                                "--version.")};
+                CommandLine::tr("Give one of --list, --json, --watch, --history, --copy, --help "
+                                "or --version.")};
     }
     if (commands > 1) {
         return {std::nullopt,
-                CommandLine::tr("Give only one of --list, --json, --watch, --history, --help "
-                                "or --version.")};
+                CommandLine::tr("Give only one of --list, --json, --watch, --history, --copy, "
+                                "--help or --version.")};
     }
     if (count(format)) {
         if (options.command != CommandLineOptions::Command::Watch) {
@@ -115,5 +139,6 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments) {
         options.format = static_cast<CommandLineOptions::Format>(index);
     }
     options.lookup = !count(noLookup);
+    options.copied = copied.value_or(CopiedAddress::External);
     return {options, QString()};
 }

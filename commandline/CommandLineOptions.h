@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/CopiedAddress.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -8,12 +10,13 @@
 // What the command line asks for. Without arguments the program starts in the status area;
 // with any, it is a command that prints and ends.
 struct CommandLineOptions {
-    enum class Command { List, Json, Watch, Help, Version, History };
+    enum class Command { List, Json, Watch, Help, Version, History, Copy };
     enum class Format { Text, Json, Waybar };
 
     Command command = Command::Help;
-    Format format = Format::Text;  // --watch; --history takes text or json
-    bool lookup = true;            // false: --no-lookup
+    Format format = Format::Text;                    // --watch; --history takes text or json
+    bool lookup = true;                              // false: --no-lookup
+    CopiedAddress copied = CopiedAddress::External;  // --copy [external|local]
 
     friend bool operator==(const CommandLineOptions&, const CommandLineOptions&) = default;
 };

@@ -2,6 +2,7 @@
 #include "commandline/RunCommand.h"
 
 #include "BuildConfig.h"
+#include "commandline/CopyCommand.h"
 #include "commandline/HistoryCommand.h"
 #include "commandline/StandaloneStatus.h"
 #include "commandline/StatusCommand.h"
@@ -44,6 +45,8 @@ int runCommand(const CommandLineOptions& options, const Platform& platform,
             return exitstatus::kSuccess;
         case CommandLineOptions::Command::History:
             return runHistoryCommand(options, platform.addressHistory, out, err);
+        case CommandLineOptions::Command::Copy:
+            return runCopyCommand(options, instance, out, err);
         case CommandLineOptions::Command::List:
         case CommandLineOptions::Command::Json:
         case CommandLineOptions::Command::Watch:

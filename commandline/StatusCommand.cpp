@@ -125,6 +125,7 @@ void StatusCommand::print(const AddressStatus& status) {
         case CommandLineOptions::Command::Help:
         case CommandLineOptions::Command::Version:
         case CommandLineOptions::Command::History:
+        case CommandLineOptions::Command::Copy:
             return;
     }
     out_.write(line + '\n');

@@ -2,10 +2,24 @@
 #pragma once
 
 #include "platform/AddressStatus.h"
+#include "platform/CopiedAddress.h"
 
 #include <QObject>
 #include <QString>
 #include <optional>
+
+// What became of asking the running program to copy an address.
+struct CopyResult {
+    enum class Outcome {
+        Copied,         // text: the address copied
+        NothingToCopy,  // it has no such address; text: its reason
+        NotRunning,     // none runs in this session (or there is no session bus); text: why
+        Refused,        // it refused the caller; text: its reason
+        Failed,         // it did not answer, or out of form; text: why
+    };
+    Outcome outcome = Outcome::Failed;
+    QString text;
+};
 
 // The program running in this session, as a command in a terminal sees it: what it knows and
 // when that changes. The command asks it instead of looking anything up itself.
@@ -25,6 +39,9 @@ public:
     // again until it does. False, with the reason in error, when that cannot be watched (no
     // session bus).
     virtual bool watch(QString* error) = 0;
+    // Asks it to copy the address to the clipboard it owns, and waits for its answer. It is
+    // never started for this: a command that ends cannot hold the clipboard itself.
+    virtual CopyResult copy(CopiedAddress which) = 0;
 
 signals:
     // The whole status after a change it announced.

@@ -6,7 +6,7 @@
 #include <QObject>
 
 // Tells scripts and bars what the running program knows, so that they need no lookup of their
-// own, and lets them ask for a refresh.
+// own, and lets them ask for a refresh or a copy.
 class StatusPublisher : public QObject {
     Q_OBJECT
 public:
@@ -19,4 +19,7 @@ public:
 signals:
     // A listener asked for the addresses to be read and looked up again.
     void refreshRequested();
+    // A listener of this user asked for address to go to the clipboard (it was chosen from the
+    // status last published).
+    void copyRequested(const QString& address);
 };

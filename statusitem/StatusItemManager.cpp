@@ -79,6 +79,8 @@ StatusItemManager::StatusItemManager(const Platform& platform, const QList<Looku
     if (platform_.statusPublisher) {
         connect(platform_.statusPublisher, &StatusPublisher::refreshRequested, this,
                 &StatusItemManager::refreshInBackground);
+        connect(platform_.statusPublisher, &StatusPublisher::copyRequested, this,
+                &StatusItemManager::copyText);
     }
 }
 
@@ -212,6 +214,10 @@ void StatusItemManager::copyAddress(QAction* item) {
     }
     const QString address = menuops::representedObject(*item);
     // Lines without an address never carry this action; such an item is passed over.
+    copyText(address);
+}
+
+void StatusItemManager::copyText(const QString& address) {
     if (address.isEmpty()) {
         return;
     }

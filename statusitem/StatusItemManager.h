@@ -63,6 +63,8 @@ public slots:
     void refreshInBackground();
     // The item is an address line: its address goes to the clipboard.
     void copyAddress(QAction* item);
+    // The address goes to the clipboard, as a line's does when chosen (a script asked).
+    void copyText(const QString& address);
     void checkForUpdates();
     void onReachabilityChanged(const NetworkSnapshot& snapshot);
     void onMenuAboutToShow();

@@ -380,9 +380,10 @@ TEST_F(CommandLineTest, ANamedPipeAsTheSettingsFileHoldsNothingUp) {
 }
 
 TEST_F(CommandLineTest, BadArgumentsAreAUsageError) {
-    for (const QStringList& arguments : {QStringList{"--bogus"}, QStringList{"--list", "--json"},
-                                         QStringList{"--watch", "--format", "xml"},
-                                         QStringList{"--format", "json"}, QStringList{"stray"}}) {
+    for (const QStringList& arguments :
+         {QStringList{"--bogus"}, QStringList{"--list", "--json"},
+          QStringList{"--watch", "--format", "xml"}, QStringList{"--format", "json"},
+          QStringList{"stray"}, QStringList{"--copy", "ipv6"}}) {
         const Result result = runTarnwick(arguments);
         EXPECT_EQ(result.exitCode, 2) << arguments.join(' ').toStdString();
         EXPECT_TRUE(result.out.isEmpty()) << arguments.join(' ').toStdString();
@@ -657,6 +658,43 @@ TEST_F(CommandLineTest, AWatchWhoseReaderDoesNotReadKeepsOnlyTheLatestLine) {
         owner.kill();
         owner.waitForFinished();
     }
+}
+
+// The program owns the clipboard: what the command had it copy stays after the command ended.
+TEST_F(CommandLineTest, CopyLeavesTheAddressOnTheClipboardOfTheRunningProgram) {
+    const Result alone = runTarnwick({QStringLiteral("--copy")});
+    EXPECT_EQ(alone.exitCode, 1);
+    EXPECT_TRUE(alone.out.isEmpty()) << alone.out.toStdString();
+    EXPECT_EQ(alone.err.toStdString(),
+              "tarnwick: Tarnwick is not running; start it to copy an address\n");
+
+    startInstance();
+    const Result external = runTarnwick({QStringLiteral("--copy")});
+    ASSERT_EQ(external.exitCode, 0) << external.err.toStdString();
+    EXPECT_EQ(external.out, QByteArray("203.0.113.7\n"));
+    EXPECT_TRUE(testsupport::waitUntil([] { return e2e::clipboard() == "203.0.113.7"; }))
+        << "clipboard: " << e2e::clipboard().toStdString();
+
+    // The wire's address, not the tunnel's that is down.
+    const Result local = runTarnwick({QStringLiteral("--copy"), QStringLiteral("local")});
+    ASSERT_EQ(local.exitCode, 0) << local.err.toStdString();
+    EXPECT_EQ(local.out, QByteArray(DesktopHarness::kLocalAddress) + '\n');
+    EXPECT_TRUE(testsupport::waitUntil([] {
+        return e2e::clipboard() == QLatin1String(DesktopHarness::kLocalAddress);
+    })) << "clipboard: "
+        << e2e::clipboard().toStdString();
+
+    removeRoute();
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return property(QStringLiteral("ExternalAddress")).toString().isEmpty(); }));
+    const Result none = runTarnwick({QStringLiteral("--copy"), QStringLiteral("external")});
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_TRUE(none.out.isEmpty()) << none.out.toStdString();
+    EXPECT_EQ(none.err.toStdString(), "tarnwick: no external address to copy\n");
+    testsupport::serveEventsFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(e2e::clipboard(), QLatin1String(DesktopHarness::kLocalAddress))
+        << "nothing to copy left the clipboard alone";
+    EXPECT_EQ(program_->state(), QProcess::Running);
 }
 
 TEST_F(CommandLineTest, TheInstanceTellsEachChangeOnceAndRefreshesWhenAsked) {

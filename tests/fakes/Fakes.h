@@ -314,6 +314,7 @@ public:
 
     void publish(const AddressStatus& status) override { published.append(status); }
     void requestRefresh() { emit refreshRequested(); }
+    void requestCopy(const QString& address) { emit copyRequested(address); }
 };
 
 // A running program whose status the test sets, and whose coming and going it plays.
@@ -363,6 +364,15 @@ public:
         running = false;
         status.reset();
         emit disappeared();
+    }
+
+    // What copy() answers, and what it was asked to copy, in order.
+    CopyResult copyAnswer{CopyResult::Outcome::NotRunning,
+                          QStringLiteral("Tarnwick is not running in this session")};
+    QList<CopiedAddress> copiesAsked;
+    CopyResult copy(CopiedAddress which) override {
+        copiesAsked.append(which);
+        return copyAnswer;
     }
 };
 

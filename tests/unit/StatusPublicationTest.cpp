@@ -113,6 +113,15 @@ TEST_F(StatusPublicationTest, ARefreshFromOutsideLooksUpWithoutOpeningTheMenu) {
     EXPECT_EQ(published().last().external->ip, QStringLiteral("198.51.100.4"));
 }
 
+// The same path as a chosen line's, without the menu.
+TEST_F(StatusPublicationTest, ACopyFromOutsideGoesToTheClipboardWithoutOpeningTheMenu) {
+    fakes.pasteboard.contents = QStringLiteral("something else");
+    fakes.statusPublisher.requestCopy(QStringLiteral("203.0.113.7"));
+    EXPECT_EQ(fakes.pasteboard.operations, (QStringList{"clear", "set:203.0.113.7"}));
+    EXPECT_EQ(fakes.pasteboard.contents, QStringLiteral("203.0.113.7"));
+    EXPECT_EQ(item->clicks, 0);
+}
+
 // 20 Refreshes a second for 20 s, from a script, against a service that answers each request
 // 1 s after it came: each lookup ends with its answer shown, none is cancelled by the next
 // Refresh; a network change still cancels the lookup at once.

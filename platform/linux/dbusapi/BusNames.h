@@ -19,5 +19,9 @@ inline QString interfaceName() {
 inline QString propertiesInterface() {
     return QStringLiteral("org.freedesktop.DBus.Properties");
 }
+// Copy's error when the program has no such address to copy.
+inline QString nothingToCopyError() {
+    return QStringLiteral("org.tarnwick.Tarnwick1.Error.NothingToCopy");
+}
 
 }  // namespace tarnwickbus

@@ -149,6 +149,44 @@ bool BusRunningInstance::watch(QString* error) {
     return true;
 }
 
+CopyResult BusRunningInstance::copy(CopiedAddress which) {
+    using Outcome = CopyResult::Outcome;
+    if (!connection_.isConnected()) {
+        return {Outcome::NotRunning, noBus(connection_)};
+    }
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(tarnwickbus::serviceName(), tarnwickbus::objectPath(),
+                                       tarnwickbus::interfaceName(), QStringLiteral("Copy"));
+    call.setAutoStartService(false);
+    call << copiedAddressName(which);
+    const QDBusMessage reply =
+        connection_.call(call, QDBus::Block, static_cast<int>(patience_.answer.count()));
+    if (reply.type() == QDBusMessage::ReplyMessage) {
+        const QVariantList arguments = reply.arguments();
+        if (arguments.size() == 1 &&
+            arguments.constFirst().metaType() == QMetaType::fromType<QString>()) {
+            return {Outcome::Copied, arguments.constFirst().toString()};
+        }
+        return {Outcome::Failed,
+                QStringLiteral("the running Tarnwick answered out of form: not one string")};
+    }
+    if (hasNoOwner(reply)) {
+        return {Outcome::NotRunning, QStringLiteral("Tarnwick is not running in this session")};
+    }
+    if (reply.errorName() == tarnwickbus::nothingToCopyError()) {
+        return {Outcome::NothingToCopy, reply.errorMessage()};
+    }
+    if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.AccessDenied")) {
+        return {Outcome::Refused, reply.errorMessage()};
+    }
+    if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod")) {
+        return {Outcome::Failed, QStringLiteral("the running Tarnwick is older and cannot copy; "
+                                                "start it again after the update")};
+    }
+    return {Outcome::Failed,
+            QStringLiteral("the running Tarnwick did not answer: ") + reply.errorMessage()};
+}
+
 void BusRunningInstance::onPropertiesChanged(const QDBusMessage& message) {
     const QVariantList arguments = message.arguments();
     if (arguments.size() != 3 || arguments.at(0).metaType() != QMetaType::fromType<QString>() ||

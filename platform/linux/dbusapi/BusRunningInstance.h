@@ -38,6 +38,8 @@ public:
     std::optional<AddressStatus> readStatus(QString* error) override;
     // When it appears, appeared() comes at once and statusChanged() once it has answered.
     bool watch(QString* error) override;
+    // Copy on the bus, without starting a program the bus could activate.
+    CopyResult copy(CopiedAddress which) override;
 
 private slots:
     void onPropertiesChanged(const QDBusMessage& message);

@@ -14,7 +14,7 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcDBus, "tarnwick.dbus")
 
-// The properties and Refresh; the object's own signals stay in the process.
+// The properties, Refresh and Copy; the object's own signals stay in the process.
 constexpr QDBusConnection::RegisterOptions kExported =
     QDBusConnection::ExportAllProperties | QDBusConnection::ExportAllSlots;
 
@@ -26,6 +26,7 @@ BusStatusPublisher::BusStatusPublisher(QDBusConnection connection, QObject* pare
       object_(new TarnwickBusObject(&status_, this)) {
     registerLocalAddressTypes();
     connect(object_, &TarnwickBusObject::refreshAllowed, this, &StatusPublisher::refreshRequested);
+    connect(object_, &TarnwickBusObject::copyAllowed, this, &StatusPublisher::copyRequested);
     registered_ = connection_.isConnected() &&
                   connection_.registerObject(tarnwickbus::objectPath(), object_, kExported);
     if (!registered_) {

@@ -10,7 +10,7 @@ class TarnwickBusObject;
 // The status as org.tarnwick.Tarnwick1 at /org/tarnwick/Tarnwick on the given connection (the
 // bus name is the program's single-instance claim). Each publish that changes something sends
 // one PropertiesChanged with the changed properties alone; Refresh from a caller of this user
-// gives refreshRequested().
+// gives refreshRequested(), Copy copyRequested() with the address it answers.
 class BusStatusPublisher final : public StatusPublisher {
     Q_OBJECT
 public:

@@ -11,7 +11,7 @@
 #include <QStringList>
 
 // The org.tarnwick.Tarnwick1 face of a BusStatusPublisher: the status it holds as properties,
-// and Refresh. Its members match org.tarnwick.Tarnwick1.xml.
+// Refresh and Copy. Its members match org.tarnwick.Tarnwick1.xml.
 class TarnwickBusObject : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.tarnwick.Tarnwick1")
@@ -49,10 +49,15 @@ public slots:
     // Answered once the bus has said who the caller is: the same user gets an empty reply and
     // refreshAllowed(), any other org.freedesktop.DBus.Error.AccessDenied.
     void Refresh();
+    // Answered as Refresh is: the same user gets the address copied and copyAllowed() with it;
+    // a word other than "external" or "local" InvalidArgs, no such address NothingToCopy
+    // (BusNames.h). The return value is not the reply, which comes later.
+    QString Copy(const QString& which);
 
 signals:
     // Not on the bus: registered without its signals.
     void refreshAllowed();
+    void copyAllowed(const QString& address);
 
 private:
     ExternalAddressRecord external() const {

@@ -29,6 +29,15 @@ public:
     QString text() const { return QStringLiteral("Basel"); }
 };
 
+// The interface as a program from before Copy offers it: Refresh, and no Copy.
+class OlderTarnwick : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.tarnwick.Tarnwick1")
+
+public slots:
+    void Refresh() {}
+};
+
 // Everything a RunningInstance tells while watched.
 struct Heard {
     QList<AddressStatus> statuses;
@@ -86,6 +95,50 @@ TEST_F(BusRunningInstanceTest, ReadStatusGivesWhatWasPublished) {
         ASSERT_TRUE(read) << qPrintable(error);
         EXPECT_EQ(*read, status);
     }
+}
+
+TEST_F(BusRunningInstanceTest, CopyTellsWhatBecameOfIt) {
+    using Outcome = CopyResult::Outcome;
+    BusRunningInstance instance;
+    const CopyResult alone = instance.copy(CopiedAddress::External);
+    EXPECT_EQ(alone.outcome, Outcome::NotRunning) << qPrintable(alone.text);
+
+    QString why;
+    ASSERT_TRUE(publisher.start(&why)) << qPrintable(why);
+    publisher.publish(fullStatus());
+    const CopyResult copied = instance.copy(CopiedAddress::External);
+    EXPECT_EQ(copied.outcome, Outcome::Copied) << qPrintable(copied.text);
+    EXPECT_EQ(copied.text, QStringLiteral("203.0.113.7"));
+    // None marked in use: the first whose interface is up.
+    const CopyResult local = instance.copy(CopiedAddress::Local);
+    EXPECT_EQ(local.outcome, Outcome::Copied) << qPrintable(local.text);
+    EXPECT_EQ(local.text, QStringLiteral("192.168.1.20"));
+
+    publisher.publish(AddressStatus());
+    const CopyResult nothing = instance.copy(CopiedAddress::External);
+    EXPECT_EQ(nothing.outcome, Outcome::NothingToCopy);
+    EXPECT_EQ(nothing.text, QStringLiteral("No external address is known"));
+    EXPECT_EQ(publisher.copies(), (QStringList{"203.0.113.7", "192.168.1.20"}));
+}
+
+// A program from before Copy: its object has no such method.
+TEST_F(BusRunningInstanceTest, CopyAtAnOlderProgramSaysItCannot) {
+    QString why;
+    ASSERT_TRUE(publisher.start(&why)) << qPrintable(why);
+    OlderTarnwick* older = nullptr;
+    publisher.run([&older](QDBusConnection& connection) {
+        older = new OlderTarnwick;
+        connection.unregisterObject(tarnwickbus::objectPath());
+        connection.registerObject(tarnwickbus::objectPath(), older,
+                                  QDBusConnection::ExportAllSlots);
+    });
+    const CopyResult result = BusRunningInstance().copy(CopiedAddress::External);
+    EXPECT_EQ(result.outcome, CopyResult::Outcome::Failed);
+    EXPECT_TRUE(result.text.contains(QStringLiteral("older"))) << qPrintable(result.text);
+    publisher.run([older](QDBusConnection& connection) {
+        connection.unregisterObject(tarnwickbus::objectPath());
+        delete older;
+    });
 }
 
 TEST_F(BusRunningInstanceTest, ReadStatusSaysWhyThereIsNone) {

@@ -148,6 +148,7 @@ TEST_F(BusStatusPublisherTest, TheLiveObjectDeclaresWhatTheInterfaceFileDeclares
               QStringLiteral("a(sss) read"));
     EXPECT_EQ(declared.value(QStringLiteral("property DownInterfaces")), QStringLiteral("as read"));
     EXPECT_EQ(declared.value(QStringLiteral("property AddressesInUse")), QStringLiteral("as read"));
+    EXPECT_EQ(declared.value(QStringLiteral("method Copy")), QStringLiteral("out:s in:s "));
     EXPECT_EQ(live, declared);
 }
 
@@ -324,6 +325,48 @@ TEST_F(BusStatusPublisherTest, RefreshFromTheSameUserAsksForOneRefresh) {
     reply.waitForFinished();
     ASSERT_FALSE(reply.isError()) << qPrintable(reply.error().message());
     EXPECT_EQ(publisher.refreshes(), 2);
+}
+
+// What Copy answers is what the properties show when it is served, and only an answer with an
+// address copies anything.
+TEST_F(BusStatusPublisherTest, CopyFromTheSameUserCopiesTheAddressItAnswers) {
+    AddressStatus status = fullStatus();
+    status.local[2].inUse = true;
+    publisher.publish(status);
+    OrgTarnwickTarnwick1Interface tarnwick = client();
+
+    QDBusPendingReply<QString> reply = tarnwick.Copy(QStringLiteral("external"));
+    reply.waitForFinished();
+    ASSERT_FALSE(reply.isError()) << qPrintable(reply.error().message());
+    EXPECT_EQ(reply.value(), QStringLiteral("203.0.113.7"));
+    reply = tarnwick.Copy(QStringLiteral("local"));
+    reply.waitForFinished();
+    ASSERT_FALSE(reply.isError()) << qPrintable(reply.error().message());
+    EXPECT_EQ(reply.value(), QStringLiteral("172.16.0.1")) << "the one in use, not the first";
+    EXPECT_EQ(publisher.copies(), (QStringList{"203.0.113.7", "172.16.0.1"}));
+}
+
+TEST_F(BusStatusPublisherTest, CopyWithoutTheAddressOrWithAnotherWordIsAnErrorAndCopiesNothing) {
+    AddressStatus status;
+    status.local = {
+        {QStringLiteral("tun0"), QStringLiteral("10.8.0.2"), QStringLiteral("VPN"), false}};
+    publisher.publish(status);
+    OrgTarnwickTarnwick1Interface tarnwick = client();
+    // the word -> the error's name
+    const std::pair<const char*, QString> cases[] = {
+        {"external", QStringLiteral("org.tarnwick.Tarnwick1.Error.NothingToCopy")},
+        {"local", QStringLiteral("org.tarnwick.Tarnwick1.Error.NothingToCopy")},
+        {"External", QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs")},
+        {"", QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs")},
+    };
+    for (const auto& [word, error] : cases) {
+        QDBusPendingReply<QString> reply = tarnwick.Copy(QString::fromLatin1(word));
+        reply.waitForFinished();
+        ASSERT_TRUE(reply.isError()) << word;
+        EXPECT_EQ(reply.error().name(), error) << word;
+        EXPECT_FALSE(reply.error().message().isEmpty()) << word;
+    }
+    EXPECT_TRUE(publisher.copies().isEmpty());
 }
 
 // Warnings of the tarnwick.dbus category, while one lives.

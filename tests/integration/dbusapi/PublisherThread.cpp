@@ -37,6 +37,11 @@ bool PublisherThread::start(QString* why, Claim claim) {
             publisher_ = new BusStatusPublisher(connection);
             QObject::connect(publisher_, &BusStatusPublisher::refreshRequested, publisher_,
                              [this] { ++refreshes_; });
+            QObject::connect(publisher_, &BusStatusPublisher::copyRequested, publisher_,
+                             [this](const QString& address) {
+                                 const QMutexLocker lock(&copiesLock_);
+                                 copies_.append(address);
+                             });
             const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
                 connection.interface()->registerService(
                     tarnwickbus::serviceName(),
@@ -68,6 +73,11 @@ void PublisherThread::stop() {
         },
         Qt::BlockingQueuedConnection);
     connectionName_.clear();
+}
+
+QStringList PublisherThread::copies() const {
+    const QMutexLocker lock(&copiesLock_);
+    return copies_;
 }
 
 void PublisherThread::publish(const AddressStatus& status) {

@@ -6,7 +6,9 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QList>
+#include <QMutex>
 #include <QObject>
+#include <QStringList>
 #include <QThread>
 #include <atomic>
 #include <functional>
@@ -36,6 +38,9 @@ public:
     void run(const std::function<void(QDBusConnection&)>& work);
 
     int refreshes() const { return refreshes_; }
+    // What Copy put on the clipboard, in order: the publisher's copyRequested, as the program
+    // hands it to its pasteboard.
+    QStringList copies() const;
     QString uniqueName() const { return uniqueName_; }
 
 private:
@@ -45,6 +50,8 @@ private:
     QString connectionName_;
     QString uniqueName_;
     std::atomic<int> refreshes_{0};
+    mutable QMutex copiesLock_;
+    QStringList copies_;
 };
 
 // Keeps every PropertiesChanged the test's connection hears.

@@ -38,7 +38,8 @@ TEST(BashCompletion, OffersWhatCanFollowTheWordsSoFar) {
     // the words, the cursor in the last -> the candidates, one a line
     const std::pair<QStringList, std::string> cases[] = {
         {{"tarnwick", ""},
-         "--list\n--json\n--watch\n--format\n--no-lookup\n--history\n--help\n--version\n"},
+         "--list\n--json\n--watch\n--format\n--no-lookup\n--history\n--copy\n--help\n"
+         "--version\n"},
         {{"tarnwick", "--f"}, "--format\n"},
         {{"tarnwick", "--w"}, "--watch\n"},
         {{"tarnwick", "--watch", "--format", ""}, "text\njson\nwaybar\n"},
@@ -67,11 +68,20 @@ TEST(BashCompletion, OffersWhatCanFollowTheWordsSoFar) {
         {{"tarnwick", "--history", "--json", ""}, ""},
         {{"tarnwick", "--no-lookup", "--h"}, ""},
         {{"tarnwick", "--format", "json", "--h"}, ""},
+        // --copy takes one of its two words, and nothing goes with it.
+        {{"tarnwick", "--c"}, "--copy\n"},
+        {{"tarnwick", "--copy", ""}, "external\nlocal\n"},
+        {{"tarnwick", "--copy", "l"}, "local\n"},
+        {{"tarnwick", "--copy", "local", ""}, ""},
+        {{"tarnwick", "--copy", "external", "--"}, ""},
+        {{"tarnwick", "--list", "--c"}, ""},
+        {{"tarnwick", "--no-lookup", "--c"}, ""},
         // Words it does not know are passed over; a word no option begins with gets nothing.
         {{"tarnwick", "--bogus", "--j"}, "--json\n"},
         {{"tarnwick", "bogus"}, ""},
         {{"tarnwick", "-"},
-         "--list\n--json\n--watch\n--format\n--no-lookup\n--history\n--help\n--version\n"},
+         "--list\n--json\n--watch\n--format\n--no-lookup\n--history\n--copy\n--help\n"
+         "--version\n"},
     };
     for (const auto& [words, candidates] : cases) {
         EXPECT_EQ(complete(words), candidates) << qPrintable(words.join(u' '));
@@ -91,7 +101,7 @@ TEST(BashCompletion, RunsNothingTheLineHolds) {
         {{"tarnwick", "--watch", "--format", substitution}, ""},
         {{"tarnwick", "--watch", "--format", "=", backquotes}, ""},
         {{"tarnwick", substitution, "--"},
-         "--list\n--json\n--watch\n--format\n--no-lookup\n--history\n"},
+         "--list\n--json\n--watch\n--format\n--no-lookup\n--history\n--copy\n"},
         {{"tarnwick", "--format", backquotes, "--w"}, "--watch\n"},
     };
     for (const auto& [words, candidates] : cases) {

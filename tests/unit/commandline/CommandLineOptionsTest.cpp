@@ -38,6 +38,12 @@ TEST(CommandLineOptionsTest, CommandsAndTheirOptions) {
         {{"--history"}, {Command::History, Format::Text, true}},
         {{"--history", "--json"}, {Command::History, Format::Json, true}},
         {{"--json", "--history"}, {Command::History, Format::Json, true}},
+        {{"--copy"}, {Command::Copy, Format::Text, true, CopiedAddress::External}},
+        {{"--copy", "external"}, {Command::Copy, Format::Text, true, CopiedAddress::External}},
+        {{"--copy", "local"}, {Command::Copy, Format::Text, true, CopiedAddress::Local}},
+        {{"-copy", "local"}, {Command::Copy, Format::Text, true, CopiedAddress::Local}},
+        {{"--copy", "--copy", "local"}, {Command::Copy, Format::Text, true, CopiedAddress::Local}},
+        {{"--copy", "local", "--copy"}, {Command::Copy, Format::Text, true, CopiedAddress::Local}},
     };
     for (const Case& c : cases) {
         const QStringList args = arguments(c.given);
@@ -66,6 +72,15 @@ TEST(CommandLineOptionsTest, UsageErrorsSayWhatIsWrong) {
         {{"--history", "--json", "--watch"}, "only one"},
         {{"--history", "--format", "json"}, "--format goes with --watch"},
         {{"--history", "2026"}, "2026"},
+        {{"--copy", "ipv6"}, "ipv6"},
+        {{"--copy", "local", "external"}, "external"},
+        {{"local", "--copy"}, "unexpected argument: local"},
+        {{"--list", "local"}, "unexpected argument: local"},
+        {{"--copy", "--list"}, "only one"},
+        {{"--copy", "--json"}, "only one"},
+        {{"--copy", "--format", "json"}, "--format goes with --watch"},
+        {{"--copy=local"}, "copy"},
+        {{"--format", "local", "--copy", "ipv6"}, "ipv6"},
     };
     for (const Case& c : cases) {
         const QStringList args = arguments(c.given);
@@ -79,7 +94,7 @@ TEST(CommandLineOptionsTest, UsageErrorsSayWhatIsWrong) {
 TEST(CommandLineOptionsTest, TheHelpNamesEveryOptionAndTheUsageIsOneLine) {
     const QString help = helpText();
     for (const char* option : {"--list", "--json", "--watch", "--format", "--no-lookup", "--help",
-                               "--version", "--history"}) {
+                               "--version", "--history", "--copy"}) {
         EXPECT_TRUE(help.contains(QString::fromLatin1(option))) << option;
     }
     EXPECT_TRUE(help.startsWith(usageLine()));
