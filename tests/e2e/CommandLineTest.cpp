@@ -722,8 +722,9 @@ TEST_F(CommandLineTest, TheInstanceTellsEachChangeOnceAndRefreshesWhenAsked) {
     ASSERT_EQ(changedNames().size(), 2);
     QStringList names = changedNames().at(1);
     names.sort();
-    EXPECT_EQ(names, (QStringList{"City", "Country", "ExternalAddress", "Organisation", "Reachable",
-                                  "Source"}));
+    // Without a route no address is in use either.
+    EXPECT_EQ(names, (QStringList{"AddressesInUse", "City", "Country", "ExternalAddress",
+                                  "Organisation", "Reachable", "Source"}));
 
     restoreRoute();
     ASSERT_TRUE(testsupport::waitUntil(

@@ -141,7 +141,7 @@ TEST_F(BusStatusPublisherTest, TheLiveObjectDeclaresWhatTheInterfaceFileDeclares
     const Members live =
         membersOf(reply.arguments().value(0).toString().toUtf8(), tarnwickbus::interfaceName());
 
-    EXPECT_EQ(declared.size(), 13);
+    EXPECT_EQ(declared.size(), 14);
     EXPECT_EQ(declared.value(QStringLiteral("property LookupState")), QStringLiteral("s read"));
     EXPECT_EQ(declared.value(QStringLiteral("property Expected")), QStringLiteral("b read"));
     EXPECT_EQ(declared.value(QStringLiteral("property LocalAddresses")),
@@ -331,6 +331,9 @@ TEST_F(BusStatusPublisherTest, RefreshFromTheSameUserAsksForOneRefresh) {
 // address copies anything.
 TEST_F(BusStatusPublisherTest, CopyFromTheSameUserCopiesTheAddressItAnswers) {
     AddressStatus status = fullStatus();
+    for (LocalAddressRecord& record : status.local) {
+        record.inUse = false;
+    }
     status.local[2].inUse = true;
     publisher.publish(status);
     OrgTarnwickTarnwick1Interface tarnwick = client();
