@@ -37,6 +37,7 @@ void AppDelegate::registerDefaultSettings() {
         {settingskeys::kLocationDatabase, false},
         {settingskeys::kLocationDatabasePath, QString()},
         {settingskeys::kKeepHistory, true},
+        {settingskeys::kShowCountryFlag, false},
     });
 }
 

@@ -175,7 +175,8 @@ AddressStatus ExternalAddresses::status(const QList<LocalAddressRecord>& local) 
         const IPAddress& record = answer->address;
         status.external = ExternalAddressRecord{
             record.ip.value_or(QString()), record.organisation.value_or(QString()),
-            record.city.value_or(QString()), record.country.value_or(QString()), answer->service};
+            record.city.value_or(QString()), record.country.value_or(QString()), answer->service,
+            record.countryCode.value_or(QString())};
     }
     if (ipv6Answer_) {
         status.externalV6 = ipv6Answer_->address.ip.value_or(QString());

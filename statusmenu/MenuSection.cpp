@@ -4,7 +4,9 @@
 #include "statusmenu/MenuOperations.h"
 
 #include <QAction>
+#include <QIcon>
 #include <QMenu>
+#include <QPixmap>
 
 MenuSection::MenuSection(QMenu* menu, QAction* heading, QObject* parent)
     : QObject(parent), menu_(menu), heading_(heading) {}
@@ -158,6 +160,10 @@ void MenuSection::apply(Line& line, const MenuLine& description, bool revealed, 
     if (fresh || line.address != address) {
         line.address = address;
         menuops::setRepresentedObject(action, line.address);
+    }
+    if (fresh || line.icon != description.icon) {
+        line.icon = description.icon;
+        action.setIcon(line.icon.isNull() ? QIcon() : QIcon(QPixmap::fromImage(line.icon)));
     }
 }
 

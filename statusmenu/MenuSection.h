@@ -3,6 +3,7 @@
 
 #include <QHash>
 #include <QHashFunctions>
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -26,6 +27,7 @@ struct MenuLine {
     Kind kind = Kind::Placeholder;
     QString title;
     QString address;  // Address lines: what choosing the line copies
+    QImage icon = QImage();  // drawn before the title; none when null
 };
 
 // A block of lines that stands right after its heading item in the status menu and owns them.
@@ -71,6 +73,7 @@ private:
         // What the item was last given: a line that did not change is not even looked at.
         QString title;
         QString address;
+        QImage icon;
         bool visible = true;
     };
 

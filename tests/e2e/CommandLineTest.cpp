@@ -238,7 +238,8 @@ protected:
                                    {"organisation", orNull("Organisation")},
                                    {"city", orNull("City")},
                                    {"country", orNull("Country")},
-                                   {"source", orNull("Source")}};
+                                   {"source", orNull("Source")},
+                                   {"countryCode", orNull("CountryCode")}};
         }
         return {{"local", local},
                 {"external", external},
@@ -263,7 +264,8 @@ TEST_F(CommandLineTest, AloneItReadsTheNamespaceAndAsksTheDouble) {
               jsonOf(R"({"local":[{"interface":"tw0","address":"192.0.2.10","kind":"","up":true},)"
                      R"({"interface":"tun7","address":"10.8.0.2","kind":"VPN","up":false}],)"
                      R"("external":{"ip":"203.0.113.7","organisation":"Example Networks",)"
-                     R"("city":"Leeds","country":"United Kingdom","source":"Double"},)"
+                     R"("city":"Leeds","country":"United Kingdom","source":"Double",)"
+                     R"("countryCode":"GB"},)"
                      R"("externalV6":null,"reachable":true,"expected":true,"lookup":""})"))
         << json.out.toStdString();
     EXPECT_EQ(double_.requests(), 1);
@@ -457,7 +459,8 @@ TEST_F(CommandLineTest, WatchPrintsALineForEachChange) {
         return waybar.lines().size() > 2 && waybar.lines().constLast().contains("203.0.113.7");
     }));
     const QByteArray shown =
-        R"({"class":"connected","text":"203.0.113.7","tooltip":"Example Networks\nLeeds, United Kingdom"})";
+        R"({"class":["connected","country-gb"],"text":"203.0.113.7",)"
+        R"("tooltip":"Example Networks\nLeeds, United Kingdom"})";
     const QList<QByteArray> bar = waybar.lines();
     EXPECT_EQ(bar.constFirst(), shown);
     EXPECT_EQ(bar.value(1), R"({"class":"disconnected","text":"Not Connected","tooltip":""})");
@@ -678,8 +681,8 @@ TEST_F(CommandLineTest, TheInstanceTellsEachChangeOnceAndRefreshesWhenAsked) {
     ASSERT_EQ(changedNames().size(), 2);
     QStringList names = changedNames().at(1);
     names.sort();
-    EXPECT_EQ(names, (QStringList{"City", "Country", "ExternalAddress", "Organisation", "Reachable",
-                                  "Source"}));
+    EXPECT_EQ(names, (QStringList{"City", "Country", "CountryCode", "ExternalAddress",
+                                  "Organisation", "Reachable", "Source"}));
 
     restoreRoute();
     ASSERT_TRUE(testsupport::waitUntil(
@@ -860,7 +863,8 @@ TEST_F(CommandLineTest, AloneWithALocationDatabaseItAsksOnlyTheEchoService) {
     EXPECT_TRUE(json.err.isEmpty()) << json.err.toStdString();
     EXPECT_EQ(jsonOf(json.out).value("external").toObject(),
               jsonOf(R"({"ip":"203.0.113.7","organisation":"Example Networks","city":"Leeds",)"
-                     R"("country":"United Kingdom","source":"Echo + local database"})"))
+                     R"("country":"United Kingdom","source":"Echo + local database",)"
+                     R"("countryCode":"GB"})"))
         << json.out.toStdString();
     EXPECT_EQ(double_.log().value("paths").toArray(), QJsonArray{"/echo"});
 
@@ -874,7 +878,7 @@ TEST_F(CommandLineTest, AloneWithALocationDatabaseItAsksOnlyTheEchoService) {
     EXPECT_TRUE(lines[0].startsWith("tarnwick.geo: Cannot open ")) << fallback.err.toStdString();
     EXPECT_EQ(jsonOf(fallback.out).value("external").toObject(),
               jsonOf(R"({"ip":"203.0.113.7","organisation":"Service Org","city":"Paris",)"
-                     R"("country":"France","source":"Double"})"))
+                     R"("country":"France","source":"Double","countryCode":"FR"})"))
         << fallback.out.toStdString();
     EXPECT_EQ(double_.log().value("paths").toArray(), (QJsonArray{"/echo", "/full"}));
 }

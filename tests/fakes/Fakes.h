@@ -9,6 +9,7 @@
 #include "platform/CommandOutput.h"
 #include "platform/HttpClient.h"
 #include "platform/InterfaceLister.h"
+#include "platform/FlagImages.h"
 #include "platform/LocationDatabase.h"
 #include "platform/LoginItems.h"
 #include "platform/ModifierKeys.h"
@@ -493,6 +494,18 @@ public:
     void wake() { emit resumed(); }
 };
 
+// Flags by code, as a test put them; asked records every code asked for.
+class FakeFlagImages final : public FlagImages {
+public:
+    QHash<QString, QImage> flags;
+    QStringList asked;
+
+    QImage flag(const QString& code) override {
+        asked.append(code);
+        return flags.value(code);
+    }
+};
+
 // Every fake, wired into a Platform. Monitors made by the factory are recorded.
 struct FakePlatform {
     FakeStatusBar statusBar;
@@ -515,6 +528,7 @@ struct FakePlatform {
     bool monitorCreationFails = false;
     QPointer<FakeReachabilityMonitor> lastMonitor;
     FakeLocationDatabase locationDatabase;
+    FakeFlagImages flagImages;
 
     Platform platform();
 };

@@ -26,6 +26,7 @@ class TarnwickBusObject : public QObject, protected QDBusContext {
     Q_PROPERTY(bool Expected READ expected)
     Q_PROPERTY(QString LookupState READ lookupState)
     Q_PROPERTY(QStringList DownInterfaces READ downInterfaces)
+    Q_PROPERTY(QString CountryCode READ countryCode)
 
 public:
     // status is the publisher's and outlives this object.
@@ -42,6 +43,7 @@ public:
     bool expected() const { return status_->expected; }
     QString lookupState() const { return lookupStateName(status_->lookupState); }
     QStringList downInterfaces() const;
+    QString countryCode() const { return external().countryCode; }
 
 public slots:
     // Answered once the bus has said who the caller is: the same user gets an empty reply and

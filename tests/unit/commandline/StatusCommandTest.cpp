@@ -123,7 +123,7 @@ TEST_F(StatusCommandTest, AloneItReadsTheNetworkAndLooksTheAddressUp) {
               json(R"({"local":[{"interface":"eth0","address":"192.0.2.10","kind":"Ethernet",)"
                    R"("up":true}],)"
                    R"("external":{"ip":"203.0.113.7","organisation":"Example Networks",)"
-                   R"("city":"Leeds","country":"United Kingdom","source":"svc"},)"
+                   R"("city":"Leeds","country":"United Kingdom","source":"svc","countryCode":"GB"},)"
                    R"("externalV6":null,"reachable":true,"expected":true,"lookup":""})"));
 }
 
@@ -349,7 +349,7 @@ TEST_F(StatusCommandTest, WatchPrintsItsFirstLineBeforeAnyLookupAnswers) {
         {Format::Text, QStringLiteral("Looking up…"), QStringLiteral("203.0.113.7")},
         {Format::Waybar,
          QStringLiteral(R"({"class":"looking-up","text":"Looking up…","tooltip":""})"),
-         QStringLiteral(R"({"class":"connected","text":"203.0.113.7",)"
+         QStringLiteral(R"({"class":["connected","country-gb"],"text":"203.0.113.7",)"
                         R"("tooltip":"Example Networks\nLeeds, United Kingdom"})")},
     };
     for (const Case& c : cases) {
