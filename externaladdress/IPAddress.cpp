@@ -194,7 +194,8 @@ std::optional<IPAddress> decodeLookupReply(const QByteArray& body, const ReplySh
     // Before the country becomes its name: a code is found from the service's own text.
     QString code = addresstext::countryCode(record.countryCode.value_or(QString()));
     if (code.isEmpty()) {
-        code = addresstext::countryCode(addresstext::cleanedForDisplay(record.country.value_or(QString())));
+        code = addresstext::countryCode(
+            addresstext::cleanedForDisplay(record.country.value_or(QString())));
     }
     record.countryCode = code.isEmpty() ? std::nullopt : std::optional<QString>(code);
     // Cut last, so that what is kept is as much of the shown text as fits.

@@ -92,8 +92,8 @@ void check(const QByteArray& body, const ReplyShape& shape) {
         }
     }
     // A code is two capital letters, or none; it may come from the country alone.
-    if (record->countryCode &&
-        (record->countryCode->size() != 2 || addresstext::flagText(*record->countryCode).isEmpty())) {
+    if (record->countryCode && (record->countryCode->size() != 2 ||
+                                addresstext::flagText(*record->countryCode).isEmpty())) {
         std::abort();
     }
     for (const auto& [key, path] : shape.paths) {

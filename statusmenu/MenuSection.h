@@ -26,7 +26,7 @@ struct MenuLine {
     QString key;
     Kind kind = Kind::Placeholder;
     QString title;
-    QString address;  // Address lines: what choosing the line copies
+    QString address;         // Address lines: what choosing the line copies
     QImage icon = QImage();  // drawn before the title; none when null
 };
 

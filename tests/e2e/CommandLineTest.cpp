@@ -234,12 +234,10 @@ protected:
         };
         QJsonValue external(QJsonValue::Null);
         if (!all.value(QStringLiteral("ExternalAddress")).toString().isEmpty()) {
-            external = QJsonObject{{"ip", orNull("ExternalAddress")},
-                                   {"organisation", orNull("Organisation")},
-                                   {"city", orNull("City")},
-                                   {"country", orNull("Country")},
-                                   {"source", orNull("Source")},
-                                   {"countryCode", orNull("CountryCode")}};
+            external = QJsonObject{
+                {"ip", orNull("ExternalAddress")}, {"organisation", orNull("Organisation")},
+                {"city", orNull("City")},          {"country", orNull("Country")},
+                {"source", orNull("Source")},      {"countryCode", orNull("CountryCode")}};
         }
         return {{"local", local},
                 {"external", external},
@@ -458,9 +456,8 @@ TEST_F(CommandLineTest, WatchPrintsALineForEachChange) {
         waybar.read();
         return waybar.lines().size() > 2 && waybar.lines().constLast().contains("203.0.113.7");
     }));
-    const QByteArray shown =
-        R"({"class":["connected","country-gb"],"text":"203.0.113.7",)"
-        R"("tooltip":"Example Networks\nLeeds, United Kingdom"})";
+    const QByteArray shown = R"({"class":["connected","country-gb"],"text":"203.0.113.7",)"
+                             R"("tooltip":"Example Networks\nLeeds, United Kingdom"})";
     const QList<QByteArray> bar = waybar.lines();
     EXPECT_EQ(bar.constFirst(), shown);
     EXPECT_EQ(bar.value(1), R"({"class":"disconnected","text":"Not Connected","tooltip":""})");

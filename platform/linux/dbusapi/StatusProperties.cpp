@@ -24,9 +24,8 @@ const QString kLookupState = QStringLiteral("LookupState");
 const QString kDownInterfaces = QStringLiteral("DownInterfaces");
 const QString kCountryCode = QStringLiteral("CountryCode");
 
-const QStringList kTextProperties{kExternalAddress, kOrganisation,      kCity,
-                                  kCountry,         kSource,            kExternalAddressV6,
-                                  kLookupState,     kCountryCode};
+const QStringList kTextProperties{kExternalAddress, kOrganisation,      kCity,        kCountry,
+                                  kSource,          kExternalAddressV6, kLookupState, kCountryCode};
 
 // A program from before these properties existed does not have them: it warns of nothing, and
 // tells nothing of its lookup.

@@ -30,7 +30,8 @@ QImage readFlag(const QString& path) {
 
 QStringList usualFlagFolders() {
     QStringList folders;
-    for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+    for (const QString& data :
+         QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
         folders.append(QDir(data).filePath(kPackageFolder));
     }
     return folders;

@@ -128,8 +128,7 @@ TEST(MaxMindLocationDatabaseTest, AFileIsUsedAloneAndCloseForgetsIt) {
     QObject::connect(&database, &LocationDatabase::changed, [&changed] { ++changed; });
     ASSERT_EQ(database.open(kCity), QString());
     EXPECT_EQ(database.files(), QStringList{kCity});
-    EXPECT_EQ(database.locate(QStringLiteral("203.0.113.7")),
-              kLeedsCity);
+    EXPECT_EQ(database.locate(QStringLiteral("203.0.113.7")), kLeedsCity);
     database.close();
     EXPECT_TRUE(database.files().isEmpty());
     EXPECT_EQ(database.locate(QStringLiteral("203.0.113.7")), Location());

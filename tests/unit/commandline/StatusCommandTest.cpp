@@ -119,12 +119,13 @@ TEST_F(StatusCommandTest, AloneItReadsTheNetworkAndLooksTheAddressUp) {
     EXPECT_EQ(exitCode, 0);
     const QStringList lines = printedLines();
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_EQ(json(lines[0]),
-              json(R"({"local":[{"interface":"eth0","address":"192.0.2.10","kind":"Ethernet",)"
-                   R"("up":true}],)"
-                   R"("external":{"ip":"203.0.113.7","organisation":"Example Networks",)"
-                   R"("city":"Leeds","country":"United Kingdom","source":"svc","countryCode":"GB"},)"
-                   R"("externalV6":null,"reachable":true,"expected":true,"lookup":""})"));
+    EXPECT_EQ(
+        json(lines[0]),
+        json(R"({"local":[{"interface":"eth0","address":"192.0.2.10","kind":"Ethernet",)"
+             R"("up":true}],)"
+             R"("external":{"ip":"203.0.113.7","organisation":"Example Networks",)"
+             R"("city":"Leeds","country":"United Kingdom","source":"svc","countryCode":"GB"},)"
+             R"("externalV6":null,"reachable":true,"expected":true,"lookup":""})"));
 }
 
 // Alone, the command holds the answer to the user's expected addresses as the program would.

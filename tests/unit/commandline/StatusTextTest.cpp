@@ -47,8 +47,9 @@ TEST(StatusTextTest, JsonCarriesEveryFieldWithNullForWhatNobodyTold) {
 TEST(StatusTextTest, TheCountryCodeInJsonAndAsAWaybarClass) {
     AddressStatus status = fullStatus();
     status.external->countryCode = QStringLiteral("GB");
-    EXPECT_EQ(parsed(statustext::jsonLine(status)).value("external").toObject().value("countryCode"),
-              QJsonValue(QStringLiteral("GB")));
+    EXPECT_EQ(
+        parsed(statustext::jsonLine(status)).value("external").toObject().value("countryCode"),
+        QJsonValue(QStringLiteral("GB")));
     const QJsonObject waybar = parsed(statustext::waybarLine(status));
     EXPECT_EQ(waybar.value("class"), (QJsonArray{"connected", "country-gb"}));
     EXPECT_EQ(waybar.value("text").toString(), QStringLiteral("203.0.113.7"));
