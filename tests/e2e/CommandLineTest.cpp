@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -965,6 +966,108 @@ TEST_F(CommandLineTest, HistoryPrintsWhatTheRunningProgramRecorded) {
     EXPECT_EQ(file.permissions() &
                   (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
               QFile::Permissions());
+}
+
+// The country's flag, from a folder laid out as Debian's iso-flags-png-320x240 package lays it
+// out, found through the XDG data folders as the installed package is.
+class CountryFlagProgramTest : public CommandLineTest {
+protected:
+    // A 320x240 flag, red on its left half and blue on its right, as gb.png when installed;
+    // address mode with the flag.
+    void startWithFlags(bool installed) {
+        const QString data = harness_.path(QStringLiteral("data"));
+        ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("/iso-flags-png-320x240")));
+        if (installed) {
+            QImage flag(320, 240, QImage::Format_RGB32);
+            flag.fill(Qt::red);
+            for (int y = 0; y < flag.height(); ++y) {
+                for (int x = flag.width() / 2; x < flag.width(); ++x) {
+                    flag.setPixelColor(x, y, Qt::blue);
+                }
+            }
+            ASSERT_TRUE(flag.save(data + QStringLiteral("/iso-flags-png-320x240/gb.png"), "PNG"));
+        }
+        qputenv("XDG_DATA_HOME", harness_.path(QStringLiteral("home/.local/share")).toUtf8());
+        qputenv("XDG_DATA_DIRS", data.toUtf8());
+        QFile settings(harness_.path(QStringLiteral("home/.config/tarnwick/tarnwick.conf")));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(settings).path()));
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write("[General]\nshowIpAddress=true\nshowCountryFlag=true\n");
+        settings.close();
+        startInstance();
+        registerSniTypes();
+        item_ = e2e::waitForRegisteredItem(*host_, *program_).section(u'/', 0, 0);
+        ASSERT_FALSE(item_.isEmpty());
+    }
+
+    // The location line's properties as GetLayout gives them.
+    QVariantMap locationLine() {
+        for (const DBusMenuLayoutItem& child : host_->layout(item_).children) {
+            if (child.properties.value(QStringLiteral("label"))
+                    .toString()
+                    .startsWith("Location: ")) {
+                return child.properties;
+            }
+        }
+        return {};
+    }
+
+    QString item_;
+};
+
+TEST_F(CountryFlagProgramTest, TheLocationLineCarriesTheFlagAndThePanelItsPair) {
+    startWithFlags(true);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !locationLine().isEmpty(); }));
+    const QVariantMap line = locationLine();
+    EXPECT_EQ(line.value(QStringLiteral("label")).toString(),
+              QStringLiteral("Location: Leeds, United Kingdom"));
+    const QByteArray png = line.value(QStringLiteral("icon-data")).toByteArray();
+    ASSERT_TRUE(png.startsWith("\x89PNG\r\n\x1a\n")) << "no PNG in icon-data";
+    const QImage icon = QImage::fromData(png, "PNG");
+    ASSERT_FALSE(icon.isNull());
+    // Scaled down as a menu icon, the flag's shape kept.
+    EXPECT_LE(icon.width(), 32);
+    EXPECT_EQ(icon.width() * 3, icon.height() * 4);
+    EXPECT_EQ(icon.pixelColor(1, icon.height() / 2), QColor(Qt::red));
+    EXPECT_EQ(icon.pixelColor(icon.width() - 2, icon.height() / 2), QColor(Qt::blue));
+
+    const QString gb = QStringLiteral("\U0001F1EC\U0001F1E7");
+    EXPECT_EQ(itemProperty(item_, "XAyatanaLabel").toString(), gb + QStringLiteral(" 203.0.113.7"));
+    EXPECT_EQ(toolTipBodyOf(item_),
+              QStringLiteral("Example Networks\n") + gb + QStringLiteral(" Leeds, United Kingdom"));
+
+    // Scripts get the code, from the running program.
+    EXPECT_EQ(property(QStringLiteral("CountryCode")).toString(), QStringLiteral("GB"));
+    const Result json = runTarnwick({QStringLiteral("--json")});
+    ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
+    EXPECT_EQ(jsonOf(json.out).value("external").toObject().value("countryCode").toString(),
+              QStringLiteral("GB"))
+        << json.out.toStdString();
+
+    // The exit moves to a country without an installed flag: the icon goes, the code follows.
+    double_.setReply(
+        R"({"ip":"198.51.100.4","organisation":"Other Net","city":"Oslo","country":"Norway"})");
+    host_->call(kService, kPath, kInterface, QStringLiteral("Refresh"));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return property(QStringLiteral("CountryCode")).toString() == "NO";
+    })) << harness_.log(QStringLiteral("tarnwick")).toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return locationLine().value(QStringLiteral("label")).toString() ==
+               QStringLiteral("Location: Oslo, Norway");
+    }));
+    EXPECT_FALSE(locationLine().contains(QStringLiteral("icon-data")));
+    EXPECT_EQ(itemProperty(item_, "XAyatanaLabel").toString(),
+              QStringLiteral("\U0001F1F3\U0001F1F4 198.51.100.4"));
+}
+
+TEST_F(CountryFlagProgramTest, WithoutTheFlagsTheLocationLineHasNoIcon) {
+    startWithFlags(false);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !locationLine().isEmpty(); }));
+    EXPECT_FALSE(locationLine().contains(QStringLiteral("icon-data")));
+    // The pair needs no picture: the panel still has it.
+    EXPECT_EQ(itemProperty(item_, "XAyatanaLabel").toString(),
+              QStringLiteral("\U0001F1EC\U0001F1E7 203.0.113.7"));
+    EXPECT_EQ(property(QStringLiteral("CountryCode")).toString(), QStringLiteral("GB"));
 }
 
 }  // namespace

@@ -94,10 +94,9 @@ TEST_F(CountryFlagTest, TheFlagBeginsThePanelTextAndTheToolTipPlaceOnlyWhenAsked
          "Example Networks\nLeeds, United Kingdom"},
         {"address mode with the flag", true, true, kLeeds, kGB + " 203.0.113.7",
          "Example Networks\n" + kGB + " Leeds, United Kingdom"},
-        {"a flag not installed still has its pair", true, true, kStockholm,
-         kSE + " 193.138.218.74", "Mullvad VPN AB\n" + kSE + " Stockholm, Sweden"},
-        {"no country code", true, true, kNowhere, "198.51.100.4",
-         "Other Net\nElsewhere, Atlantis"},
+        {"a flag not installed still has its pair", true, true, kStockholm, kSE + " 193.138.218.74",
+         "Mullvad VPN AB\n" + kSE + " Stockholm, Sweden"},
+        {"no country code", true, true, kNowhere, "198.51.100.4", "Other Net\nElsewhere, Atlantis"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
