@@ -15,10 +15,10 @@ constexpr int kMaxSourceSide = 4096;
 
 QImage readFlag(const QString& path) {
     QImageReader reader(path, QByteArrayLiteral("png"));
-    // The file's contents decide, never its name: a file of another kind is no PNG.
-    reader.setDecideFormatFromContent(true);
+    // PNG's reader alone: a file of another kind under the name is not read at all.
+    reader.setAutoDetectImageFormat(false);
     const QSize size = reader.size();
-    if (reader.format() != "png" || !size.isValid() || size.isEmpty() ||
+    if (!reader.canRead() || !size.isValid() || size.isEmpty() ||
         size.width() > kMaxSourceSide || size.height() > kMaxSourceSide) {
         return {};
     }
