@@ -137,7 +137,8 @@ TEST_F(BusStatusPublisherTest, TheLiveObjectDeclaresWhatTheInterfaceFileDeclares
     const Members live =
         membersOf(reply.arguments().value(0).toString().toUtf8(), tarnwickbus::interfaceName());
 
-    EXPECT_EQ(declared.size(), 12);
+    EXPECT_EQ(declared.size(), 13);
+    EXPECT_EQ(declared.value(QStringLiteral("property CountryCode")), QStringLiteral("s read"));
     EXPECT_EQ(declared.value(QStringLiteral("property LookupState")), QStringLiteral("s read"));
     EXPECT_EQ(declared.value(QStringLiteral("property Expected")), QStringLiteral("b read"));
     EXPECT_EQ(declared.value(QStringLiteral("property LocalAddresses")),
@@ -187,6 +188,9 @@ const ChangeCase kChanges[] = {
     {"CityOnly",
      [](AddressStatus& s) { s.external->city = QStringLiteral("Basel"); },
      {{QStringLiteral("City"), QStringLiteral("Basel")}}},
+    {"CountryCodeOnly",
+     [](AddressStatus& s) { s.external->countryCode = QStringLiteral("LI"); },
+     {{QStringLiteral("CountryCode"), QStringLiteral("LI")}}},
     {"LocalAddresses",
      [](AddressStatus& s) { s.local = kOtherLocal; },
      {{QStringLiteral("LocalAddresses"), localList(kOtherLocal)},
@@ -214,7 +218,8 @@ const ChangeCase kChanges[] = {
       {QStringLiteral("Organisation"), QString()},
       {QStringLiteral("City"), QString()},
       {QStringLiteral("Country"), QString()},
-      {QStringLiteral("Source"), QString()}}},
+      {QStringLiteral("Source"), QString()},
+      {QStringLiteral("CountryCode"), QString()}}},
     {"ReachableOnly",
      [](AddressStatus& s) { s.reachable = false; },
      {{QStringLiteral("Reachable"), false}}},
@@ -241,6 +246,7 @@ const ChangeCase kChanges[] = {
       {QStringLiteral("City"), QString()},
       {QStringLiteral("Country"), QString()},
       {QStringLiteral("Source"), QString()},
+      {QStringLiteral("CountryCode"), QString()},
       {QStringLiteral("LookupState"), QStringLiteral("failed")}}},
     {"LookingUpOnly",
      [](AddressStatus& s) { s.lookupState = LookupState::LookingUp; },
