@@ -18,8 +18,8 @@ QImage readFlag(const QString& path) {
     // PNG's reader alone: a file of another kind under the name is not read at all.
     reader.setAutoDetectImageFormat(false);
     const QSize size = reader.size();
-    if (!reader.canRead() || !size.isValid() || size.isEmpty() ||
-        size.width() > kMaxSourceSide || size.height() > kMaxSourceSide) {
+    if (!reader.canRead() || !size.isValid() || size.isEmpty() || size.width() > kMaxSourceSide ||
+        size.height() > kMaxSourceSide) {
         return {};
     }
     reader.setScaledSize(size.scaled(FlagImages::kMaxSize, Qt::KeepAspectRatio));
