@@ -38,6 +38,7 @@ void AppDelegate::registerDefaultSettings() {
         {settingskeys::kLocationDatabase, false},
         {settingskeys::kLocationDatabasePath, QString()},
         {settingskeys::kKeepHistory, true},
+        {settingskeys::kShowCountryFlag, false},
     });
 }
 

@@ -86,7 +86,8 @@ QJsonObject toJson(const AddressStatus& status) {
                         {QStringLiteral("organisation"), textOrNull(status.external->organisation)},
                         {QStringLiteral("city"), textOrNull(status.external->city)},
                         {QStringLiteral("country"), textOrNull(status.external->country)},
-                        {QStringLiteral("source"), textOrNull(status.external->source)}};
+                        {QStringLiteral("source"), textOrNull(status.external->source)},
+                        {QStringLiteral("countryCode"), textOrNull(status.external->countryCode)}};
     }
     return {{QStringLiteral("local"), local},
             {QStringLiteral("external"), external},
@@ -176,9 +177,15 @@ QByteArray waybarLine(const AddressStatus& status) {
     if (!status.external && status.lookupState == LookupState::LookingUp) {
         cssClass = QStringLiteral("looking-up");
     }
+    // With a country, a second class a bar's style sheet can pick it by: "country-gb".
+    QJsonValue classes(cssClass);
+    if (status.external && !status.external->countryCode.isEmpty()) {
+        classes = QJsonArray{cssClass,
+                             QStringLiteral("country-") + status.external->countryCode.toLower()};
+    }
     const QJsonObject object{{QStringLiteral("text"), textLine(status)},
                              {QStringLiteral("tooltip"), tooltip.join(QLatin1Char('\n'))},
-                             {QStringLiteral("class"), cssClass}};
+                             {QStringLiteral("class"), classes}};
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 

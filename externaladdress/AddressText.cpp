@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "externaladdress/AddressText.h"
 
+#include <QHash>
 #include <QList>
 #include <QLocale>
 #include <QRegularExpression>
@@ -104,6 +105,27 @@ bool isHiddenFormatting(char16_t c) {
     }
 }
 
+bool isCodeLetters(const QString& text) {
+    static const QRegularExpression code(QStringLiteral("^[A-Z]{2}$"));
+    return code.match(text).hasMatch();
+}
+
+// Case-folded English names, built once.
+const QHash<QString, QLocale::Territory>& territoriesByName() {
+    static const QHash<QString, QLocale::Territory> names = [] {
+        QHash<QString, QLocale::Territory> map;
+        for (int value = QLocale::AnyTerritory + 1; value <= QLocale::LastTerritory; ++value) {
+            const auto territory = static_cast<QLocale::Territory>(value);
+            const QString name = QLocale::territoryToString(territory);
+            if (!name.isEmpty()) {
+                map.insert(name.toCaseFolded(), territory);
+            }
+        }
+        return map;
+    }();
+    return names;
+}
+
 }  // namespace
 
 bool isNumericAddress(QStringView text) {
@@ -132,8 +154,7 @@ QString organisationName(const QString& text) {
 }
 
 QString countryName(const QString& text) {
-    static const QRegularExpression code(QStringLiteral("^[A-Z]{2}$"));
-    if (!code.match(text).hasMatch()) {
+    if (!isCodeLetters(text)) {
         return text;
     }
     const QLocale::Territory territory = QLocale::codeToTerritory(text);
@@ -141,6 +162,32 @@ QString countryName(const QString& text) {
         return text;
     }
     return QLocale::territoryToString(territory);
+}
+
+QString countryCode(const QString& text) {
+    const QString trimmed = text.trimmed();
+    QLocale::Territory territory = QLocale::AnyTerritory;
+    if (trimmed.size() == 2) {
+        territory = QLocale::codeToTerritory(trimmed.toUpper());
+    } else {
+        territory = territoriesByName().value(trimmed.toCaseFolded(), QLocale::AnyTerritory);
+    }
+    if (territory == QLocale::AnyTerritory || territory == QLocale::World) {
+        return {};
+    }
+    const QString code = QLocale::territoryToCode(territory);
+    // Qt also knows regions by three-digit numbers ("419", Latin America): those have no flag.
+    return isCodeLetters(code) ? code : QString();
+}
+
+QString flagText(const QString& code) {
+    if (!isCodeLetters(code)) {
+        return {};
+    }
+    constexpr char32_t kRegionalIndicatorA = 0x1F1E6;
+    const char32_t pair[] = {kRegionalIndicatorA + (code.at(0).unicode() - u'A'),
+                             kRegionalIndicatorA + (code.at(1).unicode() - u'A')};
+    return QString::fromUcs4(pair, 2);
 }
 
 }  // namespace addresstext

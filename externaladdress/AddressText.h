@@ -25,4 +25,13 @@ QString organisationName(const QString& text);
 // text, an unknown code too, as it is.
 QString countryName(const QString& text);
 
+// The ISO 3166-1 alpha-2 code (upper case) of a country given by its code, in either case, or by
+// its English name as Qt's locale tables spell it ("Sweden", "United Kingdom"); empty for any
+// other text.
+QString countryCode(const QString& text);
+
+// The country's flag as the pair of regional-indicator symbols of its code, which colour emoji
+// fonts draw as the flag; empty for anything but two letters A-Z.
+QString flagText(const QString& code);
+
 }  // namespace addresstext

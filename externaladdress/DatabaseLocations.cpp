@@ -53,6 +53,12 @@ LookupAnswer DatabaseLocations::located(const LookupAnswer& answer) const {
     result.address.organisation = forDisplay(where.organisation);
     result.address.city = forDisplay(where.city);
     result.address.country = forDisplay(where.country);
+    // The database's own code, else its country's: never the service's, which may differ.
+    QString code = addresstext::countryCode(where.countryCode.value_or(QString()));
+    if (code.isEmpty()) {
+        code = addresstext::countryCode(result.address.country.value_or(QString()));
+    }
+    result.address.countryCode = code.isEmpty() ? std::nullopt : std::optional<QString>(code);
     // Not translated: scripts read the source (D-Bus, --json) as well as people.
     result.service = answer.service + QStringLiteral(" + local database");
     return result;

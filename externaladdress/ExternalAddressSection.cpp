@@ -2,9 +2,11 @@
 #include "externaladdress/ExternalAddressSection.h"
 
 #include "externaladdress/AddressHistoryRecording.h"
+#include "externaladdress/AddressText.h"
 #include "externaladdress/ExternalAddressLookup.h"
 #include "externaladdress/ExternalAddresses.h"
 #include "externaladdress/IPAddress.h"
+#include "platform/FlagImages.h"
 #include "platform/HttpClient.h"
 #include "platform/UserDefaults.h"
 #include "settings/SettingsKeys.h"
@@ -80,6 +82,7 @@ void ExternalAddressSection::showPlaceholder(const QString& text) {
 void ExternalAddressSection::showNotConnected() {
     showPlaceholder(tr("Not Connected"));
     address_.reset();
+    countryCode_.reset();
     answeringService_.clear();
     emit notConnected();
 }
@@ -88,6 +91,7 @@ void ExternalAddressSection::showLookupsOff() {
     showPlaceholder(tr("Lookups off"));
     // The next answer after lookups are on again is no change to notify of.
     address_.reset();
+    countryCode_.reset();
     answeringService_.clear();
     emit lookupsOff();
 }
@@ -141,10 +145,19 @@ void ExternalAddressSection::showAnswers() {
     const QString address = *record.ip;
     notifyAddressChange(address_, address);
     address_ = address;
+    countryCode_ = record.countryCode;
 
     QStringList toolTip;
     setLines(answerLines(*primary, &toolTip));
     emit answered(toolTip);
+}
+
+void ExternalAddressSection::redraw() {
+    if (const std::optional<LookupAnswer>& primary = addresses_->primaryAnswer()) {
+        QStringList toolTip;
+        setLines(answerLines(*primary, &toolTip));
+        emit answered(toolTip);
+    }
 }
 
 // While no answer is held, a placeholder shows and there is nothing to warn of.
@@ -208,12 +221,24 @@ QList<MenuLine> ExternalAddressSection::lines(const IPAddress& record,
         }
     }
     if (const std::optional<QString> location = locationText(record)) {
+        const QString code = record.countryCode.value_or(QString());
+        QImage flag;
+        if (platform_.flagImages && !code.isEmpty()) {
+            flag = platform_.flagImages->flag(code);
+        }
         lines.append({QStringLiteral("location"),
                       MenuLine::Kind::Detail,
                       tr("Location: %1").arg(*location),
-                      {}});
+                      {},
+                      flag});
         if (showIpAddress) {
-            toolTip->append(*location);
+            // The panel's text begins with the flag; so does the tooltip's place.
+            const QString flagText =
+                platform_.userDefaults->boolValue(settingskeys::kShowCountryFlag)
+                    ? addresstext::flagText(code)
+                    : QString();
+            toolTip->append(flagText.isEmpty() ? *location
+                                               : flagText + QLatin1Char(' ') + *location);
         }
     }
     return lines;

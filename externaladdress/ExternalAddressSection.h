@@ -53,10 +53,15 @@ public:
     void handleIPv6LookupAnswer(const std::optional<LookupAnswer>& answer);
     // The warning came, went or has other reasons (a rule changed): its lines follow.
     void showWarning();
+    // The answer held is shown again, as a setting of how it shows now says, and answered()
+    // is emitted; nothing while none is held.
+    void redraw();
 
     // The address the panel, the tooltip and notifications follow: the IPv4 answer, else the
     // IPv6 one. Kept when a lookup fails; gone when the network is.
     const std::optional<QString>& address() const { return address_; }
+    // The country code of the answer address() comes from, while one is held and has a code.
+    const std::optional<QString>& countryCode() const { return countryCode_; }
     // The IPv6 lookup's address while it has one.
     std::optional<QString> ipv6Address() const;
     // The name of the service whose answer the section shows; empty when none does.
@@ -98,5 +103,6 @@ private:
     Platform platform_;
     ExternalAddresses* addresses_;
     std::optional<QString> address_;
+    std::optional<QString> countryCode_;
     QString answeringService_;
 };

@@ -173,9 +173,12 @@ AddressStatus ExternalAddresses::status(const QList<LocalAddressRecord>& local) 
     status.reachable = reachable_;
     if (const std::optional<LookupAnswer>& answer = primaryAnswer()) {
         const IPAddress& record = answer->address;
-        status.external = ExternalAddressRecord{
-            record.ip.value_or(QString()), record.organisation.value_or(QString()),
-            record.city.value_or(QString()), record.country.value_or(QString()), answer->service};
+        status.external = ExternalAddressRecord{record.ip.value_or(QString()),
+                                                record.organisation.value_or(QString()),
+                                                record.city.value_or(QString()),
+                                                record.country.value_or(QString()),
+                                                answer->service,
+                                                record.countryCode.value_or(QString())};
     }
     if (ipv6Answer_) {
         status.externalV6 = ipv6Answer_->address.ip.value_or(QString());

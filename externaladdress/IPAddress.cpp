@@ -20,6 +20,8 @@ QString stringValue(CodingKeys key) {
             return QStringLiteral("country");
         case CodingKeys::organisation:
             return QStringLiteral("organisation");
+        case CodingKeys::countryCode:
+            return QStringLiteral("countryCode");
     }
     return {};
 }
@@ -34,6 +36,8 @@ std::optional<QString>& field(IPAddress& record, CodingKeys key) {
             return record.city;
         case CodingKeys::country:
             return record.country;
+        case CodingKeys::countryCode:
+            return record.countryCode;
         case CodingKeys::organisation:
             break;
     }
@@ -187,6 +191,13 @@ std::optional<IPAddress> decodeLookupReply(const QByteArray& body, const ReplySh
     if (record.ip && !addresstext::isNumericAddress(*record.ip)) {
         return std::nullopt;
     }
+    // Before the country becomes its name: a code is found from the service's own text.
+    QString code = addresstext::countryCode(record.countryCode.value_or(QString()));
+    if (code.isEmpty()) {
+        code = addresstext::countryCode(
+            addresstext::cleanedForDisplay(record.country.value_or(QString())));
+    }
+    record.countryCode = code.isEmpty() ? std::nullopt : std::optional<QString>(code);
     // Cut last, so that what is kept is as much of the shown text as fits.
     if (record.city) {
         record.city = boundedtext::cut(addresstext::cleanedForDisplay(*record.city));

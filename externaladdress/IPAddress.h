@@ -12,15 +12,19 @@ struct IPAddress {
     std::optional<QString> city;
     std::optional<QString> country;
     std::optional<QString> organisation;
+    // ISO 3166-1 alpha-2, upper case: from the reply's own code member where the service has
+    // one, else found from its country; absent where neither names a country Qt knows.
+    std::optional<QString> countryCode = std::nullopt;
 
     friend bool operator==(const IPAddress&, const IPAddress&) = default;
 };
 
 // The reply's member names, matched exactly and case-sensitively.
-enum class CodingKeys { ip, city, country, organisation };
+enum class CodingKeys { ip, city, country, organisation, countryCode };
 
 inline constexpr CodingKeys kAllCodingKeys[] = {CodingKeys::ip, CodingKeys::city,
-                                                CodingKeys::country, CodingKeys::organisation};
+                                                CodingKeys::country, CodingKeys::organisation,
+                                                CodingKeys::countryCode};
 
 QString stringValue(CodingKeys key);
 
@@ -31,7 +35,7 @@ struct ReplyShape {
     // A member that is false when the service could not answer (ipwho.is says "success").
     std::optional<QString> successPath;
 
-    // The four members under their own names, at the top of the reply.
+    // The members under their own names, at the top of the reply.
     static ReplyShape lookupFormat();
 
     friend bool operator==(const ReplyShape&, const ReplyShape&) = default;
@@ -45,6 +49,7 @@ bool isDottedPath(const QString& path);
 // address in textual form; other members are ignored. A field whose path ends at a missing
 // member or a null is absent. Organisation, city and country come cleaned for display
 // (addresstext::cleanedForDisplay, organisationName, countryName) and cut to
-// boundedtext::kMaxLength.
+// boundedtext::kMaxLength. The country code is the code member's where that names a country
+// (addresstext::countryCode), else the country's; a code member that names none is ignored.
 std::optional<IPAddress> decodeLookupReply(const QByteArray& body,
                                            const ReplyShape& shape = ReplyShape::lookupFormat());

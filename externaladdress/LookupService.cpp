@@ -77,7 +77,8 @@ std::optional<LookupService> parseEntry(const QJsonValue& entry, QString* why) {
     for (auto it = paths.begin(); it != paths.end(); ++it) {
         const std::optional<CodingKeys> key = fieldFromName(it.key());
         if (!key) {
-            *why = QStringLiteral("unknown field \"%1\" (ip, organisation, city, country)")
+            *why = QStringLiteral(
+                       "unknown field \"%1\" (ip, organisation, city, country, countryCode)")
                        .arg(boundedtext::cut(it.key()));
             return std::nullopt;
         }

@@ -51,7 +51,8 @@ inline constexpr qsizetype kMaxServices = 100;
 // The services of a services file: a JSON array of objects
 //   {"name": "…", "url": "https://…", "fields": {"ip": "…", …}, "family": "any"}
 // with optional "family" (any, ipv4 or ipv6), "success" (a dotted path) and "echoOnly" (true or
-// false); "fields" maps ip, organisation, city and country to dotted paths, and needs ip. A
+// false); "fields" maps ip, organisation, city, country and countryCode (the country's
+// two-letter code, where the service gives one beside its name) to dotted paths, and needs ip. A
 // name is cut to boundedtext::kMaxLength.
 struct LookupServiceList {
     std::optional<QList<LookupService>> services;  // nothing: the text is not a JSON array

@@ -53,6 +53,8 @@ std::optional<QString>& field(IPAddress& record, CodingKeys key) {
             return record.city;
         case CodingKeys::country:
             return record.country;
+        case CodingKeys::countryCode:
+            return record.countryCode;
         case CodingKeys::organisation:
             break;
     }
@@ -67,6 +69,8 @@ QString shown(CodingKeys key, const QString& text) {
             return boundedtext::cut(addresstext::cleanedForDisplay(text));
         case CodingKeys::country:
             return boundedtext::cut(addresstext::countryName(addresstext::cleanedForDisplay(text)));
+        case CodingKeys::countryCode:
+            return addresstext::countryCode(text);
         case CodingKeys::organisation:
             break;
     }
@@ -87,8 +91,25 @@ void check(const QByteArray& body, const ReplyShape& shape) {
             std::abort();
         }
     }
+    // A code is two capital letters, or none; it may come from the country alone.
+    if (record->countryCode && (record->countryCode->size() != 2 ||
+                                addresstext::flagText(*record->countryCode).isEmpty())) {
+        std::abort();
+    }
     for (const auto& [key, path] : shape.paths) {
         const QJsonValue value = valueAt(object, path);
+        if (key == CodingKeys::countryCode) {
+            // Only its type is the reply's: the code itself may be the country's.
+            if (passesThroughAWrongType(object, path) ||
+                !(value.isString() || value.isUndefined() || value.isNull())) {
+                std::abort();
+            }
+            const QString given = value.isString() ? shown(key, value.toString()) : QString();
+            if (!given.isEmpty() && record->countryCode != given) {
+                std::abort();
+            }
+            continue;
+        }
         const std::optional<QString>& text = field(*record, key);
         if (passesThroughAWrongType(object, path) || text.has_value() != value.isString()) {
             std::abort();
@@ -113,7 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const ReplyShape nested{{{CodingKeys::ip, QStringLiteral("ip")},
                                     {CodingKeys::organisation, QStringLiteral("connection.org")},
                                     {CodingKeys::city, QStringLiteral("geo.place.city")},
-                                    {CodingKeys::country, QStringLiteral("country_code")}},
+                                    {CodingKeys::country, QStringLiteral("country_code")},
+                                    {CodingKeys::countryCode, QStringLiteral("geo.code")}},
                                    QStringLiteral("success")};
     check(body, ReplyShape::lookupFormat());
     check(body, nested);

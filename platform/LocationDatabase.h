@@ -12,6 +12,8 @@ struct Location {
     std::optional<QString> organisation;
     std::optional<QString> city;
     std::optional<QString> country;
+    // The country's ISO 3166-1 alpha-2 code, as the database gives it.
+    std::optional<QString> countryCode = std::nullopt;
 
     friend bool operator==(const Location&, const Location&) = default;
 };

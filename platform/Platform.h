@@ -4,6 +4,7 @@
 #include "platform/ReachabilityMonitor.h"
 
 class Bundle;
+class FlagImages;
 class HttpClient;
 class InterfaceLister;
 class LocationDatabase;
@@ -46,4 +47,6 @@ struct Platform {
     // Suspend and resume; absent where nobody watches for them (a command, tests that do not
     // look).
     SystemSleep* systemSleep = nullptr;
+    // Countries' flags for the location line; absent where none are drawn (a command).
+    FlagImages* flagImages = nullptr;
 };

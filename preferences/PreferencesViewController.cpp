@@ -126,6 +126,8 @@ void PreferencesViewController::loadView() {
             &PreferencesViewController::checkForUpdates);
     keepHistoryCheckbox_ = form_->keepHistoryCheckbox;
     connectAction(form_->keepHistoryCheckbox, &PreferencesViewController::toggleKeepHistory);
+    connectAction(form_->showCountryFlagCheckbox,
+                  &PreferencesViewController::toggleShowCountryFlag);
 }
 
 void PreferencesViewController::fillView() {
@@ -143,6 +145,8 @@ void PreferencesViewController::fillView() {
 
     setOn(showIpAddressInMenuCheckbox_,
           platform_.userDefaults->boolValue(settingskeys::kShowIpAddress));
+    setOn(form_->showCountryFlagCheckbox,
+          platform_.userDefaults->boolValue(settingskeys::kShowCountryFlag));
     setOn(displayNotificationsCheckbox_,
           platform_.userDefaults->boolValue(settingskeys::kDisplayNotifications));
     setOn(alwaysShowDetailsCheckbox_,
@@ -261,6 +265,14 @@ void PreferencesViewController::toggleWarnUnexpectedAddress(QAbstractButton* sen
 
 void PreferencesViewController::toggleExpectedWithVpnRoute(QAbstractButton* sender) {
     platform_.userDefaults->setValue(settingskeys::kExpectedWithVpnRoute, isOn(sender));
+}
+
+QCheckBox* PreferencesViewController::showCountryFlagCheckbox() const {
+    return form_ ? form_->showCountryFlagCheckbox : nullptr;
+}
+
+void PreferencesViewController::toggleShowCountryFlag(QAbstractButton* sender) {
+    platform_.userDefaults->setValue(settingskeys::kShowCountryFlag, isOn(sender));
 }
 
 QCheckBox* PreferencesViewController::warnUnexpectedAddressCheckbox() const {

@@ -54,6 +54,7 @@ public:
     // "Automatic" (an empty name), then each service a lookup may ask.
     QComboBox* lookupServiceCombo() const { return lookupServiceCombo_; }
     QCheckBox* warnUnexpectedAddressCheckbox() const;
+    QCheckBox* showCountryFlagCheckbox() const;
     QPlainTextEdit* expectedOrganisationsEdit() const;
     QPlainTextEdit* expectedCountriesEdit() const;
     QPlainTextEdit* expectedAddressRangesEdit() const;
@@ -91,6 +92,7 @@ public:
     void checkForUpdates();
     // Off, nothing more is recorded; what is kept stays until the history window clears it.
     void toggleKeepHistory(QAbstractButton* sender);
+    void toggleShowCountryFlag(QAbstractButton* sender);
 
 private:
     void loadView();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "statusitem/StatusItemManager.h"
 
+#include "externaladdress/AddressText.h"
 #include "externaladdress/ExternalAddressLookup.h"
 #include "externaladdress/ExternalAddressSection.h"
 #include "externaladdress/ExternalAddresses.h"
@@ -295,6 +296,12 @@ void StatusItemManager::onSettingChanged(const QString& key) {
     } else if (key == settingskeys::kHideVirtualInterfaces) {
         // Only the menu changes: what scripts are told, and the lookups, stay as they are.
         localSection_->update();
+    } else if (key == settingskeys::kShowCountryFlag) {
+        // Also while a failed lookup left the panel with the last address.
+        if (panelAddress_) {
+            displayIpAddress();
+        }
+        externalSection_->redraw();
     } else if (key == settingskeys::kExternalLookups) {
         // Off: what is in flight goes at once. On: looked up at once.
         externalSection_->invalidate();
@@ -356,6 +363,10 @@ void StatusItemManager::displayIpAddress() {
         return;
     }
     panelAddress_ = *address;
+    panelFlag_.clear();
+    if (platform_.userDefaults->boolValue(settingskeys::kShowCountryFlag)) {
+        panelFlag_ = addresstext::flagText(externalSection_->countryCode().value_or(QString()));
+    }
     if (statusItem_) {
         statusItem_->setImage(BundleImage());
     }
@@ -367,6 +378,7 @@ void StatusItemManager::displayIcon() {
     // Drawn in the panel's own colours.
     image.setTemplate(true);
     panelAddress_.reset();
+    panelFlag_.clear();
     if (statusItem_) {
         statusItem_->setImage(image);
     }
@@ -379,10 +391,13 @@ void StatusItemManager::applyTitle() {
     if (!statusItem_) {
         return;
     }
+    // The flag goes with the address it belongs to, after the warning's words.
     QString title = panelAddress_.value_or(QString());
+    if (panelAddress_ && !panelFlag_.isEmpty()) {
+        title = panelFlag_ + QLatin1Char(' ') + title;
+    }
     if (warning_->isActive()) {
-        title = panelAddress_ ? tr("Unexpected address: %1").arg(*panelAddress_)
-                              : tr("Unexpected address");
+        title = panelAddress_ ? tr("Unexpected address: %1").arg(title) : tr("Unexpected address");
     }
     statusItem_->setTitle(title);
 }

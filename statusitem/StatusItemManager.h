@@ -154,6 +154,8 @@ private:
     bool toolTipSet_ = false;
     // The address the panel shows in place of the icon; none while the icon shows.
     std::optional<QString> panelAddress_;
+    // The regional-indicator pair before the address in the panel; empty: none.
+    QString panelFlag_;
     bool showHiddenItems_ = false;
     QTimer publication_;
     // Runs from a resume until the network has settled or reported a change.

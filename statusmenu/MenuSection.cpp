@@ -5,7 +5,9 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QIcon>
 #include <QMenu>
+#include <QPixmap>
 
 MenuSection::MenuSection(QMenu* menu, QAction* heading, QObject* parent)
     : QObject(parent), menu_(menu), heading_(heading) {}
@@ -163,6 +165,10 @@ void MenuSection::apply(Line& line, const MenuLine& description, bool revealed, 
     if (fresh || line.address != address) {
         line.address = address;
         menuops::setRepresentedObject(action, line.address);
+    }
+    if (fresh || line.icon != description.icon) {
+        line.icon = description.icon;
+        action.setIcon(line.icon.isNull() ? QIcon() : QIcon(QPixmap::fromImage(line.icon)));
     }
     const QString& group =
         line.key.kind == MenuLine::Kind::Address ? description.radioGroup : QString();

@@ -3,6 +3,7 @@
 
 #include <QHash>
 #include <QHashFunctions>
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -32,6 +33,7 @@ struct MenuLine {
     // the mark (it copies).
     QString radioGroup = QString();
     bool checked = false;
+    QImage icon = QImage();  // drawn before the title; none when null
 };
 
 // A block of lines that stands right after its heading item in the status menu and owns them.
@@ -77,6 +79,7 @@ private:
         // What the item was last given: a line that did not change is not even looked at.
         QString title;
         QString address;
+        QImage icon;
         bool visible = true;
         QString radioGroup;
         bool checked = false;

@@ -8,6 +8,7 @@
 #include "platform/linux/autostart/XdgAutostartLoginItems.h"
 #include "platform/linux/clipboard/PasteboardChoice.h"
 #include "platform/linux/dbusapi/BusStatusPublisher.h"
+#include "platform/linux/flags/FolderFlagImages.h"
 #include "platform/linux/login/LogindSystemSleep.h"
 #include "platform/linux/notifications/DBusNotificationCenter.h"
 #include "platform/linux/session/BusWorkspace.h"
@@ -38,6 +39,7 @@ struct LinuxPlatform::Services {
     BusStatusPublisher statusPublisher;
     XdgAutostartLoginItems loginItems{*headless.platform().mainBundle};
     LogindSystemSleep systemSleep;
+    FolderFlagImages flagImages{usualFlagFolders()};
     // Only when the build names a release feed; after the HTTP client, which it uses.
     std::unique_ptr<FeedUpdater> updater;
     std::unique_ptr<UpdateDialogs> updateDialogs;
@@ -55,6 +57,7 @@ LinuxPlatform::LinuxPlatform(const SingleInstance* instance)
     platform_.loginItems = &s.loginItems;
     platform_.statusPublisher = &s.statusPublisher;
     platform_.systemSleep = &s.systemSleep;
+    platform_.flagImages = &s.flagImages;
     const QString feedUrl = QString::fromUtf8(buildconfig::kUpdateFeedUrl);
     if (!feedUrl.isEmpty()) {
         const QString version =

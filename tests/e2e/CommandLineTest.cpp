@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -236,11 +237,10 @@ protected:
         };
         QJsonValue external(QJsonValue::Null);
         if (!all.value(QStringLiteral("ExternalAddress")).toString().isEmpty()) {
-            external = QJsonObject{{"ip", orNull("ExternalAddress")},
-                                   {"organisation", orNull("Organisation")},
-                                   {"city", orNull("City")},
-                                   {"country", orNull("Country")},
-                                   {"source", orNull("Source")}};
+            external = QJsonObject{
+                {"ip", orNull("ExternalAddress")}, {"organisation", orNull("Organisation")},
+                {"city", orNull("City")},          {"country", orNull("Country")},
+                {"source", orNull("Source")},      {"countryCode", orNull("CountryCode")}};
         }
         return {{"local", local},
                 {"external", external},
@@ -267,7 +267,8 @@ TEST_F(CommandLineTest, AloneItReadsTheNamespaceAndAsksTheDouble) {
                      R"({"interface":"tun7","address":"10.8.0.2","kind":"VPN","up":false,)"
                      R"("inUse":false}],)"
                      R"("external":{"ip":"203.0.113.7","organisation":"Example Networks",)"
-                     R"("city":"Leeds","country":"United Kingdom","source":"Double"},)"
+                     R"("city":"Leeds","country":"United Kingdom","source":"Double",)"
+                     R"("countryCode":"GB"},)"
                      R"("externalV6":null,"reachable":true,"expected":true,"lookup":""})"))
         << json.out.toStdString();
     EXPECT_EQ(double_.requests(), 1);
@@ -463,8 +464,8 @@ TEST_F(CommandLineTest, WatchPrintsALineForEachChange) {
         waybar.read();
         return waybar.lines().size() > 2 && waybar.lines().constLast().contains("203.0.113.7");
     }));
-    const QByteArray shown =
-        R"({"class":"connected","text":"203.0.113.7","tooltip":"Example Networks\nLeeds, United Kingdom"})";
+    const QByteArray shown = R"({"class":["connected","country-gb"],"text":"203.0.113.7",)"
+                             R"("tooltip":"Example Networks\nLeeds, United Kingdom"})";
     const QList<QByteArray> bar = waybar.lines();
     EXPECT_EQ(bar.constFirst(), shown);
     EXPECT_EQ(bar.value(1), R"({"class":"disconnected","text":"Not Connected","tooltip":""})");
@@ -723,7 +724,8 @@ TEST_F(CommandLineTest, TheInstanceTellsEachChangeOnceAndRefreshesWhenAsked) {
     QStringList names = changedNames().at(1);
     names.sort();
     // Without a route no address is in use either.
-    EXPECT_EQ(names, (QStringList{"AddressesInUse", "City", "Country", "ExternalAddress",
+    EXPECT_EQ(names, (QStringList{"AddressesInUse", "City", "Country", "CountryCode",
+                                  "ExternalAddress",
                                   "Organisation", "Reachable", "Source"}));
 
     restoreRoute();
@@ -905,7 +907,8 @@ TEST_F(CommandLineTest, AloneWithALocationDatabaseItAsksOnlyTheEchoService) {
     EXPECT_TRUE(json.err.isEmpty()) << json.err.toStdString();
     EXPECT_EQ(jsonOf(json.out).value("external").toObject(),
               jsonOf(R"({"ip":"203.0.113.7","organisation":"Example Networks","city":"Leeds",)"
-                     R"("country":"United Kingdom","source":"Echo + local database"})"))
+                     R"("country":"United Kingdom","source":"Echo + local database",)"
+                     R"("countryCode":"GB"})"))
         << json.out.toStdString();
     EXPECT_EQ(double_.log().value("paths").toArray(), QJsonArray{"/echo"});
 
@@ -919,7 +922,7 @@ TEST_F(CommandLineTest, AloneWithALocationDatabaseItAsksOnlyTheEchoService) {
     EXPECT_TRUE(lines[0].startsWith("tarnwick.geo: Cannot open ")) << fallback.err.toStdString();
     EXPECT_EQ(jsonOf(fallback.out).value("external").toObject(),
               jsonOf(R"({"ip":"203.0.113.7","organisation":"Service Org","city":"Paris",)"
-                     R"("country":"France","source":"Double"})"))
+                     R"("country":"France","source":"Double","countryCode":"FR"})"))
         << fallback.out.toStdString();
     EXPECT_EQ(double_.log().value("paths").toArray(), (QJsonArray{"/echo", "/full"}));
 }
@@ -1009,6 +1012,108 @@ TEST_F(CommandLineTest, HistoryPrintsWhatTheRunningProgramRecorded) {
     EXPECT_EQ(file.permissions() &
                   (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
               QFile::Permissions());
+}
+
+// The country's flag, from a folder laid out as Debian's iso-flags-png-320x240 package lays it
+// out, found through the XDG data folders as the installed package is.
+class CountryFlagProgramTest : public CommandLineTest {
+protected:
+    // A 320x240 flag, red on its left half and blue on its right, as gb.png when installed;
+    // address mode with the flag.
+    void startWithFlags(bool installed) {
+        const QString data = harness_.path(QStringLiteral("data"));
+        ASSERT_TRUE(QDir().mkpath(data + QStringLiteral("/iso-flags-png-320x240")));
+        if (installed) {
+            QImage flag(320, 240, QImage::Format_RGB32);
+            flag.fill(Qt::red);
+            for (int y = 0; y < flag.height(); ++y) {
+                for (int x = flag.width() / 2; x < flag.width(); ++x) {
+                    flag.setPixelColor(x, y, Qt::blue);
+                }
+            }
+            ASSERT_TRUE(flag.save(data + QStringLiteral("/iso-flags-png-320x240/gb.png"), "PNG"));
+        }
+        qputenv("XDG_DATA_HOME", harness_.path(QStringLiteral("home/.local/share")).toUtf8());
+        qputenv("XDG_DATA_DIRS", data.toUtf8());
+        QFile settings(harness_.path(QStringLiteral("home/.config/tarnwick/tarnwick.conf")));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(settings).path()));
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write("[General]\nshowIpAddress=true\nshowCountryFlag=true\n");
+        settings.close();
+        startInstance();
+        registerSniTypes();
+        item_ = e2e::waitForRegisteredItem(*host_, *program_).section(u'/', 0, 0);
+        ASSERT_FALSE(item_.isEmpty());
+    }
+
+    // The location line's properties as GetLayout gives them.
+    QVariantMap locationLine() {
+        for (const DBusMenuLayoutItem& child : host_->layout(item_).children) {
+            if (child.properties.value(QStringLiteral("label"))
+                    .toString()
+                    .startsWith("Location: ")) {
+                return child.properties;
+            }
+        }
+        return {};
+    }
+
+    QString item_;
+};
+
+TEST_F(CountryFlagProgramTest, TheLocationLineCarriesTheFlagAndThePanelItsPair) {
+    startWithFlags(true);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !locationLine().isEmpty(); }));
+    const QVariantMap line = locationLine();
+    EXPECT_EQ(line.value(QStringLiteral("label")).toString(),
+              QStringLiteral("Location: Leeds, United Kingdom"));
+    const QByteArray png = line.value(QStringLiteral("icon-data")).toByteArray();
+    ASSERT_TRUE(png.startsWith("\x89PNG\r\n\x1a\n")) << "no PNG in icon-data";
+    const QImage icon = QImage::fromData(png, "PNG");
+    ASSERT_FALSE(icon.isNull());
+    // Scaled down as a menu icon, the flag's shape kept.
+    EXPECT_LE(icon.width(), 32);
+    EXPECT_EQ(icon.width() * 3, icon.height() * 4);
+    EXPECT_EQ(icon.pixelColor(1, icon.height() / 2), QColor(Qt::red));
+    EXPECT_EQ(icon.pixelColor(icon.width() - 2, icon.height() / 2), QColor(Qt::blue));
+
+    const QString gb = QStringLiteral("\U0001F1EC\U0001F1E7");
+    EXPECT_EQ(itemProperty(item_, "XAyatanaLabel").toString(), gb + QStringLiteral(" 203.0.113.7"));
+    EXPECT_EQ(toolTipBodyOf(item_),
+              QStringLiteral("Example Networks\n") + gb + QStringLiteral(" Leeds, United Kingdom"));
+
+    // Scripts get the code, from the running program.
+    EXPECT_EQ(property(QStringLiteral("CountryCode")).toString(), QStringLiteral("GB"));
+    const Result json = runTarnwick({QStringLiteral("--json")});
+    ASSERT_EQ(json.exitCode, 0) << json.err.toStdString();
+    EXPECT_EQ(jsonOf(json.out).value("external").toObject().value("countryCode").toString(),
+              QStringLiteral("GB"))
+        << json.out.toStdString();
+
+    // The exit moves to a country without an installed flag: the icon goes, the code follows.
+    double_.setReply(
+        R"({"ip":"198.51.100.4","organisation":"Other Net","city":"Oslo","country":"Norway"})");
+    host_->call(kService, kPath, kInterface, QStringLiteral("Refresh"));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return property(QStringLiteral("CountryCode")).toString() == "NO";
+    })) << harness_.log(QStringLiteral("tarnwick")).toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return locationLine().value(QStringLiteral("label")).toString() ==
+               QStringLiteral("Location: Oslo, Norway");
+    }));
+    EXPECT_FALSE(locationLine().contains(QStringLiteral("icon-data")));
+    EXPECT_EQ(itemProperty(item_, "XAyatanaLabel").toString(),
+              QStringLiteral("\U0001F1F3\U0001F1F4 198.51.100.4"));
+}
+
+TEST_F(CountryFlagProgramTest, WithoutTheFlagsTheLocationLineHasNoIcon) {
+    startWithFlags(false);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !locationLine().isEmpty(); }));
+    EXPECT_FALSE(locationLine().contains(QStringLiteral("icon-data")));
+    // The pair needs no picture: the panel still has it.
+    EXPECT_EQ(itemProperty(item_, "XAyatanaLabel").toString(),
+              QStringLiteral("\U0001F1EC\U0001F1E7 203.0.113.7"));
+    EXPECT_EQ(property(QStringLiteral("CountryCode")).toString(), QStringLiteral("GB"));
 }
 
 }  // namespace

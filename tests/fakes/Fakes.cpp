@@ -48,5 +48,6 @@ Platform FakePlatform::platform() {
     p.locationDatabase = &locationDatabase;
     p.addressHistory = &addressHistory;
     p.systemSleep = &systemSleep;
+    p.flagImages = &flagImages;
     return p;
 }

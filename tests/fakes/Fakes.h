@@ -7,6 +7,7 @@
 #include "platform/AddressHistory.h"
 #include "platform/Bundle.h"
 #include "platform/CommandOutput.h"
+#include "platform/FlagImages.h"
 #include "platform/HttpClient.h"
 #include "platform/InterfaceLister.h"
 #include "platform/LocationDatabase.h"
@@ -515,6 +516,18 @@ public:
     void wake() { emit resumed(); }
 };
 
+// Flags by code, as a test put them; asked records every code asked for.
+class FakeFlagImages final : public FlagImages {
+public:
+    QHash<QString, QImage> flags;
+    QStringList asked;
+
+    QImage flag(const QString& code) override {
+        asked.append(code);
+        return flags.value(code);
+    }
+};
+
 // Every fake, wired into a Platform. Monitors made by the factory are recorded.
 struct FakePlatform {
     FakeStatusBar statusBar;
@@ -537,6 +550,7 @@ struct FakePlatform {
     bool monitorCreationFails = false;
     QPointer<FakeReachabilityMonitor> lastMonitor;
     FakeLocationDatabase locationDatabase;
+    FakeFlagImages flagImages;
 
     Platform platform();
 };

@@ -36,7 +36,8 @@ TEST(AppDelegateTest, LaunchingRegistersTheDefaultsAndAsksForAlertsOnly) {
                                                           {"expectedWithVpnRoute", false},
                                                           {"locationDatabase", false},
                                                           {"locationDatabasePath", QString()},
-                                                          {"keepHistory", true}}));
+                                                          {"keepHistory", true},
+                                                          {"showCountryFlag", false}}));
     EXPECT_EQ(fakes.userDefaults.registered.value("showIpAddress").typeId(), QMetaType::Bool);
     // Registering stores nothing.
     EXPECT_TRUE(fakes.userDefaults.writes.isEmpty());

@@ -80,7 +80,8 @@ TEST_F(LocationDatabaseTest, OnlyTheEchoServiceIsAskedAndTheDatabaseTellsTheRest
     ASSERT_TRUE(status.external);
     EXPECT_EQ(*status.external,
               (ExternalAddressRecord{"203.0.113.7", "Example Networks", "Leeds", "United Kingdom",
-                                     "api.ipify.org + local database"}));
+                                     "api.ipify.org + local database", "GB"}))
+        << "the code found from the database's country, not the service's FR";
 
     // The next lookup asks the echo service again, and nobody else.
     manager->refresh();

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QIcon>
+#include <QImage>
 #include <QMenu>
+#include <QPixmap>
 #include <memory>
 
 namespace {
@@ -70,6 +73,32 @@ TEST_F(MenuSectionTest, AKeptKeyChangesItsItemInPlace) {
     EXPECT_EQ(section->items(), items);
     EXPECT_EQ(shown(), (QStringList{"192.0.2.9", "Interface Name: eth0"}));
     EXPECT_EQ(menuops::representedObject(*items[0]), QStringLiteral("192.0.2.9"));
+}
+
+// The location line's flag: set, kept without a word while the same, and taken away.
+TEST_F(MenuSectionTest, AnIconIsSetChangedAndClearedInPlace) {
+    QImage blue(32, 24, QImage::Format_ARGB32);
+    blue.fill(Qt::blue);
+    MenuLine located = detail("location", "Location: Leeds, United Kingdom");
+    located.icon = blue;
+    section->setLines({located}, false);
+    QAction* item = section->items().value(0);
+    ASSERT_NE(item, nullptr);
+    ASSERT_FALSE(item->icon().isNull());
+    const QImage drawn = item->icon().pixmap(QSize(32, 24)).toImage();
+    EXPECT_EQ(drawn.pixelColor(16, 12), QColor(Qt::blue));
+
+    countChanges();
+    QImage same = blue.copy();  // equal pixels, another image
+    located.icon = same;
+    section->setLines({located}, false);
+    EXPECT_EQ(changes, 0);
+
+    located.icon = QImage();
+    section->setLines({located}, false);
+    EXPECT_EQ(section->items().value(0), item);
+    EXPECT_TRUE(item->icon().isNull());
+    EXPECT_EQ(changes, 1);
 }
 
 TEST_F(MenuSectionTest, LinesThatComeAndGoLeaveTheOthersAlone) {

@@ -47,7 +47,7 @@ TEST_F(StatusPublicationTest, TheStatusIsWhatTheMenuShows) {
     EXPECT_EQ(status.local, (QList<LocalAddressRecord>{{"eth0", "192.0.2.10", "Ethernet"}}));
     ASSERT_TRUE(status.external);
     EXPECT_EQ(*status.external, (ExternalAddressRecord{"203.0.113.7", "Example Networks", "Leeds",
-                                                       "United Kingdom", "Built-in"}));
+                                                       "United Kingdom", "Built-in", "GB"}));
     EXPECT_TRUE(status.reachable);
     EXPECT_TRUE(status.externalV6.isEmpty());
 }

@@ -23,13 +23,15 @@ const QString kExpected = QStringLiteral("Expected");
 const QString kLookupState = QStringLiteral("LookupState");
 const QString kDownInterfaces = QStringLiteral("DownInterfaces");
 const QString kAddressesInUse = QStringLiteral("AddressesInUse");
+const QString kCountryCode = QStringLiteral("CountryCode");
 
-const QStringList kTextProperties{kExternalAddress, kOrganisation,      kCity,       kCountry,
-                                  kSource,          kExternalAddressV6, kLookupState};
+const QStringList kTextProperties{kExternalAddress, kOrganisation,      kCity,        kCountry,
+                                  kSource,          kExternalAddressV6, kLookupState, kCountryCode};
 
 // A program from before these properties existed does not have them: it warns of nothing, and
 // tells nothing of its lookup.
-const QStringList kOptionalProperties{kExpected, kLookupState, kDownInterfaces, kAddressesInUse};
+const QStringList kOptionalProperties{kExpected, kLookupState, kDownInterfaces, kAddressesInUse,
+                                      kCountryCode};
 const QStringList kListProperties{kDownInterfaces, kAddressesInUse};
 
 // An a(sss) arrives as a QDBusArgument; it is read only after its signature is checked, since
@@ -97,6 +99,7 @@ QVariantMap fromStatus(const AddressStatus& status) {
         {kExternalAddressV6, status.externalV6},
         {kExpected, status.expected},
         {kLookupState, lookupStateName(status.lookupState)},
+        {kCountryCode, external.countryCode},
     };
 }
 
@@ -146,7 +149,8 @@ std::optional<QVariantMap> demarshal(const QVariantMap& received, QString* error
 
 std::optional<AddressStatus> toStatus(const QVariantMap& properties, QString* error) {
     for (const QString& name : fromStatus(AddressStatus{}).keys()) {
-        // Programs from before Expected, LookupState, DownInterfaces or AddressesInUse lack them.
+        // Programs from before Expected, LookupState, DownInterfaces, AddressesInUse or
+        // CountryCode lack them.
         if (!properties.contains(name) && !kOptionalProperties.contains(name)) {
             *error = name + QStringLiteral(" is missing");
             return std::nullopt;
@@ -175,6 +179,7 @@ std::optional<AddressStatus> toStatus(const QVariantMap& properties, QString* er
             properties.value(kCity).toString(),
             properties.value(kCountry).toString(),
             properties.value(kSource).toString(),
+            properties.value(kCountryCode).toString(),
         };
     }
     return status;

@@ -9,7 +9,7 @@
 #include <optional>
 
 // An AddressStatus as the properties of org.tarnwick.Tarnwick1, and back. A status without an
-// external address has "" in ExternalAddress and in the four fields that describe it.
+// external address has "" in ExternalAddress and in the fields that describe it.
 namespace statusproperties {
 
 // The DownInterfaces of these local addresses: the names of the interfaces, in the records'

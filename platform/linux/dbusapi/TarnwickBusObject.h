@@ -27,6 +27,7 @@ class TarnwickBusObject : public QObject, protected QDBusContext {
     Q_PROPERTY(QString LookupState READ lookupState)
     Q_PROPERTY(QStringList DownInterfaces READ downInterfaces)
     Q_PROPERTY(QStringList AddressesInUse READ addressesInUse)
+    Q_PROPERTY(QString CountryCode READ countryCode)
 
 public:
     // status is the publisher's and outlives this object.
@@ -44,6 +45,7 @@ public:
     QString lookupState() const { return lookupStateName(status_->lookupState); }
     QStringList downInterfaces() const;
     QStringList addressesInUse() const;
+    QString countryCode() const { return external().countryCode; }
 
 public slots:
     // Answered once the bus has said who the caller is: the same user gets an empty reply and

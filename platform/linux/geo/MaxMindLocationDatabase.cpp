@@ -31,6 +31,7 @@ void fillFrom(MMDB_entry_s entry, Location* location) {
     static const char* const kOrganisation[] = {"autonomous_system_organization", nullptr};
     static const char* const kCity[] = {"city", "names", "en", nullptr};
     static const char* const kCountry[] = {"country", "names", "en", nullptr};
+    static const char* const kCountryCode[] = {"country", "iso_code", nullptr};
     // The first database that knows a part gives it.
     if (!location->organisation) {
         location->organisation = stringAt(entry, kOrganisation);
@@ -40,6 +41,9 @@ void fillFrom(MMDB_entry_s entry, Location* location) {
     }
     if (!location->country) {
         location->country = stringAt(entry, kCountry);
+    }
+    if (!location->countryCode) {
+        location->countryCode = stringAt(entry, kCountryCode);
     }
 }
 

@@ -141,7 +141,8 @@ TEST_F(BusStatusPublisherTest, TheLiveObjectDeclaresWhatTheInterfaceFileDeclares
     const Members live =
         membersOf(reply.arguments().value(0).toString().toUtf8(), tarnwickbus::interfaceName());
 
-    EXPECT_EQ(declared.size(), 14);
+    EXPECT_EQ(declared.size(), 15);
+    EXPECT_EQ(declared.value(QStringLiteral("property CountryCode")), QStringLiteral("s read"));
     EXPECT_EQ(declared.value(QStringLiteral("property LookupState")), QStringLiteral("s read"));
     EXPECT_EQ(declared.value(QStringLiteral("property Expected")), QStringLiteral("b read"));
     EXPECT_EQ(declared.value(QStringLiteral("property LocalAddresses")),
@@ -193,6 +194,9 @@ const ChangeCase kChanges[] = {
     {"CityOnly",
      [](AddressStatus& s) { s.external->city = QStringLiteral("Basel"); },
      {{QStringLiteral("City"), QStringLiteral("Basel")}}},
+    {"CountryCodeOnly",
+     [](AddressStatus& s) { s.external->countryCode = QStringLiteral("LI"); },
+     {{QStringLiteral("CountryCode"), QStringLiteral("LI")}}},
     {"LocalAddresses",
      [](AddressStatus& s) { s.local = kOtherLocal; },
      {{QStringLiteral("LocalAddresses"), localList(kOtherLocal)},
@@ -229,7 +233,8 @@ const ChangeCase kChanges[] = {
       {QStringLiteral("Organisation"), QString()},
       {QStringLiteral("City"), QString()},
       {QStringLiteral("Country"), QString()},
-      {QStringLiteral("Source"), QString()}}},
+      {QStringLiteral("Source"), QString()},
+      {QStringLiteral("CountryCode"), QString()}}},
     {"ReachableOnly",
      [](AddressStatus& s) { s.reachable = false; },
      {{QStringLiteral("Reachable"), false}}},
@@ -256,6 +261,7 @@ const ChangeCase kChanges[] = {
       {QStringLiteral("City"), QString()},
       {QStringLiteral("Country"), QString()},
       {QStringLiteral("Source"), QString()},
+      {QStringLiteral("CountryCode"), QString()},
       {QStringLiteral("LookupState"), QStringLiteral("failed")}}},
     {"LookingUpOnly",
      [](AddressStatus& s) { s.lookupState = LookupState::LookingUp; },

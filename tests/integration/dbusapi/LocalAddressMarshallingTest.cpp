@@ -139,6 +139,26 @@ TEST(StatusProperties, AnAbsentOrUnknownLookupStateIsIdle) {
     }
 }
 
+// A program from before CountryCode existed: its address comes without a code, not as an error.
+TEST(StatusProperties, AStatusWithoutCountryCodeHasNone) {
+    QVariantMap properties = statusproperties::fromStatus(fullStatus());
+    ASSERT_EQ(properties.value(QStringLiteral("CountryCode")), QVariant(QStringLiteral("CH")));
+    properties.remove(QStringLiteral("CountryCode"));
+    QString error;
+    const std::optional<QVariantMap> read = statusproperties::demarshal(properties, &error);
+    ASSERT_TRUE(read) << qPrintable(error);
+    const std::optional<AddressStatus> status = statusproperties::toStatus(*read, &error);
+    ASSERT_TRUE(status) << qPrintable(error);
+    ASSERT_TRUE(status->external);
+    EXPECT_EQ(status->external->countryCode, QString());
+    EXPECT_EQ(status->external->country, QStringLiteral("Switzerland"));
+
+    QVariantMap wrong = statusproperties::fromStatus(fullStatus());
+    wrong.insert(QStringLiteral("CountryCode"), 41);
+    EXPECT_FALSE(statusproperties::demarshal(wrong, &error));
+    EXPECT_EQ(error, QStringLiteral("CountryCode is not a string"));
+}
+
 // A program from before the warning existed does not have Expected: it warns of nothing.
 TEST(StatusProperties, AStatusWithoutExpectedIsExpected) {
     QVariantMap properties = statusproperties::fromStatus(fullStatus());

@@ -113,7 +113,7 @@ AddressStatus fullStatus() {
     };
     status.external = ExternalAddressRecord{
         QStringLiteral("203.0.113.7"), QStringLiteral("Example Net Ltd"), QStringLiteral("Zürich"),
-        QStringLiteral("Switzerland"), QStringLiteral("example.test")};
+        QStringLiteral("Switzerland"), QStringLiteral("example.test"),    QStringLiteral("CH")};
     status.externalV6 = QStringLiteral("2001:db8::7");
     status.reachable = true;
     // Not the default, so that it is seen to go over the bus.

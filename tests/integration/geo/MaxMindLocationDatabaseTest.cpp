@@ -80,19 +80,22 @@ private:
     QtMessageHandler previous_;
 };
 
+// The country's code comes from the database's own iso_code.
 const Location kLeeds{QStringLiteral("Example Networks"), QStringLiteral("Leeds"),
-                      QStringLiteral("United Kingdom")};
+                      QStringLiteral("United Kingdom"), QStringLiteral("GB")};
 const Location kBerlin{QStringLiteral("Example Networks"), QStringLiteral("Berlin"),
-                       QStringLiteral("Germany")};
-const Location kFrance{std::nullopt, std::nullopt, QStringLiteral("France")};
-const Location kLeedsCity{std::nullopt, QStringLiteral("Leeds"), QStringLiteral("United Kingdom")};
-const Location kYorkCity{std::nullopt, QStringLiteral("York"), QStringLiteral("United Kingdom")};
+                       QStringLiteral("Germany"), QStringLiteral("DE")};
+const Location kFrance{std::nullopt, std::nullopt, QStringLiteral("France"), QStringLiteral("FR")};
+const Location kLeedsCity{std::nullopt, QStringLiteral("Leeds"), QStringLiteral("United Kingdom"),
+                          QStringLiteral("GB")};
+const Location kYorkCity{std::nullopt, QStringLiteral("York"), QStringLiteral("United Kingdom"),
+                         QStringLiteral("GB")};
 // The record of texts far too long to show, cut at a character: the city's 255th code unit
 // would be the first half of an emoji.
 const Location kLongTexts{
     QStringLiteral("Example Networks ").repeated(15).trimmed() + QStringLiteral("…"),
     QString(254, QLatin1Char('x')) + QStringLiteral("…"),
-    QString(255, QChar(0xDC)) + QStringLiteral("…")};
+    QString(255, QChar(0xDC)) + QStringLiteral("…"), QStringLiteral("ZZ")};
 
 struct LocateCase {
     const char* address;
@@ -125,8 +128,7 @@ TEST(MaxMindLocationDatabaseTest, AFileIsUsedAloneAndCloseForgetsIt) {
     QObject::connect(&database, &LocationDatabase::changed, [&changed] { ++changed; });
     ASSERT_EQ(database.open(kCity), QString());
     EXPECT_EQ(database.files(), QStringList{kCity});
-    EXPECT_EQ(database.locate(QStringLiteral("203.0.113.7")),
-              (Location{std::nullopt, QStringLiteral("Leeds"), QStringLiteral("United Kingdom")}));
+    EXPECT_EQ(database.locate(QStringLiteral("203.0.113.7")), kLeedsCity);
     database.close();
     EXPECT_TRUE(database.files().isEmpty());
     EXPECT_EQ(database.locate(QStringLiteral("203.0.113.7")), Location());

@@ -119,12 +119,13 @@ TEST_F(StatusCommandTest, AloneItReadsTheNetworkAndLooksTheAddressUp) {
     EXPECT_EQ(exitCode, 0);
     const QStringList lines = printedLines();
     ASSERT_EQ(lines.size(), 1);
-    EXPECT_EQ(json(lines[0]),
-              json(R"({"local":[{"interface":"eth0","address":"192.0.2.10","kind":"Ethernet",)"
-                   R"("up":true,"inUse":false}],)"
-                   R"("external":{"ip":"203.0.113.7","organisation":"Example Networks",)"
-                   R"("city":"Leeds","country":"United Kingdom","source":"svc"},)"
-                   R"("externalV6":null,"reachable":true,"expected":true,"lookup":""})"));
+    EXPECT_EQ(
+        json(lines[0]),
+        json(R"({"local":[{"interface":"eth0","address":"192.0.2.10","kind":"Ethernet",)"
+             R"("up":true,"inUse":false}],)"
+             R"("external":{"ip":"203.0.113.7","organisation":"Example Networks",)"
+             R"("city":"Leeds","country":"United Kingdom","source":"svc","countryCode":"GB"},)"
+             R"("externalV6":null,"reachable":true,"expected":true,"lookup":""})"));
 }
 
 // Alone, the command holds the answer to the user's expected addresses as the program would.
@@ -349,7 +350,7 @@ TEST_F(StatusCommandTest, WatchPrintsItsFirstLineBeforeAnyLookupAnswers) {
         {Format::Text, QStringLiteral("Looking up…"), QStringLiteral("203.0.113.7")},
         {Format::Waybar,
          QStringLiteral(R"({"class":"looking-up","text":"Looking up…","tooltip":""})"),
-         QStringLiteral(R"({"class":"connected","text":"203.0.113.7",)"
+         QStringLiteral(R"({"class":["connected","country-gb"],"text":"203.0.113.7",)"
                         R"("tooltip":"Example Networks\nLeeds, United Kingdom"})")},
     };
     for (const Case& c : cases) {

@@ -40,8 +40,24 @@ TEST(StatusTextTest, JsonCarriesEveryFieldWithNullForWhatNobodyTold) {
                R"({"interface":"wg0","address":"10.8.0.2","kind":"VPN","up":false,"inUse":false},)"
                R"({"interface":"br0","address":"172.17.0.1","kind":"","up":true,"inUse":true}],)"
                R"("external":{"ip":"203.0.113.7","organisation":"Example Networks","city":null,)"
-               R"("country":"United Kingdom","source":"ipinfo.io"},)"
+               R"("country":"United Kingdom","source":"ipinfo.io","countryCode":null},)"
                R"("externalV6":null,"reachable":true,"expected":true,"lookup":""})"));
+}
+
+// Scripts get the code as it is; a bar gets a class to style the country by beside the usual one.
+TEST(StatusTextTest, TheCountryCodeInJsonAndAsAWaybarClass) {
+    AddressStatus status = fullStatus();
+    status.external->countryCode = QStringLiteral("GB");
+    EXPECT_EQ(
+        parsed(statustext::jsonLine(status)).value("external").toObject().value("countryCode"),
+        QJsonValue(QStringLiteral("GB")));
+    const QJsonObject waybar = parsed(statustext::waybarLine(status));
+    EXPECT_EQ(waybar.value("class"), (QJsonArray{"connected", "country-gb"}));
+    EXPECT_EQ(waybar.value("text").toString(), QStringLiteral("203.0.113.7"));
+
+    // Without a code, the class stays the one string it always was.
+    status.external->countryCode.clear();
+    EXPECT_EQ(parsed(statustext::waybarLine(status)).value("class"), QJsonValue("connected"));
 }
 
 TEST(StatusTextTest, JsonWithoutAnExternalAddress) {

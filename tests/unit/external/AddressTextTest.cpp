@@ -111,4 +111,35 @@ INSTANTIATE_TEST_SUITE_P(
                       CleaningCase{" GB", " GB"}, CleaningCase{"United Kingdom", "United Kingdom"},
                       CleaningCase{"", ""}));
 
+class CountryCodeTest : public ::testing::TestWithParam<CleaningCase> {};
+
+TEST_P(CountryCodeTest, FindsTheCodeOfACodeOrAName) {
+    EXPECT_EQ(addresstext::countryCode(QString::fromUtf8(GetParam().text)),
+              QString::fromUtf8(GetParam().cleaned))
+        << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, CountryCodeTest,
+    ::testing::Values(CleaningCase{"GB", "GB"}, CleaningCase{"gb", "GB"},
+                      CleaningCase{" se ", "SE"},
+                      // Names as Qt's tables spell them, in any case.
+                      CleaningCase{"Sweden", "SE"}, CleaningCase{"United Kingdom", "GB"},
+                      CleaningCase{"united states", "US"}, CleaningCase{"Germany", "DE"},
+                      // Not a country, or not one Qt knows: no code.
+                      CleaningCase{"ZZ", ""}, CleaningCase{"UK", ""}, CleaningCase{"GBR", ""},
+                      CleaningCase{"826", ""}, CleaningCase{"World", ""},
+                      CleaningCase{"Latin America", ""}, CleaningCase{"Atlantis", ""},
+                      CleaningCase{"", ""}));
+
+TEST(FlagTextTest, IsThePairOfRegionalIndicators) {
+    EXPECT_EQ(addresstext::flagText(QStringLiteral("GB")), QStringLiteral("\U0001F1EC\U0001F1E7"));
+    EXPECT_EQ(addresstext::flagText(QStringLiteral("SE")),
+              QString::fromUtf8("\xF0\x9F\x87\xB8\xF0\x9F\x87\xAA"));
+    EXPECT_EQ(addresstext::flagText(QStringLiteral("AZ")).size(), 4) << "two surrogate pairs";
+    for (const char* notACode : {"gb", "G", "GBR", "G1", "", "\xC3\x84X"}) {
+        EXPECT_EQ(addresstext::flagText(QString::fromUtf8(notACode)), QString()) << notACode;
+    }
+}
+
 }  // namespace

@@ -160,8 +160,10 @@ const QByteArray kIpwho =
 const QByteArray kIfconfig =
     R"({"ip":"203.0.113.7","country":"United Kingdom","country_iso":"GB","city":"Leeds","asn":"AS64496","asn_org":"Example Networks"})";
 
+// Each service's way of naming the country gives the same code: ipinfo.io's code as the
+// country, mullvad's name alone, ipwho.is's and ifconfig.co's code members beside the name.
 const IPAddress kLeeds{text("203.0.113.7"), text("Leeds"), text("United Kingdom"),
-                       text("Example Networks")};
+                       text("Example Networks"), text("GB")};
 
 TEST_P(ServiceReplyTest, ReadsTheServicesShape) {
     const ServiceCase& c = GetParam();
@@ -178,6 +180,7 @@ TEST_P(ServiceReplyTest, ReadsTheServicesShape) {
         EXPECT_EQ(answer->address.city, c.expected->city);
         EXPECT_EQ(answer->address.country, c.expected->country);
         EXPECT_EQ(answer->address.organisation, c.expected->organisation);
+        EXPECT_EQ(answer->address.countryCode, c.expected->countryCode);
     }
 }
 
@@ -192,17 +195,38 @@ INSTANTIATE_TEST_SUITE_P(
             "IpinfoOverIPv6", "v6.ipinfo.io",
             R"({"ip":"2001:db8::7","city":"Leeds","country":"GB","org":"AS64496 Example Networks"})",
             IPAddress{text("2001:db8::7"), text("Leeds"), text("United Kingdom"),
-                      text("Example Networks")}},
+                      text("Example Networks"), text("GB")}},
         ServiceCase{"MullvadOverIPv6", "ipv6.am.i.mullvad.net",
                     R"({"ip":"2001:db8::7","country":"United Kingdom","organization":"Example"})",
-                    IPAddress{text("2001:db8::7"), none, text("United Kingdom"), text("Example")}},
+                    IPAddress{text("2001:db8::7"), none, text("United Kingdom"), text("Example"),
+                              text("GB")}},
         ServiceCase{
             "BuiltInInTheLookupFormat", "Built-in",
             R"({"ip":"203.0.113.7","city":"Leeds","country":"GB","organisation":"AS64496 Example Networks","org":"Other"})",
             kLeeds},
         // The other services' member names mean nothing to the lookup format and back.
         ServiceCase{"IpinfoShapeAtTheBuiltIn", "Built-in", kIpinfo,
-                    IPAddress{text("203.0.113.7"), text("Leeds"), text("United Kingdom"), none}},
+                    IPAddress{text("203.0.113.7"), text("Leeds"), text("United Kingdom"), none,
+                              text("GB")}},
+        // The service's own code counts over its country's name; one that names no country
+        // does not, and the name gives the code.
+        ServiceCase{"IpwhoCodeOverName", "ipwho.is",
+                    R"({"ip":"203.0.113.7","country":"United Kingdom","country_code":"se"})",
+                    IPAddress{text("203.0.113.7"), none, text("United Kingdom"), none, text("SE")}},
+        ServiceCase{"IfconfigUnknownCode", "ifconfig.co",
+                    R"({"ip":"203.0.113.7","country":"United Kingdom","country_iso":"XX"})",
+                    IPAddress{text("203.0.113.7"), none, text("United Kingdom"), none, text("GB")}},
+        ServiceCase{"IfconfigCodeAlone", "ifconfig.co",
+                    R"({"ip":"203.0.113.7","country_iso":"FR"})",
+                    IPAddress{text("203.0.113.7"), none, none, none, text("FR")}},
+        ServiceCase{"MullvadUnknownCountry", "am.i.mullvad.net",
+                    R"({"ip":"203.0.113.7","country":"Atlantis"})",
+                    IPAddress{text("203.0.113.7"), none, text("Atlantis"), none, none}},
+        ServiceCase{"IfconfigCodeNotAString", "ifconfig.co",
+                    R"({"ip":"203.0.113.7","country_iso":7})", std::nullopt},
+        ServiceCase{"BuiltInCodeMember", "Built-in",
+                    R"({"ip":"203.0.113.7","country":"Elsewhere","countryCode":"DE"})",
+                    IPAddress{text("203.0.113.7"), none, text("Elsewhere"), none, text("DE")}},
         ServiceCase{"LookupFormatAtIpinfo", "ipinfo.io",
                     R"({"ip":"203.0.113.7","organisation":"Example Networks"})",
                     IPAddress{text("203.0.113.7"), none, none, none}},

@@ -180,6 +180,26 @@ TEST_F(PreferencesViewControllerTest, AlwaysShowDetailsStartsFromItsSettingAndSt
     EXPECT_TRUE(fakes.loginItems.calls.isEmpty());
 }
 
+TEST_F(PreferencesViewControllerTest, ShowCountryFlagStartsOffAndStoresEveryClick) {
+    PreferencesViewController& vc = load();
+    QCheckBox* box = vc.showCountryFlagCheckbox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("Show the country's flag in the panel"));
+    EXPECT_EQ(box->checkState(), Qt::Unchecked) << "off while never set";
+    box->click();
+    box->click();
+    ASSERT_EQ(fakes.userDefaults.writes.size(), 2);
+    EXPECT_EQ(fakes.userDefaults.writes.at(0),
+              (std::pair<QString, QVariant>{settingskeys::kShowCountryFlag, true}));
+    EXPECT_EQ(fakes.userDefaults.writes.at(1),
+              (std::pair<QString, QVariant>{settingskeys::kShowCountryFlag, false}));
+}
+
+TEST_F(PreferencesViewControllerTest, ShowCountryFlagShowsItsStoredSetting) {
+    fakes.userDefaults.values = {{settingskeys::kShowCountryFlag, true}};
+    EXPECT_EQ(load().showCountryFlagCheckbox()->checkState(), Qt::Checked);
+}
+
 TEST_F(PreferencesViewControllerTest, UpdaterCheckboxAndButtonDriveTheSharedUpdater) {
     PreferencesViewController& vc = load();
     EXPECT_TRUE(vc.automaticallyCheckForUpdatesCheckbox()->isEnabled());
