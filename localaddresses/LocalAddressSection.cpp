@@ -48,7 +48,7 @@ void LocalAddressSection::show(const QList<InterfaceAddress>& records) {
         const QString group =
             record.family == AddressFamily::IPv6 ? QStringLiteral("ipv6") : QStringLiteral("ipv4");
         lines.append({key, MenuLine::Kind::Address,
-                      address + interfaceLabel(record.kind, record.up), address, group,
+                      address + interfaceLabel(record.kind, record.up), address, QImage(), group,
                       record.inUse});
         lines.append({key, MenuLine::Kind::Detail, tr("Interface Name: %1").arg(record.name), {}});
     }

@@ -27,13 +27,13 @@ struct MenuLine {
     QString key;
     Kind kind = Kind::Placeholder;
     QString title;
-    QString address;  // Address lines: what choosing the line copies
+    QString address;         // Address lines: what choosing the line copies
+    QImage icon = QImage();  // drawn before the title; none when null
     // Address lines: a non-empty group makes the line a radio item of that group, checked when
     // `checked` is; at most one line of a group is checked, and choosing a line does not move
     // the mark (it copies).
     QString radioGroup = QString();
     bool checked = false;
-    QImage icon = QImage();  // drawn before the title; none when null
 };
 
 // A block of lines that stands right after its heading item in the status menu and owns them.

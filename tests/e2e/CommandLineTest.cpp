@@ -725,8 +725,7 @@ TEST_F(CommandLineTest, TheInstanceTellsEachChangeOnceAndRefreshesWhenAsked) {
     names.sort();
     // Without a route no address is in use either.
     EXPECT_EQ(names, (QStringList{"AddressesInUse", "City", "Country", "CountryCode",
-                                  "ExternalAddress",
-                                  "Organisation", "Reachable", "Source"}));
+                                  "ExternalAddress", "Organisation", "Reachable", "Source"}));
 
     restoreRoute();
     ASSERT_TRUE(testsupport::waitUntil(

@@ -414,7 +414,8 @@ TEST_F(DBusMenuExporterTest, RadioLinesTellTheirToggleTypeAndStateAndEachChange)
         QList<MenuLine> made;
         for (const char* address : {"192.0.2.10", "198.51.100.4"}) {
             const QString text = QString::fromLatin1(address);
-            made.append({text, MenuLine::Kind::Address, text, text, group, text == inUse});
+            made.append(
+                {text, MenuLine::Kind::Address, text, text, QImage(), group, text == inUse});
         }
         return made;
     };
