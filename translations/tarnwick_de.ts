@@ -56,54 +56,6 @@
         <translation>Keine externe Adresse</translation>
     </message>
     <message>
-        <source>Usage: tarnwick [--list | --json | --watch [--format text|json|waybar]] [--no-lookup] | --history [--json] | --help | --version</source>
-        <translation>Aufruf: tarnwick [--list | --json | --watch [--format text|json|waybar]] [--no-lookup] | --history [--json] | --help | --version</translation>
-    </message>
-    <message>
-        <source>Without options, Tarnwick starts in the status area.
-
-  --list            print the local addresses and the external address
-  --json            print the same as one JSON object
-  --watch           print a line now and one at every change, until interrupted
-  --format FORMAT   how --watch prints: text (default), json or waybar
-  --no-lookup       ask no lookup service; the external address stays unknown
-                    unless the running Tarnwick knows it
-  --history         print the recorded changes of the external address, newest
-                    first; with --json as one JSON array
-  -h, --help        print this help
-  -v, --version     print the version
-
-The running Tarnwick of this session is asked when there is one; otherwise the
-command reads the network and looks the external address up itself.
-Exit status: 0 on success, 1 on an error, 2 on a usage error.
-</source>
-        <translation>Ohne Optionen startet Tarnwick im Statusbereich.
-
-  --list            die lokalen Adressen und die externe Adresse ausgeben
-  --json            dasselbe als ein JSON-Objekt ausgeben
-  --watch           jetzt eine Zeile ausgeben und eine bei jeder Änderung, bis zur Unterbrechung
-  --format FORMAT   wie --watch ausgibt: text (Vorgabe), json oder waybar
-  --no-lookup       keinen Abfragedienst fragen; die externe Adresse bleibt unbekannt,
-                    außer das laufende Tarnwick kennt sie
-  --history         die aufgezeichneten Änderungen der externen Adresse ausgeben, die
-                    neueste zuerst; mit --json als ein JSON-Array
-  -h, --help        diese Hilfe ausgeben
-  -v, --version     die Version ausgeben
-
-Läuft Tarnwick in dieser Sitzung, wird es gefragt; sonst liest der Befehl das Netz
-und fragt die externe Adresse selbst ab.
-Rückgabewert: 0 bei Erfolg, 1 bei einem Fehler, 2 bei falschem Aufruf.
-</translation>
-    </message>
-    <message>
-        <source>Give one of --list, --json, --watch, --history, --help or --version.</source>
-        <translation>Geben Sie eine der Optionen --list, --json, --watch, --history, --help oder --version an.</translation>
-    </message>
-    <message>
-        <source>Give only one of --list, --json, --watch, --history, --help or --version.</source>
-        <translation>Geben Sie nur eine der Optionen --list, --json, --watch, --history, --help oder --version an.</translation>
-    </message>
-    <message>
         <source>No history is kept here.</source>
         <translation>Hier wird kein Verlauf geführt.</translation>
     </message>
@@ -142,6 +94,78 @@ Rückgabewert: 0 bei Erfolg, 1 bei einem Fehler, 2 bei falschem Aufruf.
     <message>
         <source>Lookups off</source>
         <translation>Abfragen aus</translation>
+    </message>
+    <message>
+        <source>Usage: tarnwick [--list | --json | --watch [--format text|json|waybar]] [--no-lookup] | --history [--json] | --copy [external|local] | --help | --version</source>
+        <translation>Aufruf: tarnwick [--list | --json | --watch [--format text|json|waybar]] [--no-lookup] | --history [--json] | --copy [external|local] | --help | --version</translation>
+    </message>
+    <message>
+        <source>Without options, Tarnwick starts in the status area.
+
+  --list            print the local addresses and the external address
+  --json            print the same as one JSON object
+  --watch           print a line now and one at every change, until interrupted
+  --format FORMAT   how --watch prints: text (default), json or waybar
+  --no-lookup       ask no lookup service; the external address stays unknown
+                    unless the running Tarnwick knows it
+  --history         print the recorded changes of the external address, newest
+                    first; with --json as one JSON array
+  --copy [WHICH]    have the running Tarnwick copy an address to the clipboard
+                    and print it: external (default) or local (the one in use)
+  -h, --help        print this help
+  -v, --version     print the version
+
+The running Tarnwick of this session is asked when there is one; otherwise the
+command reads the network and looks the external address up itself.
+Exit status: 0 on success, 1 on an error, 2 on a usage error.
+</source>
+        <translation>Ohne Optionen startet Tarnwick im Statusbereich.
+
+  --list            die lokalen Adressen und die externe Adresse ausgeben
+  --json            dasselbe als ein JSON-Objekt ausgeben
+  --watch           jetzt eine Zeile ausgeben und eine bei jeder Änderung, bis zur Unterbrechung
+  --format FORMAT   wie --watch ausgibt: text (Vorgabe), json oder waybar
+  --no-lookup       keinen Abfragedienst fragen; die externe Adresse bleibt unbekannt,
+                    außer das laufende Tarnwick kennt sie
+  --history         die aufgezeichneten Änderungen der externen Adresse ausgeben, die
+                    neueste zuerst; mit --json als ein JSON-Array
+  --copy [WELCHE]   das laufende Tarnwick eine Adresse in die Zwischenablage kopieren
+                    lassen und sie ausgeben: external (Vorgabe) oder local (die benutzte)
+  -h, --help        diese Hilfe ausgeben
+  -v, --version     die Version ausgeben
+
+Läuft Tarnwick in dieser Sitzung, wird es gefragt; sonst liest der Befehl das Netz
+und fragt die externe Adresse selbst ab.
+Rückgabewert: 0 bei Erfolg, 1 bei einem Fehler, 2 bei falschem Aufruf.
+</translation>
+    </message>
+    <message>
+        <source>Unknown address to copy: %1 (external or local)</source>
+        <translation>Unbekannte Adresse zum Kopieren: %1 (external oder local)</translation>
+    </message>
+    <message>
+        <source>Give one of --list, --json, --watch, --history, --copy, --help or --version.</source>
+        <translation>Geben Sie eine der Optionen --list, --json, --watch, --history, --copy, --help oder --version an.</translation>
+    </message>
+    <message>
+        <source>Give only one of --list, --json, --watch, --history, --copy, --help or --version.</source>
+        <translation>Geben Sie nur eine der Optionen --list, --json, --watch, --history, --copy, --help oder --version an.</translation>
+    </message>
+    <message>
+        <source>no external address to copy</source>
+        <translation>keine externe Adresse zum Kopieren</translation>
+    </message>
+    <message>
+        <source>no local address to copy</source>
+        <translation>keine lokale Adresse zum Kopieren</translation>
+    </message>
+    <message>
+        <source>Tarnwick is not running; start it to copy an address</source>
+        <translation>Tarnwick läuft nicht; starten Sie es, um eine Adresse zu kopieren</translation>
+    </message>
+    <message>
+        <source>the running Tarnwick refused to copy: %1</source>
+        <translation>das laufende Tarnwick hat das Kopieren abgelehnt: %1</translation>
     </message>
 </context>
 <context>
@@ -212,6 +236,10 @@ Rückgabewert: 0 bei Erfolg, 1 bei einem Fehler, 2 bei falschem Aufruf.
     <message>
         <source>%1: %2</source>
         <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Kopieren</translation>
     </message>
 </context>
 <context>
@@ -334,6 +362,11 @@ Rückgabewert: 0 bei Erfolg, 1 bei einem Fehler, 2 bei falschem Aufruf.
     <message>
         <source>Not Connected</source>
         <translation>Nicht verbunden</translation>
+    </message>
+    <message>
+        <source>Only virtual interfaces (hidden)</source>
+        <extracomment>In the menu&apos;s local section, in place of the addresses, when every one is on a virtual interface (bridge, container or virtual-machine network) and the preference &quot;Hide virtual interfaces&quot; is on.</extracomment>
+        <translation>Nur virtuelle Schnittstellen (ausgeblendet)</translation>
     </message>
 </context>
 <context>
@@ -567,6 +600,22 @@ Rückgabewert: 0 bei Erfolg, 1 bei einem Fehler, 2 bei falschem Aufruf.
         <source>Any address while a VPN interface carries the default route</source>
         <translation>Jede Adresse, solange eine VPN-Schnittstelle die Standardroute trägt</translation>
     </message>
+    <message>
+        <source>Show the country&apos;s flag in the panel</source>
+        <translation>Die Flagge des Landes in der Leiste zeigen</translation>
+    </message>
+    <message>
+        <source>While the panel shows the external address, put its country&apos;s flag before it</source>
+        <translation>Solange die Leiste die externe Adresse zeigt, die Flagge ihres Landes davor setzen</translation>
+    </message>
+    <message>
+        <source>Hide virtual interfaces</source>
+        <translation>Virtuelle Schnittstellen ausblenden</translation>
+    </message>
+    <message>
+        <source>Leave the addresses of bridges, veth pairs, dummies and container or virtual-machine networks out of the menu, except the interface the route to the internet leaves by; VPNs are always shown</source>
+        <translation>Die Adressen von Bridges, veth-Paaren, Dummys und Container- oder VM-Netzen im Menü auslassen, außer der Schnittstelle, über die die Route ins Internet geht; VPNs werden immer gezeigt</translation>
+    </message>
 </context>
 <context>
     <name>PreferencesViewController</name>
@@ -634,6 +683,10 @@ Rückgabewert: 0 bei Erfolg, 1 bei einem Fehler, 2 bei falschem Aufruf.
     <message>
         <source>Your external IP address is now %1, as expected.</source>
         <translation>Ihre externe IP-Adresse ist jetzt %1, wie erwartet.</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Kopieren</translation>
     </message>
 </context>
 <context>

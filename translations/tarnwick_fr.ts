@@ -56,54 +56,6 @@
         <translation>Pas d’adresse externe</translation>
     </message>
     <message>
-        <source>Usage: tarnwick [--list | --json | --watch [--format text|json|waybar]] [--no-lookup] | --history [--json] | --help | --version</source>
-        <translation>Utilisation : tarnwick [--list | --json | --watch [--format text|json|waybar]] [--no-lookup] | --history [--json] | --help | --version</translation>
-    </message>
-    <message>
-        <source>Without options, Tarnwick starts in the status area.
-
-  --list            print the local addresses and the external address
-  --json            print the same as one JSON object
-  --watch           print a line now and one at every change, until interrupted
-  --format FORMAT   how --watch prints: text (default), json or waybar
-  --no-lookup       ask no lookup service; the external address stays unknown
-                    unless the running Tarnwick knows it
-  --history         print the recorded changes of the external address, newest
-                    first; with --json as one JSON array
-  -h, --help        print this help
-  -v, --version     print the version
-
-The running Tarnwick of this session is asked when there is one; otherwise the
-command reads the network and looks the external address up itself.
-Exit status: 0 on success, 1 on an error, 2 on a usage error.
-</source>
-        <translation>Sans option, Tarnwick démarre dans la zone de notification.
-
-  --list            afficher les adresses locales et l’adresse externe
-  --json            afficher la même chose en un objet JSON
-  --watch           afficher une ligne maintenant et une à chaque changement, jusqu’à interruption
-  --format FORMAT   comment --watch affiche : text (par défaut), json ou waybar
-  --no-lookup       n’interroger aucun service ; l’adresse externe reste inconnue,
-                    sauf si le Tarnwick en cours la connaît
-  --history         afficher les changements enregistrés de l’adresse externe, le plus
-                    récent d’abord ; avec --json en un tableau JSON
-  -h, --help        afficher cette aide
-  -v, --version     afficher la version
-
-Le Tarnwick en cours dans cette session est interrogé s’il y en a un ; sinon la
-commande lit le réseau et recherche elle-même l’adresse externe.
-Code de sortie : 0 en cas de succès, 1 en cas d’erreur, 2 en cas d’erreur d’utilisation.
-</translation>
-    </message>
-    <message>
-        <source>Give one of --list, --json, --watch, --history, --help or --version.</source>
-        <translation>Indiquez une des options --list, --json, --watch, --history, --help ou --version.</translation>
-    </message>
-    <message>
-        <source>Give only one of --list, --json, --watch, --history, --help or --version.</source>
-        <translation>Indiquez une seule des options --list, --json, --watch, --history, --help ou --version.</translation>
-    </message>
-    <message>
         <source>No history is kept here.</source>
         <translation>Aucun historique n’est conservé ici.</translation>
     </message>
@@ -142,6 +94,78 @@ Code de sortie : 0 en cas de succès, 1 en cas d’erreur, 2 en cas d’erreur d
     <message>
         <source>Lookups off</source>
         <translation>Recherches désactivées</translation>
+    </message>
+    <message>
+        <source>Usage: tarnwick [--list | --json | --watch [--format text|json|waybar]] [--no-lookup] | --history [--json] | --copy [external|local] | --help | --version</source>
+        <translation>Utilisation : tarnwick [--list | --json | --watch [--format text|json|waybar]] [--no-lookup] | --history [--json] | --copy [external|local] | --help | --version</translation>
+    </message>
+    <message>
+        <source>Without options, Tarnwick starts in the status area.
+
+  --list            print the local addresses and the external address
+  --json            print the same as one JSON object
+  --watch           print a line now and one at every change, until interrupted
+  --format FORMAT   how --watch prints: text (default), json or waybar
+  --no-lookup       ask no lookup service; the external address stays unknown
+                    unless the running Tarnwick knows it
+  --history         print the recorded changes of the external address, newest
+                    first; with --json as one JSON array
+  --copy [WHICH]    have the running Tarnwick copy an address to the clipboard
+                    and print it: external (default) or local (the one in use)
+  -h, --help        print this help
+  -v, --version     print the version
+
+The running Tarnwick of this session is asked when there is one; otherwise the
+command reads the network and looks the external address up itself.
+Exit status: 0 on success, 1 on an error, 2 on a usage error.
+</source>
+        <translation>Sans option, Tarnwick démarre dans la zone de notification.
+
+  --list            afficher les adresses locales et l’adresse externe
+  --json            afficher la même chose en un objet JSON
+  --watch           afficher une ligne maintenant et une à chaque changement, jusqu’à interruption
+  --format FORMAT   comment --watch affiche : text (par défaut), json ou waybar
+  --no-lookup       n’interroger aucun service ; l’adresse externe reste inconnue,
+                    sauf si le Tarnwick en cours la connaît
+  --history         afficher les changements enregistrés de l’adresse externe, le plus
+                    récent d’abord ; avec --json en un tableau JSON
+  --copy [QUELLE]   faire copier une adresse dans le presse-papiers par le Tarnwick en
+                    cours et l’afficher : external (par défaut) ou local (celle utilisée)
+  -h, --help        afficher cette aide
+  -v, --version     afficher la version
+
+Le Tarnwick en cours dans cette session est interrogé s’il y en a un ; sinon la
+commande lit le réseau et recherche elle-même l’adresse externe.
+Code de sortie : 0 en cas de succès, 1 en cas d’erreur, 2 en cas d’erreur d’utilisation.
+</translation>
+    </message>
+    <message>
+        <source>Unknown address to copy: %1 (external or local)</source>
+        <translation>Adresse à copier inconnue : %1 (external ou local)</translation>
+    </message>
+    <message>
+        <source>Give one of --list, --json, --watch, --history, --copy, --help or --version.</source>
+        <translation>Indiquez une des options --list, --json, --watch, --history, --copy, --help ou --version.</translation>
+    </message>
+    <message>
+        <source>Give only one of --list, --json, --watch, --history, --copy, --help or --version.</source>
+        <translation>Indiquez une seule des options --list, --json, --watch, --history, --copy, --help ou --version.</translation>
+    </message>
+    <message>
+        <source>no external address to copy</source>
+        <translation>aucune adresse externe à copier</translation>
+    </message>
+    <message>
+        <source>no local address to copy</source>
+        <translation>aucune adresse locale à copier</translation>
+    </message>
+    <message>
+        <source>Tarnwick is not running; start it to copy an address</source>
+        <translation>Tarnwick n’est pas lancé ; lancez-le pour copier une adresse</translation>
+    </message>
+    <message>
+        <source>the running Tarnwick refused to copy: %1</source>
+        <translation>le Tarnwick en cours a refusé de copier : %1</translation>
     </message>
 </context>
 <context>
@@ -212,6 +236,10 @@ Code de sortie : 0 en cas de succès, 1 en cas d’erreur, 2 en cas d’erreur d
     <message>
         <source>%1: %2</source>
         <translation>%1 : %2</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Copier</translation>
     </message>
 </context>
 <context>
@@ -334,6 +362,11 @@ Code de sortie : 0 en cas de succès, 1 en cas d’erreur, 2 en cas d’erreur d
     <message>
         <source>Not Connected</source>
         <translation>Non connecté</translation>
+    </message>
+    <message>
+        <source>Only virtual interfaces (hidden)</source>
+        <extracomment>In the menu&apos;s local section, in place of the addresses, when every one is on a virtual interface (bridge, container or virtual-machine network) and the preference &quot;Hide virtual interfaces&quot; is on.</extracomment>
+        <translation>Seulement des interfaces virtuelles (masquées)</translation>
     </message>
 </context>
 <context>
@@ -567,6 +600,22 @@ Code de sortie : 0 en cas de succès, 1 en cas d’erreur, 2 en cas d’erreur d
         <source>Any address while a VPN interface carries the default route</source>
         <translation>Toute adresse tant qu’une interface VPN porte la route par défaut</translation>
     </message>
+    <message>
+        <source>Show the country&apos;s flag in the panel</source>
+        <translation>Afficher le drapeau du pays dans le panneau</translation>
+    </message>
+    <message>
+        <source>While the panel shows the external address, put its country&apos;s flag before it</source>
+        <translation>Quand le panneau affiche l’adresse externe, placer le drapeau de son pays devant</translation>
+    </message>
+    <message>
+        <source>Hide virtual interfaces</source>
+        <translation>Masquer les interfaces virtuelles</translation>
+    </message>
+    <message>
+        <source>Leave the addresses of bridges, veth pairs, dummies and container or virtual-machine networks out of the menu, except the interface the route to the internet leaves by; VPNs are always shown</source>
+        <translation>Omettre du menu les adresses des ponts, paires veth, interfaces dummy et réseaux de conteneurs ou de machines virtuelles, sauf l’interface par laquelle passe la route vers Internet ; les VPN sont toujours affichés</translation>
+    </message>
 </context>
 <context>
     <name>PreferencesViewController</name>
@@ -634,6 +683,10 @@ Code de sortie : 0 en cas de succès, 1 en cas d’erreur, 2 en cas d’erreur d
     <message>
         <source>Your external IP address is now %1, as expected.</source>
         <translation>Votre adresse IP externe est maintenant %1, comme attendu.</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Copier</translation>
     </message>
 </context>
 <context>
