@@ -194,7 +194,7 @@ QString lookupUrlProblem(const QUrl& url) {
 LookupServiceList parseLookupServices(const QByteArray& json, bool whole) {
     LookupServiceList list;
     const QString tooLarge =
-        QStringLiteral("larger than %1 MiB").arg(kMaxServicesFileSize / (1024 * 1024));
+        QStringLiteral("larger than %1 MiB").arg(kMaxServicesFileSize / (qint64{1024} * 1024));
     const ArrayEnd early = earlyArrayEnd(json, whole);
     if (!whole && early.at >= 0 && early.entries == 0) {
         list.error = tooLarge + QStringLiteral(", and its first entry does not end within");
