@@ -61,7 +61,7 @@ RouteLookup lookupIPv6InternetRoute(NetlinkSocket& socket) {
     if (reply.error != 0) {
         return {reply.kernelError, std::nullopt};
     }
-    const RouteLookup lookup = routeFromReply(reply);
+    RouteLookup lookup = routeFromReply(reply);
     // Only an IPv6 route answers this question.
     if (lookup.route && lookup.route->family != AF_INET6) {
         return {};
