@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "externaladdress/ExpectedAddressRules.h"
 
+#include "externaladdress/AddressText.h"
 #include "platform/UserDefaults.h"
 #include "settings/SettingsKeys.h"
 
-#include <QHash>
-#include <QLocale>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -14,43 +13,13 @@ namespace {
 
 const QString kListSeparator = QStringLiteral(", ");
 
-// Qt's English territory names, for countries given by name; built once.
-const QHash<QString, QLocale::Territory>& territoriesByName() {
-    static const QHash<QString, QLocale::Territory> names = [] {
-        QHash<QString, QLocale::Territory> map;
-        for (int value = QLocale::AnyTerritory + 1; value <= QLocale::LastTerritory; ++value) {
-            const auto territory = static_cast<QLocale::Territory>(value);
-            const QString name = QLocale::territoryToString(territory);
-            if (!name.isEmpty()) {
-                map.insert(name.toCaseFolded(), territory);
-            }
-        }
-        return map;
-    }();
-    return names;
-}
-
 // Services say a country by name ("United Kingdom") or by code ("GB"); so may the user.
-std::optional<QLocale::Territory> territoryOf(const QString& country) {
-    if (country.size() == 2) {
-        const QLocale::Territory territory = QLocale::codeToTerritory(country.toUpper());
-        if (territory != QLocale::AnyTerritory) {
-            return territory;
-        }
-    }
-    const auto it = territoriesByName().constFind(country.toCaseFolded());
-    if (it != territoriesByName().cend()) {
-        return *it;
-    }
-    return std::nullopt;
-}
-
 bool sameCountry(const QString& a, const QString& b) {
     if (a.compare(b, Qt::CaseInsensitive) == 0) {
         return true;
     }
-    const std::optional<QLocale::Territory> territoryA = territoryOf(a);
-    return territoryA && territoryA == territoryOf(b);
+    const QString code = addresstext::countryCode(a);
+    return !code.isEmpty() && code == addresstext::countryCode(b);
 }
 
 // Some services put the network's number before the name: "AS64500 Example Networks".
