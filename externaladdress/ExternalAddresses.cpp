@@ -61,9 +61,7 @@ void ExternalAddresses::lookUp(ReachabilityProbe& probe) {
 }
 
 void ExternalAddresses::refresh(ReachabilityProbe& probe) {
-    refreshing_ = true;
-    lookUp(probe);
-    refreshing_ = false;
+    lookUp(probe.readFlags(), showsIPv6() ? probe.readIPv6Flags() : std::nullopt, Asking::Refresh);
 }
 
 void ExternalAddresses::forgetAnswers() {
@@ -77,6 +75,11 @@ void ExternalAddresses::forgetAnswers() {
 
 void ExternalAddresses::lookUp(const std::optional<ReachabilityFlags>& flags,
                                const std::optional<ReachabilityFlags>& ipv6Flags) {
+    lookUp(flags, ipv6Flags, Asking::Request);
+}
+
+void ExternalAddresses::lookUp(const std::optional<ReachabilityFlags>& flags,
+                               const std::optional<ReachabilityFlags>& ipv6Flags, Asking asking) {
     // Also with lookups off or no route, so that the preferences tell how the database fares.
     if (locations_.follow()) {
         invalidate();
@@ -107,7 +110,7 @@ void ExternalAddresses::lookUp(const std::optional<ReachabilityFlags>& flags,
         // Beside an IPv6 address, the first must be the IPv4 one.
         lookup_->setFamily(ipv6Shown ? IpFamily::IPv4 : IpFamily::Any);
         ipv4LookupThroughVpn_ = flags->testFlag(ReachabilityFlag::ThroughVpn);
-        refreshing_ ? lookup_->refresh() : lookup_->request();
+        asking == Asking::Refresh ? lookup_->refresh() : lookup_->request();
     } else {
         lookup_->cancel();
         dropped = ipv4Answer_.has_value() || ipv4Failed_;
@@ -116,7 +119,7 @@ void ExternalAddresses::lookUp(const std::optional<ReachabilityFlags>& flags,
     }
     if (overIPv6) {
         ipv6LookupThroughVpn_ = ipv6Flags->testFlag(ReachabilityFlag::ThroughVpn);
-        refreshing_ ? ipv6Lookup_->refresh() : ipv6Lookup_->request();
+        asking == Asking::Refresh ? ipv6Lookup_->refresh() : ipv6Lookup_->request();
     } else {
         ipv6Lookup_->cancel();
         dropped = dropped || ipv6Answer_.has_value() || ipv6Failed_;

@@ -92,6 +92,10 @@ signals:
     void lookingUp();
 
 private:
+    // How a lookUp asks: as anyone does (joining what is in flight), or as a Refresh.
+    enum class Asking { Request, Refresh };
+    void lookUp(const std::optional<ReachabilityFlags>& flags,
+                const std::optional<ReachabilityFlags>& ipv6Flags, Asking asking);
     // Nothing in flight, no answer held.
     void forgetAnswers();
     // The answer completed by the location database while one is in use.
@@ -117,6 +121,4 @@ private:
     // Whether every service failed each family's latest lookup.
     bool ipv4Failed_ = false;
     bool ipv6Failed_ = false;
-    // The lookUp under way is a Refresh's.
-    bool refreshing_ = false;
 };
