@@ -84,6 +84,13 @@ QVariantMap withoutDefaults(QVariantMap properties) {
         if (name == QLatin1String("type")) {
             return value == QVariant(QStringLiteral("standard"));
         }
+        // A line that stops being a radio or check item is told so with these.
+        if (name == QLatin1String("toggle-type")) {
+            return value == QVariant(QString());
+        }
+        if (name == QLatin1String("toggle-state")) {
+            return value == QVariant(-1);
+        }
         return name == QLatin1String("label") && value == QVariant(QString());
     };
     for (auto it = properties.begin(); it != properties.end();) {
