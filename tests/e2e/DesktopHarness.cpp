@@ -71,6 +71,10 @@ bool DesktopHarness::enterNetwork(QString* why) {
             return false;
         }
     }
+    if (!testsupport::waitForOperationallyUp(name, true)) {
+        *why = name + QStringLiteral(" never came up");
+        return false;
+    }
     return true;
 }
 

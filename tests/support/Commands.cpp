@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QProcess>
 
 #include <sched.h>
@@ -70,6 +71,18 @@ bool enterNewNetworkNamespace(QString* why) {
         return false;
     }
     return true;
+}
+
+bool waitForOperationallyUp(const QString& name, bool up) {
+    QFile file(QStringLiteral("/sys/class/net/%1/operstate").arg(name));
+    return waitUntil([&] {
+        if (!file.open(QIODevice::ReadOnly)) {
+            return false;
+        }
+        const bool now = file.readAll().trimmed() == "up";
+        file.close();
+        return now == up;
+    });
 }
 
 }  // namespace testsupport

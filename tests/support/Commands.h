@@ -22,4 +22,9 @@ QByteArray runChecked(const QString& program, const QStringList& arguments);
 // /tmp/.X11-unix (makeX11SocketsPrivate). Needs root. False with a reason when it cannot.
 bool enterNewNetworkNamespace(QString* why);
 
+// Waits (10 s at most) until the link's operational state is up, or is not. The kernel's link
+// watch settles a carrier change up to a second after the command that caused it, and what the
+// program reads is that state.
+bool waitForOperationallyUp(const QString& name, bool up);
+
 }  // namespace testsupport

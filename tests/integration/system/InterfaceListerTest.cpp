@@ -40,6 +40,7 @@ protected:
         runChecked("ip", {"link", "set", "tw0", "up"});
         // With its peer up it has a carrier: a live wired link.
         runChecked("ip", {"link", "set", "tw1", "up"});
+        ASSERT_TRUE(testsupport::waitForOperationallyUp(QStringLiteral("tw0"), true));
         StatusItemManagerFixture::SetUp();
     }
     GetifaddrsInterfaceLister lister;
@@ -102,6 +103,7 @@ TEST_F(InterfaceListerInNamespace, AnInterfaceThatIsDownStillShowsItsAddress) {
     // The wired link loses its carrier when its peer goes.
     EXPECT_EQ(downOf("tw0"), std::optional(false));
     runChecked("ip", {"link", "set", "tw1", "down"});
+    ASSERT_TRUE(testsupport::waitForOperationallyUp(QStringLiteral("tw0"), false));
     EXPECT_EQ(downOf("tw0"), std::optional(true));
 
     Platform platform = fakes.platform();
