@@ -10,82 +10,6 @@ namespace addresstext {
 
 namespace {
 
-bool isDecimal(QChar c) {
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
-
-bool isHex(QChar c) {
-    return isDecimal(c) || (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
-           (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
-}
-
-bool isIPv4(QStringView text) {
-    const QList<QStringView> parts = text.split(QLatin1Char('.'));
-    if (parts.size() != 4) {
-        return false;
-    }
-    for (QStringView part : parts) {
-        if (part.isEmpty() || part.size() > 3 ||
-            (part.size() > 1 && part.front() == QLatin1Char('0'))) {
-            return false;
-        }
-        int value = 0;
-        for (QChar c : part) {
-            if (!isDecimal(c)) {
-                return false;
-            }
-            value = value * 10 + c.digitValue();
-        }
-        if (value > 255) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The groups of one side of "::" (or of a whole address without it); -1 when one is malformed.
-// Only the address's very last group may be an IPv4 address, which counts as two.
-int countGroups(QStringView side, bool lastSide) {
-    if (side.isEmpty()) {
-        return 0;
-    }
-    const QList<QStringView> groups = side.split(QLatin1Char(':'));
-    int count = 0;
-    for (qsizetype i = 0; i < groups.size(); ++i) {
-        const QStringView group = groups[i];
-        if (lastSide && i == groups.size() - 1 && group.contains(QLatin1Char('.'))) {
-            if (!isIPv4(group)) {
-                return -1;
-            }
-            count += 2;
-            continue;
-        }
-        if (group.isEmpty() || group.size() > 4) {
-            return -1;
-        }
-        for (QChar c : group) {
-            if (!isHex(c)) {
-                return -1;
-            }
-        }
-        ++count;
-    }
-    return count;
-}
-
-bool isIPv6(QStringView text) {
-    const qsizetype gap = text.indexOf(QStringLiteral("::"));
-    if (gap < 0) {
-        return countGroups(text, true) == 8;
-    }
-    const QStringView head = text.first(gap);
-    const QStringView tail = text.sliced(gap + 2);
-    const int headGroups = countGroups(head, false);
-    const int tailGroups = countGroups(tail, true);
-    // "::" stands for one group at least.
-    return headGroups >= 0 && tailGroups >= 0 && headGroups + tailGroups <= 7;
-}
-
 bool isHiddenFormatting(char16_t c) {
     switch (c) {
         case 0x2028:  // line separator
@@ -127,13 +51,6 @@ const QHash<QString, QLocale::Territory>& territoriesByName() {
 }
 
 }  // namespace
-
-bool isNumericAddress(QStringView text) {
-    if (text.contains(QLatin1Char(':'))) {
-        return isIPv6(text);
-    }
-    return isIPv4(text);
-}
 
 QString cleanedForDisplay(const QString& text) {
     QString cleaned;

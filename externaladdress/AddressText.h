@@ -7,11 +7,6 @@
 // Texts that come from the lookup service and end up in the menu, the panel and notifications.
 namespace addresstext {
 
-// An IPv4 address in dotted-decimal form (four numbers 0-255 without leading zeros) or an IPv6
-// address in one of the textual forms of RFC 4291 (hex groups, one "::" at most, an IPv4 tail).
-// No zone, no prefix length, no surrounding blanks.
-bool isNumericAddress(QStringView text);
-
 // The text without control characters, line or paragraph separators, and bidirectional
 // embeddings, overrides and isolates: a service's text can then neither break a line nor make
 // a line read differently from what it says.

@@ -2,6 +2,7 @@
 #include "externaladdress/ExternalAddressLookup.h"
 
 #include "externaladdress/LookupLog.h"
+#include "platform/NumericAddress.h"
 
 #include <QPointer>
 
@@ -23,7 +24,7 @@ QList<LookupService> answeringOver(IpFamily family, const QList<LookupService>& 
 // An endpoint that answers over both families, or a proxy in the way, can give the other
 // family's address; it is no answer to this lookup. (The address is a valid one by now.)
 bool isOfFamily(const QString& address, IpFamily family) {
-    const bool ipv6 = address.contains(QLatin1Char(':'));
+    const bool ipv6 = isNumericIPv6Address(address);
     switch (family) {
         case IpFamily::Any:
             return true;

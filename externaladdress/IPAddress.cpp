@@ -3,6 +3,7 @@
 
 #include "externaladdress/AddressText.h"
 #include "platform/BoundedText.h"
+#include "platform/NumericAddress.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -188,7 +189,7 @@ std::optional<IPAddress> decodeLookupReply(const QByteArray& body, const ReplySh
         field(record, key) = value.toString();
     }
     // The address becomes a menu line, the panel's text and what is copied: it must be one.
-    if (record.ip && !addresstext::isNumericAddress(*record.ip)) {
+    if (record.ip && !isNumericAddress(*record.ip)) {
         return std::nullopt;
     }
     // Before the country becomes its name: a code is found from the service's own text.

@@ -1,53 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "externaladdress/ServiceBackoff.h"
 
-#include <QLocale>
-#include <QRegularExpression>
-#include <QTimeZone>
-
 #include <algorithm>
 
-namespace {
-
-// The three date forms HTTP allows (RFC 9110, 5.6.7), always in GMT.
-std::optional<QDateTime> parseHttpDate(const QString& value) {
-    static const QString kFormats[] = {
-        QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"),
-        QStringLiteral("dddd, dd-MMM-yyyy HH:mm:ss 'GMT'"),
-        QStringLiteral("ddd MMM d HH:mm:ss yyyy"),
-    };
-    const QLocale c = QLocale::c();
-    QString simplified = value.simplified();
-    // The old form's two-digit year is read as this century's (the weekday must match it).
-    static const QRegularExpression kShortYear(QStringLiteral("^(\\w+, \\d\\d-\\w{3}-)(\\d\\d )"));
-    simplified.replace(kShortYear, QStringLiteral("\\120\\2"));
-    for (const QString& format : kFormats) {
-        QDateTime date = c.toDateTime(simplified, format);
-        if (date.isValid()) {
-            date.setTimeZone(QTimeZone::utc());
-            return date;
-        }
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
-std::optional<std::chrono::seconds> parseRetryAfter(const QString& value, const QDateTime& now) {
+std::optional<std::chrono::seconds> parseRetryAfter(const QString& value) {
     const QString trimmed = value.trimmed();
-    static const QRegularExpression kDigits(QStringLiteral("^[0-9]+$"));
-    if (kDigits.match(trimmed).hasMatch()) {
+    const bool digits =
+        !trimmed.isEmpty() && std::all_of(trimmed.cbegin(), trimmed.cend(), [](QChar c) {
+            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        });
+    if (digits) {
         bool ok = false;
         const qulonglong seconds = trimmed.toULongLong(&ok);
         // More digits than fit are a very long wait all the same.
         const qulonglong longest = qulonglong(ServiceBackoff::kLongestRetryAfter.count());
         return std::chrono::seconds(ok ? std::min(seconds, longest) : longest);
     }
-    const std::optional<QDateTime> date = parseHttpDate(trimmed);
-    if (!date) {
-        return std::nullopt;
-    }
-    return std::chrono::seconds(std::max<qint64>(0, now.secsTo(*date)));
+    return std::nullopt;
 }
 
 ServiceBackoff::ServiceBackoff(Clock clock) : clock_(std::move(clock)) {}
@@ -62,7 +31,7 @@ void ServiceBackoff::refused(const QString& service, const std::optional<QString
     ++state.refusals;
     std::optional<std::chrono::seconds> wait;
     if (retryAfter) {
-        wait = parseRetryAfter(*retryAfter, now);
+        wait = parseRetryAfter(*retryAfter);
     }
     if (!wait) {
         // 60 s, 120 s, … up to an hour; the shift stays small whatever the count.

@@ -40,6 +40,6 @@ private:
     QHash<QString, State> states_;
 };
 
-// The wait a Retry-After value asks for (delta seconds or an HTTP date); nothing when the value
-// is neither. A date in the past asks for no wait.
-std::optional<std::chrono::seconds> parseRetryAfter(const QString& value, const QDateTime& now);
+// The wait a Retry-After value asks for, in seconds; nothing for any other text. The fetch
+// program has already turned an HTTP date into the seconds until it.
+std::optional<std::chrono::seconds> parseRetryAfter(const QString& value);

@@ -8,7 +8,7 @@
 // The one answer on stdout, which the main program reads strictly:
 //   tarnwick-fetch 1\n
 //   status <HTTP status, 0 when none arrived>\n
-//   retry-after <value>\n          (only when the last response had a usable Retry-After)
+//   retry-after <seconds>\n        (only when the last response had a usable Retry-After)
 // then either
 //   body <length>\n<length bytes>
 // or
@@ -18,7 +18,7 @@ struct Answer {
     bool hasBody = false;
     std::string body;
     std::string error;
-    std::string retryAfter;  // empty: none
+    std::string retryAfter;  // seconds to wait, in digits; empty: none
 };
 
 // The most a Retry-After value may take; a longer one (or one with bytes outside printable

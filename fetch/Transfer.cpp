@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Transfer.h"
 
+#include "RetryAfter.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -111,7 +113,7 @@ Answer performTransfer(const FetchRequest& request) {
     curl_header* retryAfter = nullptr;
     if (curl_easy_header(easy, "Retry-After", 0, CURLH_HEADER, -1, &retryAfter) == CURLHE_OK &&
         retryAfter && retryAfter->value) {
-        answer.retryAfter = retryAfter->value;
+        answer.retryAfter = retryAfterSeconds(retryAfter->value, std::time(nullptr));
     }
     if (result == CURLE_OK) {
         answer.hasBody = true;

@@ -7,6 +7,7 @@
 #include "externaladdress/AddressText.h"
 #include "externaladdress/IPAddress.h"
 #include "platform/BoundedText.h"
+#include "platform/NumericAddress.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -121,7 +122,7 @@ void check(const QByteArray& body, const ReplyShape& shape) {
             continue;
         }
         if (*text != shown(key, value.toString()) ||
-            (key == CodingKeys::ip && !addresstext::isNumericAddress(*text))) {
+            (key == CodingKeys::ip && !isNumericAddress(*text))) {
             std::abort();
         }
     }

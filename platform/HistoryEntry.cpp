@@ -93,8 +93,4 @@ std::optional<HistoryEntry> fromLine(QByteArrayView line) {
     return entry;
 }
 
-bool isIPv6(const QString& address) {
-    return address.contains(QLatin1Char(':'));
-}
-
 }  // namespace historyline

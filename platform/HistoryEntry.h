@@ -33,7 +33,4 @@ QByteArray toLine(const HistoryEntry& entry);
 // Nothing for a line that is not such an object: not JSON, no time in that form, or no address.
 std::optional<HistoryEntry> fromLine(QByteArrayView line);
 
-// Addresses of one family are compared with each other: an IPv6 address has a colon.
-bool isIPv6(const QString& address);
-
 }  // namespace historyline

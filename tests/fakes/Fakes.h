@@ -14,6 +14,7 @@
 #include "platform/LoginItems.h"
 #include "platform/ModifierKeys.h"
 #include "platform/NotificationCenter.h"
+#include "platform/NumericAddress.h"
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
 #include "platform/ReachabilityMonitor.h"
@@ -481,10 +482,10 @@ public:
         return readError.isEmpty() ? Contents{stored, {}} : Contents{{}, readError};
     }
     bool append(const HistoryEntry& entry) override {
-        const bool ipv6 = historyline::isIPv6(entry.address);
+        const bool ipv6 = isNumericIPv6Address(entry.address);
         const auto sameFamily = std::find_if(
             stored.crbegin(), stored.crend(),
-            [ipv6](const HistoryEntry& e) { return historyline::isIPv6(e.address) == ipv6; });
+            [ipv6](const HistoryEntry& e) { return isNumericIPv6Address(e.address) == ipv6; });
         if (sameFamily != stored.crend() && sameFamily->address == entry.address) {
             return false;
         }

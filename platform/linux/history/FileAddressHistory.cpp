@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/linux/history/FileAddressHistory.h"
 
+#include "platform/NumericAddress.h"
 #include "platform/linux/system/SaveFileLeftovers.h"
 
 #include <QDir>
@@ -222,7 +223,7 @@ End prepareEnd(int descriptor, off_t size) {
 }
 
 int familyIndex(const QString& address) {
-    return historyline::isIPv6(address) ? 1 : 0;
+    return isNumericIPv6Address(address) ? 1 : 0;
 }
 
 }  // namespace

@@ -12,9 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -218,14 +220,24 @@ TEST_F(FetchHttpClientTest, DeliversTheBodyOfAnErrorStatus) {
     EXPECT_EQ(outcome->reply.retryAfter, std::nullopt) << "the server sent none";
 }
 
-TEST_F(FetchHttpClientTest, PassesOnTheRetryAfterOfABusyServer) {
+TEST_F(FetchHttpClientTest, PassesOnTheRetryAfterOfABusyServerInSeconds) {
     FetchProcessHttpClient client(options());
-    for (const QString& value : {QStringLiteral("120"), QStringLiteral("soon")}) {
-        const auto outcome = fetch(client, server.url(QStringLiteral("/status429-retry/") + value));
+    const auto retryAfter = [&](const QString& value) {
+        const QString path = QString::fromLatin1(QUrl::toPercentEncoding(value));
+        const auto outcome = fetch(client, server.url(QStringLiteral("/status429-retry/") + path));
         EXPECT_EQ(outcome->completions, 1);
         EXPECT_EQ(outcome->reply.statusCode, 429);
-        EXPECT_EQ(outcome->reply.retryAfter, value) << "as sent: reading it is the caller's job";
-    }
+        return outcome->reply.retryAfter;
+    };
+    EXPECT_EQ(retryAfter(QStringLiteral("120")), QStringLiteral("120"));
+    EXPECT_EQ(retryAfter(QStringLiteral("soon")), std::nullopt) << "no wait libcurl can read";
+    // An HTTP date two minutes ahead, as the fetch program's clock sees it a moment later.
+    const QString date = QLocale::c().toString(QDateTime::currentDateTimeUtc().addSecs(120),
+                                               QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
+    const std::optional<QString> seconds = retryAfter(date);
+    ASSERT_TRUE(seconds) << qPrintable(date);
+    EXPECT_GE(seconds->toInt(), 100) << qPrintable(*seconds);
+    EXPECT_LE(seconds->toInt(), 120) << qPrintable(*seconds);
 }
 
 // In a namespace of its own, so that ::1 is there whatever the machine's loopback has.

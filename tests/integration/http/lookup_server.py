@@ -22,7 +22,7 @@ The path of a request chooses the answer (the same on TLS and PLAIN):
   /gzip-bomb       200, gzip of a body that decodes to 2 MiB
   /status500       500, a lookup reply object
   /status429       429 without Retry-After
-  /status429-retry/V   429 with "Retry-After: V"
+  /status429-retry/V   429 with "Retry-After: V" (V percent-decoded)
   /not-json        200, an HTML page
   /stall           reads the request and never answers
   /size/N          200, N bytes of 'a'
@@ -54,6 +54,7 @@ import os
 import resource
 import signal
 import socket
+import urllib.parse
 import socketserver
 import subprocess
 import sys
@@ -153,7 +154,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif path == "/status429":
             self.send(429, b"slow down")
         elif path.startswith("/status429-retry/"):
-            self.send(429, b"slow down", [("Retry-After", path[len("/status429-retry/"):])])
+            value = urllib.parse.unquote(path[len("/status429-retry/"):])
+            self.send(429, b"slow down", [("Retry-After", value)])
         elif path == "/not-json":
             self.send(200, b"<html><body>Moved</body></html>", [("Content-Type", "text/html")])
         elif path == "/stall":

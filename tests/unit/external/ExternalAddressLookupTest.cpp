@@ -208,18 +208,6 @@ TEST_F(ExternalAddressLookupTest, ARefusingServiceIsNotAskedForItsRetryAfter) {
     EXPECT_EQ(client.requested, (QList<QUrl>{urlOf("first")})) << "the wait is over";
 }
 
-TEST_F(ExternalAddressLookupTest, ARetryAfterDateIsWaitedFor) {
-    lookUp({refusal(503, QStringLiteral("Thu, 17 Dec 2026 04:10:00 GMT")), good()});
-    advance(599s);
-    client.requested.clear();
-    lookUp({good()});
-    EXPECT_EQ(client.requested, (QList<QUrl>{urlOf("second")}));
-    advance(1s);
-    client.requested.clear();
-    lookUp({good()});
-    EXPECT_EQ(client.requested, (QList<QUrl>{urlOf("first")}));
-}
-
 TEST_F(ExternalAddressLookupTest, ARefusalWithoutRetryAfterWaitsLongerEachTimeUpToAnHour) {
     // 60 s, doubled at each refusal in a row; an unreadable Retry-After counts as none.
     const std::vector<int> waits{60, 120, 240, 480, 960, 1920, 3600, 3600};
@@ -276,10 +264,9 @@ void PrintTo(const RetryAfterCase& c, std::ostream* os) {
 
 class RetryAfterTest : public ::testing::TestWithParam<RetryAfterCase> {};
 
-TEST_P(RetryAfterTest, ReadsSecondsAndTheThreeDateForms) {
-    const QDateTime now(QDate(2026, 12, 17), QTime(4, 0), QTimeZone::utc());
+TEST_P(RetryAfterTest, ReadsSecondsAlone) {
     const std::optional<std::chrono::seconds> wait =
-        parseRetryAfter(QString::fromLatin1(GetParam().value), now);
+        parseRetryAfter(QString::fromLatin1(GetParam().value));
     ASSERT_EQ(wait.has_value(), GetParam().seconds.has_value());
     if (wait) {
         EXPECT_EQ(wait->count(), *GetParam().seconds);
@@ -290,12 +277,11 @@ INSTANTIATE_TEST_SUITE_P(
     Values, RetryAfterTest,
     ::testing::Values(RetryAfterCase{"120", 120}, RetryAfterCase{" 0 ", 0},
                       RetryAfterCase{"99999999999999999999999", 24 * 3600},
-                      RetryAfterCase{"Thu, 17 Dec 2026 04:02:00 GMT", 120},
-                      RetryAfterCase{"Thursday, 17-Dec-26 04:02:00 GMT", 120},
-                      RetryAfterCase{"Thu Dec 17 04:02:00 2026", 120},
-                      RetryAfterCase{"Wed, 16 Dec 2026 04:00:00 GMT", 0},
-                      RetryAfterCase{"-5", std::nullopt}, RetryAfterCase{"1.5", std::nullopt},
-                      RetryAfterCase{"", std::nullopt}, RetryAfterCase{"tomorrow", std::nullopt},
+                      // A date never reaches this far: the fetch program gives its seconds.
+                      RetryAfterCase{"Thu, 17 Dec 2026 04:02:00 GMT", std::nullopt},
+                      RetryAfterCase{"+5", std::nullopt}, RetryAfterCase{"-5", std::nullopt},
+                      RetryAfterCase{"1.5", std::nullopt}, RetryAfterCase{"", std::nullopt},
+                      RetryAfterCase{"tomorrow", std::nullopt},
                       RetryAfterCase{"Thu, 17 Dec 2026 04:02:00 CET", std::nullopt}));
 
 }  // namespace
