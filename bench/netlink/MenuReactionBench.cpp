@@ -16,11 +16,11 @@
 #include "bench/support/Figures.h"
 #include "bench/support/RunIp.h"
 #include "platform/linux/http/FetchProcessHttpClient.h"
+#include "platform/linux/netlink/NetlinkInterfaceLister.h"
 #include "platform/linux/netlink/NetlinkReachabilityMonitor.h"
 #include "platform/linux/netlink/NetlinkReachabilityProbe.h"
-#include "platform/linux/system/GetifaddrsInterfaceLister.h"
-#include "statusmenu/MenuOperations.h"
 #include "statusitem/StatusItemManager.h"
+#include "statusmenu/MenuOperations.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/integration/http/LookupServer.h"
 
@@ -260,7 +260,7 @@ int main(int argc, char** argv) {
     CountingClient client(fetching);
 
     FakePlatform fakes;
-    GetifaddrsInterfaceLister lister;
+    NetlinkInterfaceLister lister;
     NetlinkReachabilityProbe probe;
     Platform platform = fakes.platform();
     platform.interfaceLister = &lister;

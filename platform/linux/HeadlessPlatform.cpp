@@ -5,10 +5,9 @@
 #include "platform/linux/geo/MaxMindLocationDatabase.h"
 #include "platform/linux/history/FileAddressHistory.h"
 #include "platform/linux/http/BundledHttpClient.h"
-#include "platform/linux/netlink/InUseInterfaceLister.h"
+#include "platform/linux/netlink/NetlinkInterfaceLister.h"
 #include "platform/linux/netlink/NetlinkReachabilityMonitor.h"
 #include "platform/linux/netlink/NetlinkReachabilityProbe.h"
-#include "platform/linux/system/GetifaddrsInterfaceLister.h"
 #include "platform/linux/system/PlistBundle.h"
 #include "platform/linux/system/SettingsUserDefaults.h"
 
@@ -17,9 +16,8 @@
 struct HeadlessPlatform::Services {
     SettingsUserDefaults userDefaults;
     NetlinkReachabilityProbe reachabilityProbe;
-    GetifaddrsInterfaceLister addressLister;
-    // A menu opening or Refresh marks the address in use as a network change does.
-    InUseInterfaceLister interfaceLister{addressLister};
+    // A menu opening or Refresh reads what a network change does, the address in use too.
+    NetlinkInterfaceLister interfaceLister;
     PlistBundle mainBundle{
         InfoPlistBundle::bundlePathOfExecutable(QCoreApplication::applicationFilePath())};
     // After the bundle: its values go into the request headers.

@@ -4,9 +4,9 @@
 #include "externaladdress/ExternalAddressLookup.h"
 #include "externaladdress/LookupService.h"
 #include "platform/linux/http/FetchProcessHttpClient.h"
+#include "platform/linux/netlink/NetlinkInterfaceLister.h"
 #include "platform/linux/netlink/NetlinkReachabilityMonitor.h"
 #include "platform/linux/netlink/NetlinkReachabilityProbe.h"
-#include "platform/linux/system/GetifaddrsInterfaceLister.h"
 #include "settings/SettingsKeys.h"
 #include "statusitem/StatusItemManager.h"
 #include "statusmenu/MenuOperations.h"
@@ -82,7 +82,7 @@ protected:
 
     LookupServer server;
     FakePlatform fakes;
-    GetifaddrsInterfaceLister lister;
+    NetlinkInterfaceLister lister;
     NetlinkReachabilityProbe probe;
     std::unique_ptr<FetchProcessHttpClient> client;
     std::unique_ptr<QMenu> menu;

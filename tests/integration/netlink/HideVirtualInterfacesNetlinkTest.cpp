@@ -3,9 +3,9 @@
 // lines the menu keeps as the real monitor reports the route.
 
 #include "platform/UserDefaults.h"
+#include "platform/linux/netlink/NetlinkInterfaceLister.h"
 #include "platform/linux/netlink/NetlinkReachabilityMonitor.h"
 #include "platform/linux/netlink/NetlinkReachabilityProbe.h"
-#include "platform/linux/system/GetifaddrsInterfaceLister.h"
 #include "settings/SettingsKeys.h"
 #include "statusitem/StatusItemManager.h"
 #include "statusmenu/MenuOperations.h"
@@ -153,7 +153,7 @@ protected:
     }
 
     FakePlatform fakes;
-    GetifaddrsInterfaceLister lister;
+    NetlinkInterfaceLister lister;
     NetlinkReachabilityProbe probe;
     QMenu menu;
     std::unique_ptr<StatusItemManager> manager;

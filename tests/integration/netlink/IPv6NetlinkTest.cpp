@@ -3,10 +3,10 @@
 // monitor give them, and reachability over IPv6 beside IPv4. Each test in a namespace of its own.
 
 #include "platform/linux/netlink/KernelNetworkState.h"
+#include "platform/linux/netlink/NetlinkInterfaceLister.h"
 #include "platform/linux/netlink/NetlinkReachabilityMonitor.h"
 #include "platform/linux/netlink/NetlinkReachabilityProbe.h"
 #include "platform/linux/netlink/NetlinkSocket.h"
-#include "platform/linux/system/GetifaddrsInterfaceLister.h"
 #include "tests/integration/netlink/NetworkNamespace.h"
 #include "tests/integration/netlink/Printers.h"
 
@@ -84,7 +84,7 @@ TEST_F(IPv6NetlinkTest, ListerAndMonitorGiveTheKernelsScopeAndFlags) {
         {"v0", "2001:db8::40", false, true, false, false, true},
         {"v0p", "2001:db8::40", false, true, false, false, false},
     };
-    const QList<InterfaceAddress> listed = GetifaddrsInterfaceLister().listInterfaceAddresses();
+    const QList<InterfaceAddress> listed = NetlinkInterfaceLister().listInterfaceAddresses();
     const QList<InterfaceAddress> listedIPv6 = ipv6Of(listed);
     EXPECT_EQ(listedIPv6.size(), qsizetype(std::size(expected)));
     for (const Expected& e : expected) {
@@ -110,7 +110,7 @@ TEST_F(IPv6NetlinkTest, ListerAndMonitorGiveTheKernelsScopeAndFlags) {
     NotificationRecorder recorder(*monitor);
     ASSERT_TRUE(monitor->start());
     ASSERT_TRUE(notificationsSettleAt(recorder, 1));
-    EXPECT_EQ(recorder.last.addresses, GetifaddrsInterfaceLister().listInterfaceAddresses());
+    EXPECT_EQ(recorder.last.addresses, NetlinkInterfaceLister().listInterfaceAddresses());
     const QList<IPv6StateAddress> compared{
         {"v0", "2001:db8::10", false, false, false},
         {"v0", "2001:db8::20", false, true, false},

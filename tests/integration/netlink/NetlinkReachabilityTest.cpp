@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The rtnetlink probe and monitor against the real kernel, each test in a namespace of its own.
 
-#include "platform/linux/netlink/InUseInterfaceLister.h"
 #include "platform/linux/netlink/KernelNetworkState.h"
+#include "platform/linux/netlink/NetlinkInterfaceLister.h"
 #include "platform/linux/netlink/NetlinkReachabilityMonitor.h"
 #include "platform/linux/netlink/NetlinkReachabilityProbe.h"
 #include "platform/linux/netlink/NetlinkSocket.h"
-#include "platform/linux/system/GetifaddrsInterfaceLister.h"
 #include "tests/integration/netlink/NetworkNamespace.h"
 #include "tests/integration/netlink/Printers.h"
 
@@ -64,8 +63,7 @@ QList<InterfaceAddress> ofFamily(const QList<InterfaceAddress>& records, Address
 // monitor's snapshot has to match. (The IPv6 ones of links that just came up change as their
 // duplicate address detection ends.)
 QList<InterfaceAddress> listedIPv4() {
-    GetifaddrsInterfaceLister addresses;
-    return ofFamily(InUseInterfaceLister(addresses).listInterfaceAddresses(), AddressFamily::IPv4);
+    return ofFamily(NetlinkInterfaceLister().listInterfaceAddresses(), AddressFamily::IPv4);
 }
 
 QStringList addressTexts(const QList<InterfaceAddress>& records) {
@@ -285,7 +283,7 @@ TEST_F(NetlinkReachabilityTest, BothListersAgreeOnWhichLinksAreUp) {
         return records;
     };
     const QList<InterfaceAddress> listed =
-        compared(GetifaddrsInterfaceLister().listInterfaceAddresses());
+        compared(NetlinkInterfaceLister().listInterfaceAddresses());
     QMap<QString, bool> up;
     for (const InterfaceAddress& record : listed) {
         if (record.family == AddressFamily::IPv4) {

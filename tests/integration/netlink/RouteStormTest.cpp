@@ -5,12 +5,12 @@
 // the menu showing the network as it ends.
 
 #include "platform/linux/netlink/KernelNetworkState.h"
+#include "platform/linux/netlink/NetlinkInterfaceLister.h"
 #include "platform/linux/netlink/NetlinkReachabilityMonitor.h"
 #include "platform/linux/netlink/NetlinkReachabilityProbe.h"
 #include "platform/linux/netlink/NetlinkSocket.h"
-#include "platform/linux/system/GetifaddrsInterfaceLister.h"
-#include "statusmenu/MenuOperations.h"
 #include "statusitem/StatusItemManager.h"
+#include "statusmenu/MenuOperations.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/integration/netlink/NetworkNamespace.h"
 
@@ -296,7 +296,7 @@ QString describe(const NetworkState& state) {
 
 // The addresses a fresh lister gives for the local section, in its order.
 QStringList freshLocalAddresses() {
-    GetifaddrsInterfaceLister lister;
+    NetlinkInterfaceLister lister;
     QStringList addresses;
     for (const InterfaceAddress& record : lister.listInterfaceAddresses()) {
         if (!record.loopback && record.family == AddressFamily::IPv4 && record.address) {
@@ -395,7 +395,7 @@ protected:
     }
 
     FakePlatform fakes_;
-    GetifaddrsInterfaceLister lister_;
+    NetlinkInterfaceLister lister_;
     NetlinkReachabilityProbe probe_;
     QMenu menu_;
     std::unique_ptr<StatusItemManager> manager_;

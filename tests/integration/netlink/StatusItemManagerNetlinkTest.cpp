@@ -2,10 +2,9 @@
 // The road of one event, end to end: the kernel gains an address, the real monitor notices,
 // and the controller rebuilds the local section from the real lister.
 
-#include "platform/linux/netlink/InUseInterfaceLister.h"
+#include "platform/linux/netlink/NetlinkInterfaceLister.h"
 #include "platform/linux/netlink/NetlinkReachabilityMonitor.h"
 #include "platform/linux/netlink/NetlinkReachabilityProbe.h"
-#include "platform/linux/system/GetifaddrsInterfaceLister.h"
 #include "settings/SettingsKeys.h"
 #include "statusitem/StatusItemManager.h"
 #include "statusmenu/MenuOperations.h"
@@ -76,7 +75,7 @@ protected:
     void startManager() {
         fakes.withStatusPublisher = true;
         Platform platform = fakes.platform();
-        platform.interfaceLister = &inUseLister;
+        platform.interfaceLister = &lister;
         platform.reachabilityProbe = &probe;
         platform.makeReachabilityMonitor =
             [](QString* error) -> std::unique_ptr<ReachabilityMonitor> {
@@ -91,9 +90,8 @@ protected:
     }
 
     FakePlatform fakes;
-    GetifaddrsInterfaceLister lister;
-    // As the program has it: the lister's addresses with the one in use marked.
-    InUseInterfaceLister inUseLister{lister};
+    // As the program has it: the addresses with the one in use marked.
+    NetlinkInterfaceLister lister;
     NetlinkReachabilityProbe probe;
     QMenu menu;
     std::unique_ptr<StatusItemManager> manager;
