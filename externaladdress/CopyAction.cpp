@@ -8,8 +8,6 @@ std::optional<NotificationAction> copyAction(Pasteboard* pasteboard, const QStri
     if (!pasteboard || address.isEmpty()) {
         return std::nullopt;
     }
-    return NotificationAction{QStringLiteral("copy"), label, [pasteboard, address] {
-                                  pasteboard->clearContents();
-                                  pasteboard->setString(address);
-                              }};
+    return NotificationAction{QStringLiteral("copy"), label,
+                              [pasteboard, address] { pasteboard->setText(address); }};
 }

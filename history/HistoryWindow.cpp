@@ -119,8 +119,7 @@ void HistoryWindow::copySelected() {
     if (selected.isEmpty()) {
         return;
     }
-    pasteboard_.clearContents();
-    pasteboard_.setString(selected.constFirst()->text(Address));
+    pasteboard_.setText(selected.constFirst()->text(Address));
 }
 
 bool HistoryWindow::eventFilter(QObject* watched, QEvent* event) {

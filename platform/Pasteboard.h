@@ -3,10 +3,9 @@
 
 #include <QString>
 
-// The general clipboard.
+// The general clipboard. One call puts the text there: the selection changes owner once.
 class Pasteboard {
 public:
     virtual ~Pasteboard() = default;
-    virtual void clearContents() = 0;
-    virtual void setString(const QString& text) = 0;
+    virtual void setText(const QString& text) = 0;
 };

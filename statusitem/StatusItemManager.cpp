@@ -222,8 +222,7 @@ void StatusItemManager::copyText(const QString& address) {
     if (address.isEmpty()) {
         return;
     }
-    platform_.pasteboard->clearContents();
-    platform_.pasteboard->setString(address);
+    platform_.pasteboard->setText(address);
 }
 
 void StatusItemManager::checkForUpdates() {

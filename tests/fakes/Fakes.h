@@ -248,11 +248,7 @@ class FakePasteboard final : public Pasteboard {
 public:
     QStringList operations;
     std::optional<QString> contents;
-    void clearContents() override {
-        operations.append(QStringLiteral("clear"));
-        contents.reset();
-    }
-    void setString(const QString& text) override {
+    void setText(const QString& text) override {
         operations.append(QStringLiteral("set:") + text);
         contents = text;
     }

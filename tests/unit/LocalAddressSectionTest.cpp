@@ -278,8 +278,7 @@ TEST_F(AddressInUseTest, AClickCopiesAndLeavesTheMarkOnTheAddressInUse) {
         SCOPED_TRACE(c.copied);
         fakes.pasteboard.operations.clear();
         items[c.item]->trigger();
-        EXPECT_EQ(fakes.pasteboard.operations,
-                  (QStringList{"clear", QStringLiteral("set:") + c.copied}));
+        EXPECT_EQ(fakes.pasteboard.operations, (QStringList{QStringLiteral("set:") + c.copied}));
         EXPECT_EQ(marks(), before);
     }
 

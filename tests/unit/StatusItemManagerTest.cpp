@@ -118,7 +118,7 @@ TEST_F(StatusItemManagerTest, CopyAddressReplacesTheClipboardWithTheBareAddress)
     ASSERT_EQ(menuops::itemTitle(*line), QStringLiteral("198.51.100.4 (WiFi)"));
     fakes.pasteboard.contents = QStringLiteral("something else");
     line->trigger();
-    EXPECT_EQ(fakes.pasteboard.operations, (QStringList{"clear", "set:198.51.100.4"}));
+    EXPECT_EQ(fakes.pasteboard.operations, (QStringList{"set:198.51.100.4"}));
     EXPECT_EQ(fakes.pasteboard.contents, QStringLiteral("198.51.100.4"));
 }
 

@@ -117,7 +117,7 @@ TEST_F(StatusPublicationTest, ARefreshFromOutsideLooksUpWithoutOpeningTheMenu) {
 TEST_F(StatusPublicationTest, ACopyFromOutsideGoesToTheClipboardWithoutOpeningTheMenu) {
     fakes.pasteboard.contents = QStringLiteral("something else");
     fakes.statusPublisher.requestCopy(QStringLiteral("203.0.113.7"));
-    EXPECT_EQ(fakes.pasteboard.operations, (QStringList{"clear", "set:203.0.113.7"}));
+    EXPECT_EQ(fakes.pasteboard.operations, (QStringList{"set:203.0.113.7"}));
     EXPECT_EQ(fakes.pasteboard.contents, QStringLiteral("203.0.113.7"));
     EXPECT_EQ(item->clicks, 0);
 }

@@ -125,8 +125,7 @@ TEST_F(UnexpectedAddressTest, CopyOnTheWarningCopiesTheUnexpectedAddress) {
     EXPECT_TRUE(fakes.notificationCenter.invokeAction(requests[0].identifier,
                                                       requests[0].content.action->key));
     // The address alone, not the organisation and place the body tells with it.
-    EXPECT_EQ(fakes.pasteboard.operations,
-              (QStringList{QStringLiteral("clear"), QStringLiteral("set:203.0.113.7")}));
+    EXPECT_EQ(fakes.pasteboard.operations, (QStringList{QStringLiteral("set:203.0.113.7")}));
 }
 
 TEST_F(UnexpectedAddressTest, TheVpnRuleFollowsTheRouteEachAnswerWasLookedUpOver) {

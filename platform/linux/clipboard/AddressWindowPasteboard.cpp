@@ -7,7 +7,7 @@ AddressWindowPasteboard::AddressWindowPasteboard() = default;
 
 AddressWindowPasteboard::~AddressWindowPasteboard() = default;
 
-void AddressWindowPasteboard::setString(const QString& text) {
+void AddressWindowPasteboard::setText(const QString& text) {
     // One window, reused: a second copy replaces the first address.
     if (!window_) {
         window_ = std::make_unique<AddressWindow>();

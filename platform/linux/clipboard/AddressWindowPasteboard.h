@@ -15,8 +15,7 @@ public:
     ~AddressWindowPasteboard() override;
 
     // Nothing to empty before the window's copy, which replaces the clipboard whole.
-    void clearContents() override {}
-    void setString(const QString& text) override;
+    void setText(const QString& text) override;
 
     // The window, once a copy has made it.
     AddressWindow* window() const { return window_.get(); }

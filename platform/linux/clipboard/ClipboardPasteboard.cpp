@@ -4,10 +4,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
-void ClipboardPasteboard::clearContents() {
-    QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
-}
-
-void ClipboardPasteboard::setString(const QString& text) {
+void ClipboardPasteboard::setText(const QString& text) {
     QGuiApplication::clipboard()->setText(text, QClipboard::Clipboard);
 }

@@ -7,6 +7,5 @@
 // Wayland clipboards are served by their owner.
 class ClipboardPasteboard final : public Pasteboard {
 public:
-    void clearContents() override;
-    void setString(const QString& text) override;
+    void setText(const QString& text) override;
 };

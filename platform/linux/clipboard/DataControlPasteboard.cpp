@@ -9,18 +9,10 @@ DataControlPasteboard::DataControlPasteboard(std::unique_ptr<DataControlClient> 
 
 DataControlPasteboard::~DataControlPasteboard() = default;
 
-void DataControlPasteboard::clearContents() {
-    if (SelectionDevice* device = client_->device()) {
-        device->clear();
-    } else {
-        fallback_->clearContents();
-    }
-}
-
-void DataControlPasteboard::setString(const QString& text) {
+void DataControlPasteboard::setText(const QString& text) {
     if (SelectionDevice* device = client_->device()) {
         device->setText(text);
     } else {
-        fallback_->setString(text);
+        fallback_->setText(text);
     }
 }

@@ -16,8 +16,7 @@ public:
                           std::unique_ptr<Pasteboard> fallback);
     ~DataControlPasteboard() override;
 
-    void clearContents() override;
-    void setString(const QString& text) override;
+    void setText(const QString& text) override;
 
 private:
     std::unique_ptr<DataControlClient> client_;

@@ -58,14 +58,6 @@ public:
         connection_.flush();
     }
 
-    void clear() override {
-        if (!device_) {
-            return;
-        }
-        P::setSelection(device_, nullptr);
-        connection_.flush();
-    }
-
     bool isUsable() const override { return device_ != nullptr && !connection_.isBroken(); }
 
 private:

@@ -17,8 +17,6 @@ public:
     // Offers the text as the clipboard's whole content until another client takes the
     // clipboard.
     virtual void setText(const QString& text) = 0;
-    // Empties the clipboard.
-    virtual void clear() = 0;
     // False once the compositor has withdrawn the device (its seat went away).
     virtual bool isUsable() const = 0;
 };

@@ -347,11 +347,10 @@ TEST_F(DBusNotificationCenterTest, ActionInvokedCopiesThatNotificationsAddressOn
     actionFromServer(1, QStringLiteral("default"));  // the body clicked
     actionFromServer(2, QStringLiteral("copy"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return pasteboard.contents.has_value(); }, 10s));
-    EXPECT_EQ(pasteboard.operations,
-              (QStringList{QStringLiteral("clear"), QStringLiteral("set:203.0.113.7")}));
+    EXPECT_EQ(pasteboard.operations, (QStringList{QStringLiteral("set:203.0.113.7")}));
 
     actionFromServer(1, QStringLiteral("copy"));
-    ASSERT_TRUE(testsupport::waitUntil([&] { return pasteboard.operations.size() == 4; }, 10s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return pasteboard.operations.size() == 2; }, 10s));
     EXPECT_EQ(pasteboard.contents, QStringLiteral("198.51.100.4"));
 }
 
@@ -367,8 +366,7 @@ TEST_F(DBusNotificationCenterTest, AClosedNotificationsActionIsForgotten) {
     actionFromServer(2, QStringLiteral("copy"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return pasteboard.contents.has_value(); }, 10s));
     testsupport::serveEventsFor(100ms);
-    EXPECT_EQ(pasteboard.operations,
-              (QStringList{QStringLiteral("clear"), QStringLiteral("set:203.0.113.7")}));
+    EXPECT_EQ(pasteboard.operations, (QStringList{QStringLiteral("set:203.0.113.7")}));
 }
 
 TEST_F(DBusNotificationCenterTest, OnlyTheOldestOfManyNotificationsIsForgotten) {
@@ -387,8 +385,7 @@ TEST_F(DBusNotificationCenterTest, OnlyTheOldestOfManyNotificationsIsForgotten) 
     actionFromServer(2, QStringLiteral("copy"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return pasteboard.contents.has_value(); }, 10s));
     testsupport::serveEventsFor(100ms);
-    EXPECT_EQ(pasteboard.operations,
-              (QStringList{QStringLiteral("clear"), QStringLiteral("set:192.0.2.2")}));
+    EXPECT_EQ(pasteboard.operations, (QStringList{QStringLiteral("set:192.0.2.2")}));
 }
 
 TEST_F(DBusNotificationCenterTest, AnActionSentByAnotherClientDoesNothing) {
@@ -457,8 +454,7 @@ TEST_F(DBusNotificationCenterTest, TheIdsOfAServerThatWentAreForgotten) {
     actionFromServer(1, QStringLiteral("copy"));
     ASSERT_TRUE(testsupport::waitUntil([&] { return pasteboard.contents.has_value(); }, 10s));
     testsupport::serveEventsFor(100ms);
-    EXPECT_EQ(pasteboard.operations,
-              (QStringList{QStringLiteral("clear"), QStringLiteral("set:203.0.113.7")}));
+    EXPECT_EQ(pasteboard.operations, (QStringList{QStringLiteral("set:203.0.113.7")}));
 }
 
 }  // namespace

@@ -20,8 +20,7 @@ protected:
 
     // Copies through the pasteboard and waits until its window has focus.
     AddressWindow* copy(const QString& address) {
-        pasteboard.clearContents();
-        pasteboard.setString(address);
+        pasteboard.setText(address);
         AddressWindow* window = pasteboard.window();
         EXPECT_NE(window, nullptr);
         if (window) {

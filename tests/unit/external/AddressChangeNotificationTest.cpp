@@ -129,8 +129,7 @@ TEST_F(AddressChangeCopyTest, CopyPutsThatNotificationsNewAddressOnThePasteboard
 
     // The older notification copies its own address, not the newest one.
     EXPECT_TRUE(center.invokeAction(first, QStringLiteral("copy")));
-    EXPECT_EQ(fakes.pasteboard.operations,
-              (QStringList{QStringLiteral("clear"), QStringLiteral("set:198.51.100.4")}));
+    EXPECT_EQ(fakes.pasteboard.operations, (QStringList{QStringLiteral("set:198.51.100.4")}));
     EXPECT_TRUE(center.invokeAction(requests[1].identifier, QStringLiteral("copy")));
     EXPECT_EQ(fakes.pasteboard.contents, QStringLiteral("203.0.113.7"));
 }

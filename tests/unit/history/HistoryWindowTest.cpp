@@ -90,7 +90,7 @@ TEST_F(HistoryWindowTest, CopyPutsTheSelectedRowsAddressOnTheClipboard) {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QStringLiteral("c"));
     QApplication::sendEvent(window.table(), &press);
     EXPECT_EQ(fakes.pasteboard.contents, QStringLiteral("2001:db8::1"));
-    EXPECT_EQ(fakes.pasteboard.operations, (QStringList{"clear", "set:2001:db8::1"}));
+    EXPECT_EQ(fakes.pasteboard.operations, (QStringList{"set:2001:db8::1"}));
 
     // The button and the context action.
     window.table()->setCurrentItem(window.table()->topLevelItem(2));
