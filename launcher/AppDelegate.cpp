@@ -4,6 +4,8 @@
 #include "platform/BundleInfo.h"
 #include "platform/Workspace.h"
 
+#include <QDir>
+
 namespace tarnwicklauncher {
 
 AppDelegate::AppDelegate(Workspace& workspace, const BundleInfo& ownBundle, QObject* parent)
@@ -28,34 +30,8 @@ bool AppDelegate::isMainApplicationRunning() const {
 }
 
 QString AppDelegate::mainApplicationBundlePath() const {
-    // The launcher bundle, LoginItems, Library and Contents.
-    QString path = ownBundle_.bundlePath();
-    for (int i = 0; i < 4; ++i) {
-        path = deletingLastPathComponent(path);
-    }
-    return path;
-}
-
-QString deletingLastPathComponent(const QString& path) {
-    QString trimmed = path;
-    while (trimmed.size() > 1 && trimmed.endsWith(u'/')) {
-        trimmed.chop(1);
-    }
-    if (trimmed == QLatin1String("/")) {
-        return trimmed;
-    }
-    const qsizetype slash = trimmed.lastIndexOf(u'/');
-    if (slash < 0) {
-        return {};
-    }
-    if (slash == 0) {
-        return QStringLiteral("/");
-    }
-    QString parent = trimmed.left(slash);
-    while (parent.size() > 1 && parent.endsWith(u'/')) {
-        parent.chop(1);
-    }
-    return parent;
+    // Up from the launcher bundle, LoginItems, Library and Contents.
+    return QDir::cleanPath(ownBundle_.bundlePath() + QStringLiteral("/../../../.."));
 }
 
 }  // namespace tarnwicklauncher

@@ -34,8 +34,4 @@ private:
     const BundleInfo& ownBundle_;
 };
 
-// A path without its last component, as NSString's stringByDeletingLastPathComponent: trailing
-// slashes do not count, "/" stays "/", and a single relative component gives "".
-QString deletingLastPathComponent(const QString& path);
-
 }  // namespace tarnwicklauncher

@@ -256,7 +256,7 @@ public:
 
 class FakeBundle final : public Bundle {
 public:
-    QString path = QStringLiteral("/Applications/Tarnwick.app");
+    QString path = QStringLiteral("/usr/lib/tarnwick/Tarnwick.app");
     QHash<QString, QString> info{
         {QStringLiteral("CFBundleShortVersionString"), QStringLiteral("1.3")},
         {QStringLiteral("CFBundleVersion"), QStringLiteral("42")},

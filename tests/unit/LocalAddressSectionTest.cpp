@@ -44,7 +44,7 @@ TEST_F(LocalAddressSectionTest, NothingToShowGivesOneVisibleNotConnectedLine) {
         EXPECT_TRUE(manager->localAddressHiddenItems().isEmpty());
         EXPECT_EQ(indexOf(manager->localAddressItems().first()), 1);
     }
-    // Option held: the placeholder is all there is, and it is never hidden on close.
+    // Alt held: the placeholder is all there is, and it is never hidden on close.
     fakes.modifierKeys.modifiers = Qt::AltModifier;
     manager->onMenuAboutToShow();
     manager->onMenuAboutToHide();

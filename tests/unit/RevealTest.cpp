@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Detail lines show while a menu opened with Option (Alt) held is open.
+// Detail lines show while a menu opened with Alt held is open.
 #include "tests/unit/StatusItemManagerFixture.h"
 
 namespace {

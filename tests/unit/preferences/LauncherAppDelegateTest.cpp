@@ -8,10 +8,9 @@
 namespace {
 
 using tarnwicklauncher::AppDelegate;
-using tarnwicklauncher::deletingLastPathComponent;
 
-const QString kLauncherBundle =
-    QStringLiteral("/Applications/Tarnwick.app/Contents/Library/LoginItems/TarnwickLauncher.app");
+const QString kLauncherBundle = QStringLiteral(
+    "/usr/lib/tarnwick/Tarnwick.app/Contents/Library/LoginItems/TarnwickLauncher.app");
 
 RunningApplication app(const char* identifier) {
     return RunningApplication{QString::fromUtf8(identifier)};
@@ -51,9 +50,9 @@ TEST_F(LauncherAppDelegateTest, OpensTheMainBundleUnlessAnApplicationWithExactly
         workspace.opened.clear();
         AppDelegate delegate(workspace, ownBundle);
         delegate.start();
-        EXPECT_EQ(workspace.opened, c.opens
-                                        ? QStringList{QStringLiteral("/Applications/Tarnwick.app")}
-                                        : QStringList{})
+        EXPECT_EQ(
+            workspace.opened,
+            c.opens ? QStringList{QStringLiteral("/usr/lib/tarnwick/Tarnwick.app")} : QStringList{})
             << c.what;
     }
 }
@@ -63,8 +62,8 @@ TEST_F(LauncherAppDelegateTest, TheMainBundleLiesFourComponentsAboveTheLaunchers
         QString launcher;
         QString main;
     } cases[] = {
-        {kLauncherBundle, QStringLiteral("/Applications/Tarnwick.app")},
-        {kLauncherBundle + u'/', QStringLiteral("/Applications/Tarnwick.app")},
+        {kLauncherBundle, QStringLiteral("/usr/lib/tarnwick/Tarnwick.app")},
+        {kLauncherBundle + u'/', QStringLiteral("/usr/lib/tarnwick/Tarnwick.app")},
         {QStringLiteral("/opt/my apps/Tärnwick \"x\".app/Contents/Library/LoginItems/L.app"),
          QStringLiteral("/opt/my apps/Tärnwick \"x\".app")},
         // Whatever lies there is opened; nothing checks that it is the main application.
@@ -75,21 +74,6 @@ TEST_F(LauncherAppDelegateTest, TheMainBundleLiesFourComponentsAboveTheLaunchers
         ownBundle.path = c.launcher;
         EXPECT_EQ(AppDelegate(workspace, ownBundle).mainApplicationBundlePath(), c.main)
             << qPrintable(c.launcher);
-    }
-}
-
-TEST(DeletingLastPathComponent, BehavesLikeThePathOperationItStandsFor) {
-    const std::pair<QString, QString> cases[] = {
-        {QStringLiteral("/tmp/scratch.tiff"), QStringLiteral("/tmp")},
-        {QStringLiteral("/tmp/lock/"), QStringLiteral("/tmp")},
-        {QStringLiteral("/tmp/"), QStringLiteral("/")},
-        {QStringLiteral("/tmp"), QStringLiteral("/")},
-        {QStringLiteral("/"), QStringLiteral("/")},
-        {QStringLiteral("scratch.tiff"), QString()},
-        {QStringLiteral("a//b"), QStringLiteral("a")},
-    };
-    for (const auto& [path, parent] : cases) {
-        EXPECT_EQ(deletingLastPathComponent(path), parent) << qPrintable(path);
     }
 }
 
