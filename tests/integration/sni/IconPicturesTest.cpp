@@ -92,8 +92,8 @@ double lightness(QRgb rgb) {
         const double c = channel / 255.0;
         return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
     };
-    const double y = 0.2126 * linear(qRed(rgb)) + 0.7152 * linear(qGreen(rgb)) +
-                     0.0722 * linear(qBlue(rgb));
+    const double y =
+        0.2126 * linear(qRed(rgb)) + 0.7152 * linear(qGreen(rgb)) + 0.0722 * linear(qBlue(rgb));
     return y > 216.0 / 24389.0 ? 116.0 * std::cbrt(y) - 16.0 : y * 24389.0 / 27.0;
 }
 
@@ -115,9 +115,9 @@ double lightnessMargin(const QImage& icon, QRgb panel) {
             const auto over = [&](int fg, int bg) {
                 return static_cast<int>(std::lround(a * fg + (1 - a) * bg));
             };
-            const QRgb shown = qRgb(over(qRed(pixel), qRed(panel)),
-                                    over(qGreen(pixel), qGreen(panel)),
-                                    over(qBlue(pixel), qBlue(panel)));
+            const QRgb shown =
+                qRgb(over(qRed(pixel), qRed(panel)), over(qGreen(pixel), qGreen(panel)),
+                     over(qBlue(pixel), qBlue(panel)));
             sum += a * std::abs(lightness(shown) - panelLightness);
             cover += a;
         }
