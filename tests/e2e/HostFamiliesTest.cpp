@@ -12,11 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QDBusArgument>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+
+#include <cstdlib>
 
 namespace {
 
@@ -187,6 +190,24 @@ protected:
         }
     }
 
+    // The leftmost column of the top panel's strip (32 px high) with a pixel that stands off the
+    // panel's own colour (taken at its top left corner); -1 when none does.
+    int firstInkColumn(const QString& name) {
+        const QImage shot(harness_.path(name + QStringLiteral(".png")));
+        if (shot.isNull()) {
+            return -1;
+        }
+        const int panel = QColor(shot.pixel(1, 1)).lightness();
+        for (int x = 0; x < shot.width(); ++x) {
+            for (int y = 0; y < 32; ++y) {
+                if (std::abs(QColor(shot.pixel(x, y)).lightness() - panel) > 100) {
+                    return x;
+                }
+            }
+        }
+        return -1;
+    }
+
     // lxqt-panel with its status notifier plugin, and the program in it.
     void startLxqtPanelAndProgram(QProcess*& program, QString& item) {
         // Its menus are translucent windows: without a compositor nothing would be drawn.
@@ -283,6 +304,14 @@ TEST_F(HostFamiliesTest, XfceIndicatorShowsTheAddressInsteadOfTheIcon) {
     EXPECT_EQ(itemProperty(item, "Title").toString(), "Tarnwick");
     testsupport::serveEventsFor(std::chrono::milliseconds(1000));
     screenshot(QStringLiteral("address-mode-xfce"));
+    // No blank before the text beyond the plugin's own: xfce4-indicator-plugin 2.4 keeps an
+    // icon's place (22 px and 2 of spacing) beside a label whenever the entry's image is not
+    // empty, and the Ayatana service always gives it one (a transparent picture here, a broken
+    // one for no name). The guide is the label itself, so the text is not centred in the width
+    // of a longer address: it began at 44 px with "255.255.255.255" as the guide.
+    const int textStart = firstInkColumn(QStringLiteral("address-mode-xfce"));
+    EXPECT_GT(textStart, 0);
+    EXPECT_LE(textStart, 4 + 22 + 2 + 4) << "a blank before the text";
     EXPECT_EQ(program->state(), QProcess::Running);
 }
 

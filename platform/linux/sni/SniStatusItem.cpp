@@ -36,8 +36,6 @@ const QString kWatcherInterface = QStringLiteral("org.kde.StatusNotifierWatcher"
 // the same glyph in one colour for hosts that draw it in the panel's colours.
 const QString kThemeIconName = QStringLiteral("tarnwick");
 const QString kSymbolicThemeIconName = QStringLiteral("tarnwick-symbolic");
-// The widest address a label is expected to hold, so the panel can keep room for it.
-const QString kLabelGuide = QStringLiteral("255.255.255.255");
 
 constexpr uint kDoNotQueue = 4;  // DBUS_NAME_FLAG_DO_NOT_QUEUE
 constexpr uint kPrimaryOwner = 1;
@@ -246,10 +244,9 @@ void SniStatusItem::applyTitle() {
 }
 
 QString SniStatusItem::labelGuide() const {
-    if (label_.isEmpty()) {
-        return {};
-    }
-    return label_.size() > kLabelGuide.size() ? label_ : kLabelGuide;
+    // The label itself: the Ayatana hosts (xfce's indicator plugin, MATE, Budgie) centre the
+    // text in the guide's width, and a wider guide left a blank before a shorter address.
+    return label_;
 }
 
 void SniStatusItem::setImage(const BundleImage& image) {

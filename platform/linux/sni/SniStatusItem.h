@@ -61,6 +61,7 @@ public:
     // What the D-Bus face reads.
     const QString& itemId() const { return itemId_; }
     const QString& label() const { return label_; }
+    // The text whose width the host keeps for the label: the label itself.
     QString labelGuide() const;
     // The program's name; the address instead while it stands in for an icon on a host that
     // does not draw labels.

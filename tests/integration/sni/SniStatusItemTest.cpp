@@ -348,9 +348,9 @@ TEST_F(SniStatusItemTest, AddressModeShowsTheAddressWhereTheHostCanShowIt) {
             [&] { return !host_->signalsNamed("XAyatanaNewLabel").isEmpty(); }));
         const QDBusMessage newLabel = host_->signalsNamed("XAyatanaNewLabel").constFirst();
         EXPECT_EQ(newLabel.arguments().at(0).toString(), "203.0.113.7");
-        EXPECT_EQ(newLabel.arguments().at(1).toString(), "255.255.255.255");
+        EXPECT_EQ(newLabel.arguments().at(1).toString(), "203.0.113.7");
         EXPECT_EQ(itemProperty(item, "XAyatanaLabel").toString(), "203.0.113.7");
-        EXPECT_EQ(itemProperty(item, "XAyatanaLabelGuide").toString(), "255.255.255.255");
+        EXPECT_EQ(itemProperty(item, "XAyatanaLabelGuide").toString(), "203.0.113.7");
         // The tooltip carries the details, one per line; the organisation's markup is escaped.
         ASSERT_TRUE(
             testsupport::waitUntil([&] { return !host_->signalsNamed("NewToolTip").isEmpty(); }));
