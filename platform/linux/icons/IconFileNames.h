@@ -13,8 +13,5 @@ inline QString iconFileName(const QString& name, int size, bool asTemplate) {
 }
 
 // A fully transparent picture: "no icon", for hosts that would otherwise draw a broken one.
-// One pixel wide: the xfce indicator plugin keeps an icon's place beside the label in any case,
-// as wide as the picture at the panel's icon height, so a square one left a blank before it.
 inline const QString kBlankIconFile = QStringLiteral("Blank.png");
-inline constexpr int kBlankIconWidth = 1;
-inline constexpr int kBlankIconHeight = 22;
+inline constexpr int kBlankIconSize = 22;

@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
             }
         }
     }
-    QImage blank(kBlankIconWidth, kBlankIconHeight, QImage::Format_ARGB32);
+    QImage blank(kBlankIconSize, kBlankIconSize, QImage::Format_ARGB32);
     blank.fill(Qt::transparent);
     const QString blankPath = directory.filePath(kBlankIconFile);
     if (!write(blank, blankPath)) {

@@ -77,7 +77,7 @@ TEST(IconPictures, EverySizeInBothLooksIsTheDrawingOfTheSvg) {
     }
     const QImage blank = readPng(resources() + kBlankIconFile);
     ASSERT_FALSE(blank.isNull());
-    EXPECT_EQ(blank.size(), QSize(kBlankIconWidth, kBlankIconHeight));
+    EXPECT_EQ(blank.size(), QSize(kBlankIconSize, kBlankIconSize));
     EXPECT_FALSE(coverage(blank).anyOpaque);
     for (int y = 0; y < blank.height(); ++y) {
         for (int x = 0; x < blank.width(); ++x) {
