@@ -7,6 +7,9 @@
 #   <prefix>/share/applications/org.tarnwick.Tarnwick.desktop
 #   <prefix>/share/icons/hicolor/scalable/apps/org.tarnwick.Tarnwick.svg
 #   <prefix>/share/icons/hicolor/<N>x<N>/apps/tarnwick.png  the status-area icon, N = 16…48
+#   <prefix>/share/icons/hicolor/scalable/apps/tarnwick.svg  the same at any other size
+#   <prefix>/share/icons/hicolor/{scalable,symbolic}/apps/tarnwick-symbolic.svg  the same in
+#                                                     one colour, for panels that recolour it
 #   <prefix>/share/metainfo/org.tarnwick.Tarnwick.metainfo.xml
 #   <prefix>/share/dbus-1/interfaces/org.tarnwick.Tarnwick1.xml  the interface scripts ask
 #   <prefix>/share/doc/tarnwick/copyright                 the licence, in Debian's format
@@ -45,6 +48,14 @@ install(FILES "${PROJECT_SOURCE_DIR}/resources/Icon.svg"
 foreach(size 16 22 24 32 48)
     install(FILES "${TARNWICK_BUNDLE_DIR}/Contents/Resources/Icon-template-${size}.png"
             DESTINATION "share/icons/hicolor/${size}x${size}/apps" RENAME tarnwick.png)
+endforeach()
+# Hosts that scale to a size not drawn above (waybar's 18 px) take the SVG rather than blur.
+install(FILES "${PROJECT_SOURCE_DIR}/resources/tarnwick.svg"
+        DESTINATION share/icons/hicolor/scalable/apps)
+# GTK and GNOME Shell look -symbolic names up in both folders; Plasma finds it in either.
+foreach(folder scalable symbolic)
+    install(FILES "${PROJECT_SOURCE_DIR}/resources/tarnwick-symbolic.svg"
+            DESTINATION "share/icons/hicolor/${folder}/apps")
 endforeach()
 # The release date honours SOURCE_DATE_EPOCH, so that a rebuild gives the same file.
 string(TIMESTAMP TARNWICK_RELEASE_DATE "%Y-%m-%d" UTC)

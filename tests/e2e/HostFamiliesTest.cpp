@@ -12,11 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QDBusArgument>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+
+#include <cstdlib>
+#include <iostream>
 
 namespace {
 
@@ -187,6 +191,79 @@ protected:
         }
     }
 
+    // The leftmost column of the top panel's strip (32 px high) with a pixel that stands off the
+    // panel's own colour (taken at its top left corner); -1 when none does.
+    int firstInkColumn(const QString& name) {
+        const QImage shot(harness_.path(name + QStringLiteral(".png")));
+        if (shot.isNull()) {
+            return -1;
+        }
+        const int panel = QColor(shot.pixel(1, 1)).lightness();
+        for (int x = 0; x < shot.width(); ++x) {
+            for (int y = 0; y < 32; ++y) {
+                if (std::abs(QColor(shot.pixel(x, y)).lightness() - panel) > 100) {
+                    return x;
+                }
+            }
+        }
+        return -1;
+    }
+
+    // How the item's icon stands off the top panel on a screenshot: the panel's colour at its top
+    // left corner, and of the pixels in the strip's first 48 columns that differ from it (the
+    // icon's), the mean lightness (0…255) and its mean distance from the panel's.
+    struct IconContrast {
+        int panel = -1;
+        double glyph = -1;
+        double margin = -1;
+        int pixels = 0;
+    };
+    IconContrast iconContrast(const QString& name) {
+        const QImage shot(harness_.path(name + QStringLiteral(".png")));
+        IconContrast c;
+        if (shot.isNull()) {
+            return c;
+        }
+        const QColor panel(shot.pixel(1, 1));
+        c.panel = panel.lightness();
+        double sum = 0;
+        double distance = 0;
+        for (int x = 0; x < 48; ++x) {
+            for (int y = 0; y < 32; ++y) {
+                const QColor pixel(shot.pixel(x, y));
+                if (std::abs(pixel.red() - panel.red()) + std::abs(pixel.green() - panel.green()) +
+                        std::abs(pixel.blue() - panel.blue()) >
+                    24) {
+                    ++c.pixels;
+                    sum += pixel.lightness();
+                    distance += std::abs(pixel.lightness() - c.panel);
+                }
+            }
+        }
+        if (c.pixels > 0) {
+            c.glyph = sum / c.pixels;
+            c.margin = distance / c.pixels;
+        }
+        return c;
+    }
+
+    // The icon mode on xfce's panel in a GTK theme (GTK_THEME): a screenshot by that name, and
+    // how the icon stands off the panel.
+    IconContrast xfceIconIn(const char* theme, const QString& name) {
+        qputenv("GTK_THEME", theme);
+        QProcess* program = nullptr;
+        QString item;
+        startXfcePanelAndProgram(program, item);
+        qunsetenv("GTK_THEME");
+        if (!program) {
+            return {};
+        }
+        testsupport::serveEventsFor(std::chrono::milliseconds(1000));
+        screenshot(name);
+        iconName_ = itemProperty(item, "IconName").toString();
+        return iconContrast(name);
+    }
+
     // lxqt-panel with its status notifier plugin, and the program in it.
     void startLxqtPanelAndProgram(QProcess*& program, QString& item) {
         // Its menus are translucent windows: without a compositor nothing would be drawn.
@@ -215,6 +292,7 @@ protected:
 
     DesktopHarness harness_;
     std::unique_ptr<snitest::HostConnection> host_;
+    QString iconName_;
 };
 
 TEST_F(HostFamiliesTest, XfceIndicatorOpensTheMenuAndAClickCopies) {
@@ -283,6 +361,14 @@ TEST_F(HostFamiliesTest, XfceIndicatorShowsTheAddressInsteadOfTheIcon) {
     EXPECT_EQ(itemProperty(item, "Title").toString(), "Tarnwick");
     testsupport::serveEventsFor(std::chrono::milliseconds(1000));
     screenshot(QStringLiteral("address-mode-xfce"));
+    // No blank before the text beyond the plugin's own: xfce4-indicator-plugin 2.4 keeps an
+    // icon's place (22 px and 2 of spacing) beside a label whenever the entry's image is not
+    // empty, and the Ayatana service always gives it one (a transparent picture here, a broken
+    // one for no name). The guide is the label itself, so the text is not centred in the width
+    // of a longer address: it began at 44 px with "255.255.255.255" as the guide.
+    const int textStart = firstInkColumn(QStringLiteral("address-mode-xfce"));
+    EXPECT_GT(textStart, 0);
+    EXPECT_LE(textStart, 4 + 22 + 2 + 4) << "a blank before the text";
     EXPECT_EQ(program->state(), QProcess::Running);
 }
 
@@ -317,5 +403,49 @@ TEST_F(HostFamiliesTest, LxqtPanelKeepsTheIconInAddressMode) {
     openChooseAndExpectCopied("3", {14, 8, 24, 36});
     EXPECT_EQ(program->state(), QProcess::Running);
 }
+
+// The bundle's pictures (no theme icon installed) on xfce's panel in a light and in a dark GTK
+// theme: the icon's pixels stand off the panel by a margin of lightness on both.
+class XfceIconContrastTest : public HostFamiliesTest,
+                             public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(XfceIconContrastTest, TheIconReadsOnThePanel) {
+    const bool dark = QByteArray(GetParam()).endsWith(":dark");
+    const IconContrast c = xfceIconIn(
+        GetParam(), dark ? QStringLiteral("icon-dark-panel") : QStringLiteral("icon-light-panel"));
+    std::cout << GetParam() << ": panel " << c.panel << ", icon " << c.glyph << ", margin "
+              << c.margin << " over " << c.pixels << " pixels\n";
+    EXPECT_TRUE(iconName_.endsWith(QLatin1String("/Icon-template-48.png")))
+        << iconName_.toStdString();
+    EXPECT_GT(c.pixels, 40) << "no icon drawn";
+    EXPECT_GE(c.margin, 80);
+}
+
+// With the symbolic icon installed (in the user's hicolor folder) the item names it, and the
+// plugin (GTK) draws it in the panel's text colour: light on the dark panel, dark on the light
+// one. Drawn as the SVG has it (#232629), it would vanish on the dark panel.
+TEST_P(XfceIconContrastTest, TheSymbolicIconTakesThePanelsTextColour) {
+    QFile svg(QStringLiteral(TARNWICK_TEST_SOURCE_DIR "/resources/tarnwick-symbolic.svg"));
+    ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(writeFile(
+        harness_.path("home/.local/share/icons/hicolor/symbolic/apps/tarnwick-symbolic.svg"),
+        svg.readAll()));
+    const bool dark = QByteArray(GetParam()).endsWith(":dark");
+    const IconContrast c = xfceIconIn(GetParam(), dark ? QStringLiteral("symbolic-dark-panel")
+                                                       : QStringLiteral("symbolic-light-panel"));
+    std::cout << GetParam() << " (symbolic): panel " << c.panel << ", icon " << c.glyph
+              << ", margin " << c.margin << " over " << c.pixels << " pixels\n";
+    EXPECT_EQ(iconName_, "tarnwick-symbolic");
+    EXPECT_GT(c.pixels, 40) << "no icon drawn";
+    EXPECT_GE(c.margin, 80);
+    if (dark) {
+        EXPECT_GT(c.glyph, c.panel);
+    } else {
+        EXPECT_LT(c.glyph, c.panel);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, XfceIconContrastTest,
+                         ::testing::Values("Adwaita", "Adwaita:dark"));
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <algorithm>
+
 namespace {
 
-constexpr QRgb kMaskFill = qRgb(0xf2, 0xf2, 0xf2);
-constexpr QRgb kMaskRim = qRgb(0x20, 0x20, 0x20);
+constexpr QRgb kMaskFill = qRgb(0xff, 0xff, 0xff);
+constexpr QRgb kMaskRim = qRgb(0x00, 0x00, 0x00);
 
 // The mask's shape filled with one colour.
 QImage tinted(const QImage& mask, QRgb colour) {
@@ -22,20 +24,25 @@ QImage tinted(const QImage& mask, QRgb colour) {
 }  // namespace
 
 QImage drawTemplateLook(const QIcon& icon, int size) {
-    // One pixel of room on every side for the rim.
-    const QImage mask = icon.pixmap(size - 2, size - 2)
+    // The rim grows with the size: a fixed pixel is lost beside a large glyph's light strokes,
+    // and the glyph reads pale on a light panel.
+    const int rim = std::max(1, size / 16);
+    const QImage mask = icon.pixmap(size - 2 * rim, size - 2 * rim)
                             .toImage()
                             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QImage rim = tinted(mask, kMaskRim);
+    const QImage rimImage = tinted(mask, kMaskRim);
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    for (int dx = 0; dx <= 2; ++dx) {
-        for (int dy = 0; dy <= 2; ++dy) {
-            painter.drawImage(dx, dy, rim);
+    // The mask stamped around a disc of the rim's radius.
+    for (int dx = -rim; dx <= rim; ++dx) {
+        for (int dy = -rim; dy <= rim; ++dy) {
+            if (dx * dx + dy * dy <= rim * rim + rim) {
+                painter.drawImage(rim + dx, rim + dy, rimImage);
+            }
         }
     }
-    painter.drawImage(1, 1, tinted(mask, kMaskFill));
+    painter.drawImage(rim, rim, tinted(mask, kMaskFill));
     return image;
 }
 

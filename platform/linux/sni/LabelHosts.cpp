@@ -10,6 +10,11 @@ bool drawsLabels(const QString& watcherExecutable) {
            watcherExecutable == QLatin1String("indicator-application-service");
 }
 
+bool recoloursSymbolicIcons(const QString& watcherExecutable) {
+    return drawsLabels(watcherExecutable) || watcherExecutable == QLatin1String("kded5") ||
+           watcherExecutable == QLatin1String("kded6");
+}
+
 std::optional<QString> executableName(quint32 pid, const QString& procRoot) {
     const QString dir = procRoot + QLatin1Char('/') + QString::number(pid);
     QFile commandLine(dir + QStringLiteral("/cmdline"));

@@ -11,6 +11,13 @@
 // indicator service, through which the xfce indicator plugin, MATE and Budgie show items.
 bool drawsLabels(const QString& watcherExecutable);
 
+// Which hosts draw a symbolic icon named by IconName in the panel's own text colour, known the
+// same way: GNOME Shell's AppIndicator extension and the GTK hosts behind the Ayatana service
+// (for -symbolic names), and KDE Plasma, whose watcher is kded (for SVGs in its colour-scheme
+// classes). lxqt-panel, waybar and the others draw a theme icon as it is: a dark symbolic glyph
+// would vanish on a dark panel, so they get the pictures that read on any panel.
+bool recoloursSymbolicIcons(const QString& watcherExecutable);
+
 // The file name of the program a process runs, from /proc (argv[0], else comm); nothing when
 // it cannot be read. procRoot is for tests.
 std::optional<QString> executableName(quint32 pid,

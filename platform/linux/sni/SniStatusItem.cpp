@@ -32,10 +32,10 @@ const QString kBusService = QStringLiteral("org.freedesktop.DBus");
 const QString kBusPath = QStringLiteral("/org/freedesktop/DBus");
 const QString kBusInterface = QStringLiteral("org.freedesktop.DBus");
 const QString kWatcherInterface = QStringLiteral("org.kde.StatusNotifierWatcher");
-// The hicolor name the installed program's status-area icon (the template look) goes by.
+// The hicolor names the installed program's status-area icon goes by: the template look, and
+// the same glyph in one colour for hosts that draw it in the panel's colours.
 const QString kThemeIconName = QStringLiteral("tarnwick");
-// The widest address a label is expected to hold, so the panel can keep room for it.
-const QString kLabelGuide = QStringLiteral("255.255.255.255");
+const QString kSymbolicThemeIconName = QStringLiteral("tarnwick-symbolic");
 
 constexpr uint kDoNotQueue = 4;  // DBUS_NAME_FLAG_DO_NOT_QUEUE
 constexpr uint kPrimaryOwner = 1;
@@ -142,6 +142,7 @@ void SniStatusItem::watcherOwnerChanged(const QString& owner) {
         // A new host: whether it draws labels is asked before the item registers with it, so
         // that it sees the icon or the label it will keep from the start.
         hostDrawsLabels_.reset();
+        hostRecoloursIcons_.reset();
         if (present) {
             askWhatHostsItems(owner);
         }
@@ -176,6 +177,7 @@ void SniStatusItem::askWhatHostsItems(const QString& owner) {
                 }
                 // Where it cannot be told, the icon stays.
                 hostDrawsLabels_ = executable && drawsLabels(*executable);
+                hostRecoloursIcons_ = executable && recoloursSymbolicIcons(*executable);
                 applyIcon();
                 applyTitle();
                 registerWithWatcher();
@@ -242,10 +244,9 @@ void SniStatusItem::applyTitle() {
 }
 
 QString SniStatusItem::labelGuide() const {
-    if (label_.isEmpty()) {
-        return {};
-    }
-    return label_.size() > kLabelGuide.size() ? label_ : kLabelGuide;
+    // The label itself: the Ayatana hosts (xfce's indicator plugin, MATE, Budgie) centre the
+    // text in the guide's width, and a wider guide left a blank before a shorter address.
+    return label_;
 }
 
 void SniStatusItem::setImage(const BundleImage& image) {
@@ -286,6 +287,15 @@ QString SniStatusItem::iconNameFor(const BundleImage& image) {
         return resources.filePath(kBlankIconFile);
     }
     if (image.isTemplate()) {
+        // The pictures stay beside the name: a host that cannot find it draws them.
+        if (hostRecoloursIcons_.value_or(false)) {
+            if (!themeHasSymbolicIcon_) {
+                themeHasSymbolicIcon_ = hicolorHasIcon(kSymbolicThemeIconName);
+            }
+            if (*themeHasSymbolicIcon_) {
+                return kSymbolicThemeIconName;
+            }
+        }
         if (!themeHasIcon_) {
             themeHasIcon_ = hicolorHasIcon(kThemeIconName);
         }

@@ -61,12 +61,15 @@ public:
     // What the D-Bus face reads.
     const QString& itemId() const { return itemId_; }
     const QString& label() const { return label_; }
+    // The text whose width the host keeps for the label: the label itself.
     QString labelGuide() const;
     // The program's name; the address instead while it stands in for an icon on a host that
     // does not draw labels.
     QString title() const;
     // Whether the host draws the label; nothing until the watcher's owner is known.
     std::optional<bool> hostDrawsLabels() const { return hostDrawsLabels_; }
+    // Whether the host draws symbolic icons in its own colours; nothing until it is known.
+    std::optional<bool> hostRecoloursIcons() const { return hostRecoloursIcons_; }
     const QString& iconName() const { return iconName_; }
     const IconPixmapList& iconPixmaps() const { return iconPixmaps_; }
     // "NeedsAttention" while the item needs attention, else "Active".
@@ -110,10 +113,12 @@ private:
 
     QString label_;
     std::optional<bool> hostDrawsLabels_;
+    std::optional<bool> hostRecoloursIcons_;
     BundleImage image_;
     BundleImage lastIcon_;  // the last image that was not null
     QString announcedTitle_ = QString::fromLatin1(kTitle);
-    std::optional<bool> themeHasIcon_;  // looked for once, at the first icon
+    std::optional<bool> themeHasIcon_;          // looked for once, at the first icon
+    std::optional<bool> themeHasSymbolicIcon_;  // and once where a host would use it
     QString iconName_;
     BundleImage::Files iconFiles_;  // the files iconPixmaps_ was read from
     IconPixmapList iconPixmaps_;

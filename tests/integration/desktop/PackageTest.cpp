@@ -109,6 +109,9 @@ void expectInstalledTree(const QString& prefix) {
           kBundle + QStringLiteral("/Contents/Resources/AttentionIcon-48.png"),
           kBundle + QStringLiteral("/Contents/Resources/Blank.png"),
           QStringLiteral("share/icons/hicolor/scalable/apps/org.tarnwick.Tarnwick.svg"),
+          QStringLiteral("share/icons/hicolor/scalable/apps/tarnwick.svg"),
+          QStringLiteral("share/icons/hicolor/scalable/apps/tarnwick-symbolic.svg"),
+          QStringLiteral("share/icons/hicolor/symbolic/apps/tarnwick-symbolic.svg"),
           QStringLiteral("share/dbus-1/interfaces/org.tarnwick.Tarnwick1.xml")}) {
         EXPECT_TRUE(QFileInfo(at(file)).isFile()) << qPrintable(file);
     }

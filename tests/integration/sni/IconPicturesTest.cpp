@@ -13,7 +13,11 @@
 #include <QDir>
 #include <QFile>
 #include <QIcon>
+#include <QSet>
 #include <QTemporaryDir>
+
+#include <cmath>
+#include <iostream>
 
 namespace {
 
@@ -78,6 +82,145 @@ TEST(IconPictures, EverySizeInBothLooksIsTheDrawingOfTheSvg) {
     for (int y = 0; y < blank.height(); ++y) {
         for (int x = 0; x < blank.width(); ++x) {
             ASSERT_EQ(qAlpha(blank.pixel(x, y)), 0);
+        }
+    }
+}
+
+// CIE L* (0 black … 100 white) of an sRGB colour.
+double lightness(QRgb rgb) {
+    const auto linear = [](int channel) {
+        const double c = channel / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    const double y =
+        0.2126 * linear(qRed(rgb)) + 0.7152 * linear(qGreen(rgb)) + 0.0722 * linear(qBlue(rgb));
+    return y > 216.0 / 24389.0 ? 116.0 * std::cbrt(y) - 16.0 : y * 24389.0 / 27.0;
+}
+
+// How far the glyph reads from the panel it is drawn on: the mean difference in lightness
+// between the panel and each of the glyph's pixels laid over it, weighted by the pixel's cover.
+// A light glyph on a light panel scores near 0, a black one on white near 100.
+double lightnessMargin(const QImage& icon, QRgb panel) {
+    const QImage image = icon.convertToFormat(QImage::Format_ARGB32);
+    const double panelLightness = lightness(panel);
+    double sum = 0;
+    double cover = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            const double a = qAlpha(pixel) / 255.0;
+            if (a == 0) {
+                continue;
+            }
+            const auto over = [&](int fg, int bg) {
+                return static_cast<int>(std::lround(a * fg + (1 - a) * bg));
+            };
+            const QRgb shown =
+                qRgb(over(qRed(pixel), qRed(panel)), over(qGreen(pixel), qGreen(panel)),
+                     over(qBlue(pixel), qBlue(panel)));
+            sum += a * std::abs(lightness(shown) - panelLightness);
+            cover += a;
+        }
+    }
+    return cover == 0 ? 0 : sum / cover;
+}
+
+// The status-area pictures read on light and on dark panels alike: at every size the glyph
+// stands off both by a clear margin of lightness. Panels: xfce's and LXQt's light themes, and
+// a dark one.
+TEST(IconPictures, TheStatusAreaIconReadsOnLightAndDarkPanels) {
+    constexpr double kMinimumMargin = 35;
+    const struct {
+        const char* name;
+        QRgb colour;
+    } panels[] = {{"white", qRgb(0xff, 0xff, 0xff)},
+                  {"light grey", qRgb(0xf6, 0xf5, 0xf4)},
+                  {"dark grey", qRgb(0x30, 0x30, 0x30)},
+                  {"black", qRgb(0x00, 0x00, 0x00)}};
+    for (const int size : kIconPixmapSizes) {
+        const QImage built =
+            readPng(resources() + iconFileName(QStringLiteral("Icon"), size, true));
+        ASSERT_FALSE(built.isNull()) << size;
+        for (const auto& panel : panels) {
+            const double margin = lightnessMargin(built, panel.colour);
+            std::cout << "icon " << size << " px on " << panel.name << ": margin " << margin
+                      << "\n";
+            EXPECT_GE(margin, kMinimumMargin) << size << " px on " << panel.name;
+        }
+    }
+    // The measure itself tells a pale glyph from one that reads.
+    QImage pale(22, 22, QImage::Format_ARGB32);
+    pale.fill(qRgb(0xee, 0xee, 0xee));
+    EXPECT_LT(lightnessMargin(pale, qRgb(0xff, 0xff, 0xff)), 10);
+    EXPECT_GT(lightnessMargin(pale, qRgb(0x30, 0x30, 0x30)), 60);
+}
+
+QString sourceFile(const char* name) {
+    return QStringLiteral(TARNWICK_TEST_SOURCE_DIR "/resources/") + QLatin1String(name);
+}
+
+QImage drawn(const QString& svg, int size) {
+    return drawPlainLook(QIcon(svg), size).convertToFormat(QImage::Format_ARGB32);
+}
+
+// Of the pixels either picture covers, the share both cover: 1 for the same shape.
+double sameShape(const QImage& a, const QImage& b) {
+    int both = 0;
+    int either = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const bool inA = qAlpha(a.pixel(x, y)) >= 128;
+            const bool inB = qAlpha(b.pixel(x, y)) >= 128;
+            both += inA && inB;
+            either += inA || inB;
+        }
+    }
+    return either == 0 ? 0 : static_cast<double>(both) / either;
+}
+
+// The symbolic icon is the glyph in one colour, of filled shapes only (GTK and GNOME Shell
+// recolour the fills of a -symbolic icon), in the class Plasma recolours.
+TEST(IconPictures, TheSymbolicIconIsTheGlyphInOneColourThatHostsRecolour) {
+    QFile file(sourceFile("tarnwick-symbolic.svg"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.contains(R"(<style id="current-color-scheme")"));
+    EXPECT_TRUE(text.contains(".ColorScheme-Text"));
+    EXPECT_TRUE(text.contains(R"(class="ColorScheme-Text")"));
+    EXPECT_TRUE(text.contains("fill:currentColor"));
+    EXPECT_FALSE(text.contains("stroke"));
+    for (const int size : {16, 22, 48}) {
+        SCOPED_TRACE(size);
+        const QImage symbolic = drawn(sourceFile("tarnwick-symbolic.svg"), size);
+        const Coverage c = coverage(symbolic);
+        EXPECT_TRUE(c.anyClear);
+        EXPECT_TRUE(c.anyOpaque);
+        QSet<QRgb> colours;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                if (qAlpha(symbolic.pixel(x, y)) == 255) {
+                    colours.insert(symbolic.pixel(x, y));
+                }
+            }
+        }
+        EXPECT_EQ(colours.size(), 1);
+        EXPECT_GE(sameShape(symbolic, drawn(sourceFile("Icon.svg"), size)), 0.8);
+    }
+}
+
+// The scalable status-area icon is the pictures' look at any size a host scales to (waybar's
+// tray draws 18 px): the same shape, and it reads on light and dark panels as they do.
+TEST(IconPictures, TheScalableIconReadsAtSizesThatAreNotShipped) {
+    for (const int size : {18, 22, 28, 48}) {
+        SCOPED_TRACE(size);
+        const QImage scalable = drawn(sourceFile("tarnwick.svg"), size);
+        for (const QRgb panel : {qRgb(0xf6, 0xf5, 0xf4), qRgb(0x30, 0x30, 0x30)}) {
+            EXPECT_GE(lightnessMargin(scalable, panel), 35) << qRed(panel);
+        }
+        if (size == 22 || size == 48) {
+            const QImage built =
+                readPng(resources() + iconFileName(QStringLiteral("Icon"), size, true));
+            EXPECT_GE(sameShape(scalable, built), 0.8);
         }
     }
 }

@@ -23,6 +23,19 @@ TEST(LabelHostsTest, OnlyTheHostsKnownToDrawLabels) {
     }
 }
 
+// Hosts that draw a symbolic icon in the panel's colours: those that draw labels (GNOME's
+// extension, the GTK hosts behind the Ayatana service) and Plasma's watcher in kded.
+TEST(LabelHostsTest, OnlyTheHostsKnownToRecolourSymbolicIcons) {
+    for (const char* program : {"gnome-shell", "ayatana-indicator-application-service",
+                                "indicator-application-service", "kded5", "kded6"}) {
+        EXPECT_TRUE(recoloursSymbolicIcons(QString::fromLatin1(program))) << program;
+    }
+    for (const char* program : {"lxqt-panel", "waybar", "xfce4-panel", "status-notifier-watcher",
+                                "plasmashell", "kded", "Kded5", ""}) {
+        EXPECT_FALSE(recoloursSymbolicIcons(QString::fromLatin1(program))) << program;
+    }
+}
+
 TEST(LabelHostsTest, TheProgramOfAProcessIsItsFirstArgumentElseItsName) {
     QTemporaryDir proc;
     ASSERT_TRUE(proc.isValid());

@@ -200,6 +200,66 @@ TEST_F(SniStatusItemTest, IconNameIsTheThemeIconWhereAHostFindsIt) {
     }
 }
 
+// The symbolic icon, by name, where the host draws it in the panel's colours (told by the
+// watcher's program) and the theme has it; every other host keeps the pictures' look, by its
+// theme name where installed. The pictures go with the name either way, and the attention icon
+// keeps its colours.
+TEST_F(SniStatusItemTest, TheSymbolicIconIsNamedWhereTheHostRecoloursIt) {
+    struct Case {
+        const char* watcherProgram;  // empty: Debian's own watcher, a host of no known kind
+        bool symbolicInstalled;
+        const char* expected;  // empty: the build's picture by path
+    };
+    const Case cases[] = {
+        {"gnome-shell", true, "tarnwick-symbolic"},
+        {"ayatana-indicator-application-service", true, "tarnwick-symbolic"},
+        {"kded5", true, "tarnwick-symbolic"},
+        {"kded6", true, "tarnwick-symbolic"},
+        {"gnome-shell", false, "tarnwick"},
+        {"kded5", false, "tarnwick"},
+        {"lxqt-panel", true, "tarnwick"},
+        {"waybar", true, "tarnwick"},
+        {"", true, "tarnwick"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.watcherProgram) + (c.symbolicInstalled ? " with" : " without") +
+                     " the symbolic icon");
+        const QString root = useDataDirs();
+        QStringList files = {QStringLiteral("system/icons/hicolor/22x22/apps/tarnwick.png")};
+        if (c.symbolicInstalled) {
+            files << QStringLiteral("system/icons/hicolor/symbolic/apps/tarnwick-symbolic.svg");
+        }
+        for (const QString& file : files) {
+            const QString path = root + u'/' + file;
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+            ASSERT_TRUE(QFile::copy(
+                file.endsWith(QLatin1String(".svg"))
+                    ? QStringLiteral(TARNWICK_TEST_SOURCE_DIR "/resources/tarnwick-symbolic.svg")
+                    : maskIcon().files().value(22),
+                path));
+        }
+        // A watcher of its own: each takes its program's name once.
+        snitest::Watcher watcher;
+        QString why;
+        ASSERT_TRUE(watcher.start(*host_, &why, QString::fromLatin1(c.watcherProgram)))
+            << why.toStdString();
+        SniStatusItem item(kBundleIdentifier);
+        item.setImage(maskIcon());
+        item.setAttentionImage(PlistBundle(snitest::buildDir() + QStringLiteral("/Tarnwick.app"))
+                                   .imageNamed(QStringLiteral("AttentionIcon")));
+        ASSERT_TRUE(registered(item));
+        EXPECT_EQ(itemProperty(item, "IconName").toString(), QString::fromLatin1(c.expected));
+        EXPECT_EQ(demarshal<IconPixmapList>(itemProperty(item, "IconPixmap")).size(),
+                  static_cast<qsizetype>(std::size(kIconPixmapSizes)));
+        const QString attention = itemProperty(item, "AttentionIconName").toString();
+        EXPECT_TRUE(attention.endsWith(QLatin1String("/AttentionIcon-48.png")))
+            << attention.toStdString();
+        watcher.stop();
+        ASSERT_TRUE(
+            testsupport::waitUntil([&] { return !host_->hasOwner(snitest::kWatcherService); }));
+    }
+}
+
 // The libraries the process has mapped that draw pictures (Qt SVG, and the icon-engine and
 // image-format plugins), one per line.
 std::string drawingLibraries() {
@@ -288,9 +348,9 @@ TEST_F(SniStatusItemTest, AddressModeShowsTheAddressWhereTheHostCanShowIt) {
             [&] { return !host_->signalsNamed("XAyatanaNewLabel").isEmpty(); }));
         const QDBusMessage newLabel = host_->signalsNamed("XAyatanaNewLabel").constFirst();
         EXPECT_EQ(newLabel.arguments().at(0).toString(), "203.0.113.7");
-        EXPECT_EQ(newLabel.arguments().at(1).toString(), "255.255.255.255");
+        EXPECT_EQ(newLabel.arguments().at(1).toString(), "203.0.113.7");
         EXPECT_EQ(itemProperty(item, "XAyatanaLabel").toString(), "203.0.113.7");
-        EXPECT_EQ(itemProperty(item, "XAyatanaLabelGuide").toString(), "255.255.255.255");
+        EXPECT_EQ(itemProperty(item, "XAyatanaLabelGuide").toString(), "203.0.113.7");
         // The tooltip carries the details, one per line; the organisation's markup is escaped.
         ASSERT_TRUE(
             testsupport::waitUntil([&] { return !host_->signalsNamed("NewToolTip").isEmpty(); }));
