@@ -49,8 +49,8 @@ TarnwickStatus::TarnwickStatus(QObject* parent)
 
 TarnwickStatus::TarnwickStatus(const QDBusConnection& bus, QObject* parent)
     : QObject(parent), bus_(bus) {
-    watcher_ = new QDBusServiceWatcher(kService, bus_,
-                                       QDBusServiceWatcher::WatchForOwnerChange, this);
+    watcher_ =
+        new QDBusServiceWatcher(kService, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& newOwner) {
                 if (newOwner.isEmpty()) {
@@ -66,8 +66,8 @@ TarnwickStatus::TarnwickStatus(const QDBusConnection& bus, QObject* parent)
 }
 
 void TarnwickStatus::readAll() {
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kProperties,
-                                                       QStringLiteral("GetAll"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kService, kPath, kProperties, QStringLiteral("GetAll"));
     call << kInterface;
     const int read = ++reads_;
     auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
@@ -84,7 +84,8 @@ void TarnwickStatus::readAll() {
                     return;
                 }
                 values_ = reply.value();
-                localAddresses_ = readLocalAddresses(values_.value(QStringLiteral("LocalAddresses")));
+                localAddresses_ =
+                    readLocalAddresses(values_.value(QStringLiteral("LocalAddresses")));
                 running_ = true;
                 emit changed();
             });
