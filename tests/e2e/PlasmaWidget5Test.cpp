@@ -228,6 +228,9 @@ protected:
     void startWidget() {
         QDir().mkpath(harness_.path(QStringLiteral("bin")));
         QFile::link(DesktopHarness::tarnwickPath(), harness_.path(QStringLiteral("bin/tarnwick")));
+        // For plasmawindowed alone: this process and what it starts later keep their own.
+        const QByteArray path = qgetenv("PATH");
+        const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
         qputenv("PATH", (harness_.path(QStringLiteral("bin")) + QLatin1Char(':') +
                          qEnvironmentVariable("PATH"))
                             .toUtf8());
@@ -237,11 +240,19 @@ protected:
                                      .toUtf8());
         qputenv("QML2_IMPORT_PATH", TARNWICK_PLASMA5_QML_DIR);
         qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-        const int before = tree_->applications();
         widget_ = harness_.start(QStringLiteral("plasmawindowed"), QStringLiteral("plasmawindowed"),
                                  {"-p", "org.tarnwick.testshell", "org.tarnwick.address"});
         qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
-        ASSERT_TRUE(testsupport::waitUntil([&] { return tree_->applications() > before; },
+        qunsetenv("QML2_IMPORT_PATH");
+        qputenv("PATH", path);
+        if (dataDirs.isEmpty()) {
+            qunsetenv("XDG_DATA_DIRS");
+        } else {
+            qputenv("XDG_DATA_DIRS", dataDirs);
+        }
+        // Its window is on screen once the tree has something showing: an earlier widget's
+        // objects went with it.
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !tree_->showing().isEmpty(); },
                                            std::chrono::seconds(30)))
             << harness_.log(QStringLiteral("plasmawindowed")).toStdString();
     }
@@ -412,8 +423,7 @@ TEST_F(PlasmaWidget5Test, TheStartButtonStartsTheProgram) {
     EXPECT_TRUE(testsupport::waitUntil([&] { return host_->hasOwner(kService); },
                                        std::chrono::seconds(30)));
     EXPECT_TRUE(showsSoon(QStringLiteral("203.0.113.7"), std::chrono::seconds(30)));
-    // The program started by the widget is not the harness's: it goes with a Quit over its menu
-    // being out of reach here, so by its PID from the bus.
+    // The harness did not start this program: it is stopped by the PID the bus gives for it.
     const QDBusMessage pid =
         host_->call(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
                     QStringLiteral("org.freedesktop.DBus"),
@@ -422,6 +432,26 @@ TEST_F(PlasmaWidget5Test, TheStartButtonStartsTheProgram) {
     harness_.stop(widget_);
     if (started > 0) {
         ::kill(static_cast<pid_t>(started), SIGTERM);
+    }
+}
+
+// The widget's own catalogue, in the languages it has. C.UTF-8: the only locale a minimal
+// machine has, under which gettext still reads LANGUAGE.
+TEST_F(PlasmaWidget5Test, SaysItInTheUsersLanguage) {
+    const QList<std::pair<const char*, QString>> cases = {
+        {"de", QStringLiteral("Tarnwick läuft nicht")},
+        {"fr", QStringLiteral("Tarnwick n’est pas lancé")},
+    };
+    for (const auto& [language, text] : cases) {
+        SCOPED_TRACE(language);
+        qputenv("LANGUAGE", language);
+        qputenv("LANG", "C.UTF-8");
+        ASSERT_NO_FATAL_FAILURE(startWidget());
+        qunsetenv("LANGUAGE");
+        qunsetenv("LANG");
+        EXPECT_TRUE(showsSoon(text));
+        harness_.stop(widget_);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !tree_->shows(text); }));
     }
 }
 
