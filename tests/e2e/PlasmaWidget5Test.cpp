@@ -411,6 +411,23 @@ TEST_F(PlasmaWidget5Test, APopupLineCopiesItsAddress) {
     harness_.stop(program);
 }
 
+// Hovering the address shows the organisation and the location in the panel's tooltip.
+TEST_F(PlasmaWidget5Test, TheTooltipNamesTheOrganisationAndLocation) {
+    QProcess* program = startProgram();
+    ASSERT_NO_FATAL_FAILURE(startWidget());
+    ASSERT_TRUE(showsSoon(QStringLiteral("203.0.113.7"), std::chrono::seconds(30)));
+    const Drawn compact =
+        *tree_->find([](const Drawn& drawn) { return drawn.name == "203.0.113.7"; });
+    testsupport::runCommand(QStringLiteral("xdotool"),
+                            {"mousemove", QString::number(compact.extents.center().x()),
+                             QString::number(compact.extents.center().y())});
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        return tree_->shows(QStringLiteral("Example Networks\nLeeds, United Kingdom"));
+    })) << tree_->names().join(" | ").toStdString();
+    harness_.stop(widget_);
+    harness_.stop(program);
+}
+
 // Without the program the popup offers to start it, and the started program is shown.
 TEST_F(PlasmaWidget5Test, TheStartButtonStartsTheProgram) {
     ASSERT_NO_FATAL_FAILURE(startWidget());
