@@ -38,7 +38,8 @@ exec 3>"$RUN/display"
 Xvfb -displayfd 3 -screen 0 480x360x24 -nolisten tcp >"$RUN/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [[ -s $RUN/display ]] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$RUN/display") QT_QPA_PLATFORM=xcb
+DISPLAY=:$(cat "$RUN/display")
+export DISPLAY QT_QPA_PLATFORM=xcb
 
 mkfifo "$RUN/owner-input"
 /usr/bin/python3 "$HERE/../integration/dbusapi/status_owner.py" "$DBUS_SESSION_BUS_ADDRESS" \
