@@ -148,5 +148,14 @@ set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
 # service's certificate against. The icon is drawn at build time.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-wayland, ca-certificates")
+if(TARNWICK_PLASMA_WIDGET_VERSION STREQUAL "5")
+    # Plasma 5's widget brings a Qt 5 plugin that only plasmashell loads: its libraries are not
+    # the package's to depend on. dpkg-shlibdeps runs over the other files alone (the script
+    # says why); plasma-workspace is what the widget needs, as a suggestion.
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+    set(CPACK_TARNWICK_SHLIBDEPS_EXCLUDE "usr/${TARNWICK_QT5_QML_INSTALL_DIR}")
+    set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/Plasma5Shlibdeps.cmake")
+    set(CPACK_DEBIAN_PACKAGE_SUGGESTS "plasma-workspace")
+endif()
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "dbus-user-session | dbus-x11, iso-flags-png-320x240")
 include(CPack)

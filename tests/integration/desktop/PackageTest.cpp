@@ -236,15 +236,36 @@ TEST(DebianPackage, IsLintianCleanAndCarriesItsRunTimeDependencies) {
         EXPECT_TRUE(contents.contains(file)) << file << " is not in the package:\n"
                                              << contents.constData();
     }
+    if (releaseCodename() == QLatin1String("bookworm")) {
+        // Plasma 5's widget with its Qt 5 plugin and texts; the plugin's Qt 5 libraries come
+        // with plasmashell and are no dependency of the package.
+        for (const char* file :
+             {" ./usr/share/plasma/plasmoids/org.tarnwick.address/metadata.json\n",
+              " ./usr/share/plasma/plasmoids/org.tarnwick.address/contents/ui/main.qml\n",
+              "/qt5/qml/org/tarnwick/address/libtarnwickaddressplugin.so\n",
+              "/qt5/qml/org/tarnwick/address/qmldir\n",
+              " ./usr/share/locale/de/LC_MESSAGES/plasma_applet_org.tarnwick.address.mo\n",
+              " ./usr/share/locale/fr/LC_MESSAGES/plasma_applet_org.tarnwick.address.mo\n"}) {
+            EXPECT_TRUE(contents.contains(file)) << file << " is not in the package:\n"
+                                                 << contents.constData();
+        }
+        EXPECT_FALSE(depends.contains("libqt5")) << depends.constData();
+    }
     // The programs are stripped; their symbols are in the dbgsym package beside it.
     QTemporaryDir unpacked;
     ASSERT_TRUE(unpacked.isValid());
     runChecked(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), deb, unpacked.path()});
     const QString bundle = unpacked.filePath(QStringLiteral("usr/") + kBundle);
-    for (const QString& program : {bundle + QStringLiteral("/Contents/bin/tarnwick"),
-                                   bundle + QStringLiteral("/Contents/libexec/tarnwick-fetch"),
-                                   unpacked.filePath(QStringLiteral("usr/") + kLauncher) +
-                                       QStringLiteral("/Contents/bin/tarnwick-launcher")}) {
+    QStringList programs = {bundle + QStringLiteral("/Contents/bin/tarnwick"),
+                            bundle + QStringLiteral("/Contents/libexec/tarnwick-fetch"),
+                            unpacked.filePath(QStringLiteral("usr/") + kLauncher) +
+                                QStringLiteral("/Contents/bin/tarnwick-launcher")};
+    if (releaseCodename() == QLatin1String("bookworm")) {
+        programs.append(unpacked.filePath(
+            QStringLiteral("usr/lib/x86_64-linux-gnu/qt5/qml/org/tarnwick/address/"
+                           "libtarnwickaddressplugin.so")));
+    }
+    for (const QString& program : programs) {
         const QByteArray sections = runChecked(
             QStringLiteral("readelf"), {QStringLiteral("-S"), QStringLiteral("-W"), program});
         EXPECT_FALSE(sections.contains(".debug_info")) << qPrintable(program) << " is not stripped";
