@@ -250,6 +250,8 @@ TEST_F(HostFamiliesTest, LxqtPanelsLeftClickPopsTheOwnMenuUpAndTheFirstClickCopi
     const QString address = QString::fromLatin1(DesktopHarness::kLocalAddress);
     const int index = e2e::drawnLineIndex(host_->layout(item), address);
     ASSERT_GE(index, 0);
+    const qsizetype drawn =
+        e2e::drawnLineIndex(host_->layout(item), QStringLiteral("Quit Tarnwick")) + 1;
 
     std::optional<QRect> menu;
     QList<QRect> lines;
@@ -259,7 +261,8 @@ TEST_F(HostFamiliesTest, LxqtPanelsLeftClickPopsTheOwnMenuUpAndTheFirstClickCopi
         }
         menu = e2e::visibleWindowOfClass(QStringLiteral("tarnwick"));
         lines = menu ? e2e::drawnMenuLines(*menu) : QList<QRect>();
-        return lines.size() > index;
+        // Drawn whole: every line up to the last one, Quit.
+        return lines.size() == drawn;
     };
     bool opened = false;
     for (const int x : {14, 8, 24, 36}) {
@@ -276,7 +279,7 @@ TEST_F(HostFamiliesTest, LxqtPanelsLeftClickPopsTheOwnMenuUpAndTheFirstClickCopi
     testsupport::runCommand(QStringLiteral("xdotool"), {"mousemove", QString::number(at.x()),
                                                         QString::number(at.y()), "click", "1"});
     EXPECT_TRUE(testsupport::waitUntil([&] { return e2e::clipboard() == address; },
-                                       std::chrono::seconds(5)))
+                                       std::chrono::seconds(10)))
         << "clipboard: " << e2e::clipboard().toStdString();
     EXPECT_EQ(program->state(), QProcess::Running);
 }

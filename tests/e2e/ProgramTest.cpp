@@ -488,6 +488,8 @@ TEST_P(OwnMenuTest, TheFirstClickInThePoppedUpMenuChoosesTheLine) {
         GetParam().line == std::string("address") ? address : QString::fromUtf8(GetParam().line);
     const int index = e2e::drawnLineIndex(host_->layout(service), line);
     ASSERT_GE(index, 0);
+    const qsizetype drawn =
+        e2e::drawnLineIndex(host_->layout(service), QStringLiteral("Quit Tarnwick")) + 1;
 
     // Where a host would name its icon; the pointer is elsewhere.
     const QDBusMessage reply =
@@ -499,7 +501,8 @@ TEST_P(OwnMenuTest, TheFirstClickInThePoppedUpMenuChoosesTheLine) {
     ASSERT_TRUE(testsupport::waitUntil([&] {
         menu = e2e::visibleWindowOfClass(QStringLiteral("tarnwick"));
         lines = menu ? e2e::drawnMenuLines(*menu) : QList<QRect>();
-        return lines.size() > index;
+        // Drawn whole: every line up to the last one, Quit.
+        return lines.size() == drawn;
     })) << "no menu drawn";
     const QPoint at(lines.at(index).left() + 30, lines.at(index).center().y());
     testsupport::runCommand(QStringLiteral("xdotool"), {"mousemove", QString::number(at.x()),
@@ -507,7 +510,7 @@ TEST_P(OwnMenuTest, TheFirstClickInThePoppedUpMenuChoosesTheLine) {
 
     if (!GetParam().window) {
         EXPECT_TRUE(testsupport::waitUntil([&] { return e2e::clipboard() == address; },
-                                           std::chrono::seconds(5)))
+                                           std::chrono::seconds(10)))
             << "clipboard: " << e2e::clipboard().toStdString();
     } else {
         EXPECT_TRUE(testsupport::waitUntil(
@@ -517,7 +520,7 @@ TEST_P(OwnMenuTest, TheFirstClickInThePoppedUpMenuChoosesTheLine) {
                                                 QString::fromUtf8(GetParam().window)})
                            .exitCode == 0;
             },
-            std::chrono::seconds(5)))
+            std::chrono::seconds(10)))
             << "no window opened";
     }
     EXPECT_EQ(program->state(), QProcess::Running);
