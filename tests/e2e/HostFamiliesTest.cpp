@@ -314,6 +314,54 @@ TEST_F(HostFamiliesTest, LxqtPanelOpensTheMenuAndAClickCopies) {
     EXPECT_EQ(program->state(), QProcess::Running);
 }
 
+// lxqt-panel's left click asks the program to open its menu (Activate) instead of opening the
+// exported one: the program pops its own up, and the first click in it, on the address line,
+// copies the address.
+TEST_F(HostFamiliesTest, LxqtPanelsLeftClickPopsTheOwnMenuUpAndTheFirstClickCopies) {
+    QProcess* program = nullptr;
+    QString item;
+    ASSERT_NO_FATAL_FAILURE(startLxqtPanelAndProgram(program, item));
+    harness_.start(QStringLiteral("item-monitor"), QStringLiteral("dbus-monitor"),
+                   {"--session", "interface='org.kde.StatusNotifierItem'"});
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return harness_.log(QStringLiteral("item-monitor")).contains("NameAcquired"); }));
+    const QString address = QString::fromLatin1(DesktopHarness::kLocalAddress);
+    const int index = e2e::drawnLineIndex(host_->layout(item), address);
+    ASSERT_GE(index, 0);
+    const qsizetype drawn =
+        e2e::drawnLineIndex(host_->layout(item), QStringLiteral("Quit Tarnwick")) + 1;
+
+    std::optional<QRect> menu;
+    QList<QRect> lines;
+    const auto popped = [&] {
+        if (!harness_.log(QStringLiteral("item-monitor")).contains("member=Activate")) {
+            return false;
+        }
+        menu = e2e::visibleWindowOfClass(QStringLiteral("tarnwick"));
+        lines = menu ? e2e::drawnMenuLines(*menu) : QList<QRect>();
+        // Drawn whole: every line up to the last one, Quit.
+        return lines.size() == drawn;
+    };
+    bool opened = false;
+    for (const int x : {14, 8, 24, 36}) {
+        testsupport::runCommand(QStringLiteral("xdotool"),
+                                {"mousemove", QString::number(x), "16", "click", "1"});
+        if (testsupport::waitUntil(popped, std::chrono::seconds(3))) {
+            opened = true;
+            break;
+        }
+    }
+    ASSERT_TRUE(opened) << "item calls:\n"
+                        << harness_.log(QStringLiteral("item-monitor")).toStdString();
+    const QPoint at(lines.at(index).left() + 30, lines.at(index).center().y());
+    testsupport::runCommand(QStringLiteral("xdotool"), {"mousemove", QString::number(at.x()),
+                                                        QString::number(at.y()), "click", "1"});
+    EXPECT_TRUE(testsupport::waitUntil([&] { return e2e::clipboard() == address; },
+                                       std::chrono::seconds(10)))
+        << "clipboard: " << e2e::clipboard().toStdString();
+    EXPECT_EQ(program->state(), QProcess::Running);
+}
+
 // The lookup that an opening starts answers while the host's menu is open, with an address
 // that changed: the line is relabelled in place and the host keeps its menu open and usable.
 TEST_F(HostFamiliesTest, LxqtPanelKeepsItsMenuOpenWhileALookupAnswers) {

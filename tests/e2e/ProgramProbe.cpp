@@ -5,6 +5,11 @@
 #include "tests/support/Commands.h"
 #include "tests/support/Wait.h"
 
+#include <QColor>
+#include <QHash>
+#include <QImage>
+#include <QTemporaryDir>
+
 namespace e2e {
 
 QString waitForRegisteredItem(snitest::HostConnection& host, const QProcess& program) {
@@ -87,6 +92,81 @@ std::optional<QRect> visibleWindowOfClass(const QString& windowClass) {
     }
     return QRect(values.value(QStringLiteral("X")), values.value(QStringLiteral("Y")),
                  values.value(QStringLiteral("WIDTH")), values.value(QStringLiteral("HEIGHT")));
+}
+
+QList<QRect> drawnMenuLines(const QRect& menu) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("menu.png"));
+    const QString crop = QStringLiteral("%1x%2+%3+%4")
+                             .arg(menu.width())
+                             .arg(menu.height())
+                             .arg(menu.x())
+                             .arg(menu.y());
+    testsupport::runCommand(QStringLiteral("import"),
+                            {"-window", "root", "-crop", crop, "+repage", file});
+    const QImage image(file);
+    if (image.isNull()) {
+        return {};
+    }
+    // The frame is left out; the background is the commonest colour inside it.
+    constexpr int kFrame = 3;
+    QHash<QRgb, int> counts;
+    for (int y = kFrame; y < image.height() - kFrame; ++y) {
+        for (int x = kFrame; x < image.width() - kFrame; ++x) {
+            ++counts[image.pixel(x, y)];
+        }
+    }
+    QRgb background = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    }
+    const auto inked = [&](int y) {
+        for (int x = kFrame; x < image.width() - kFrame; ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (qAbs(qRed(p) - qRed(background)) + qAbs(qGreen(p) - qGreen(background)) +
+                    qAbs(qBlue(p) - qBlue(background)) >
+                60) {
+                return true;
+            }
+        }
+        return false;
+    };
+    QList<QRect> lines;
+    int top = -1;
+    for (int y = kFrame; y <= image.height() - kFrame; ++y) {
+        const bool ink = y < image.height() - kFrame && inked(y);
+        if (ink && top < 0) {
+            top = y;
+        } else if (!ink && top >= 0) {
+            // A separator is a rule of a pixel or two.
+            if (y - top > 3) {
+                lines.append(
+                    QRect(menu.x() + kFrame, menu.y() + top, menu.width() - 2 * kFrame, y - top));
+            }
+            top = -1;
+        }
+    }
+    return lines;
+}
+
+int drawnLineIndex(const DBusMenuLayoutItem& root, const QString& label) {
+    int index = 0;
+    for (const DBusMenuLayoutItem& child : root.children) {
+        const QVariantMap& p = child.properties;
+        if (p.value(QStringLiteral("visible"), true).toBool() == false ||
+            p.value(QStringLiteral("type")).toString() == QLatin1String("separator")) {
+            continue;
+        }
+        if (p.value(QStringLiteral("label")).toString() == label) {
+            return index;
+        }
+        ++index;
+    }
+    return -1;
 }
 
 }  // namespace e2e

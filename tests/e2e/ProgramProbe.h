@@ -32,4 +32,11 @@ QString clipboard();
 bool trayManagerPresent();
 std::optional<QRect> visibleWindowOfClass(const QString& windowClass);
 
+// The lines of a menu drawn at a place of the screen, top to bottom, as the bands of its
+// picture that carry ink (separators, a few pixels high, left out): for clicks at a line.
+QList<QRect> drawnMenuLines(const QRect& menu);
+// The line's place among the visible lines of an exported menu that are not separators, as
+// they are drawn; -1 if it has none.
+int drawnLineIndex(const DBusMenuLayoutItem& root, const QString& label);
+
 }  // namespace e2e

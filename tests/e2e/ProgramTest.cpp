@@ -456,4 +456,85 @@ TEST_F(ProgramTest, AResumeLooksTheAddressUpOnceAndTellsNoChange) {
     QDBusConnection::disconnectFromBus(connectionName);
 }
 
+// Where a host asks for the menu by Activate or ContextMenu instead of opening the exported one,
+// and with no host at all for any caller on the bus, the program pops its own menu up. A real
+// click on one of its lines, the first input the program has had, chooses that line.
+struct OwnMenuCase {
+    const char* method;
+    const char* line;    // "address": the local address's line
+    const char* window;  // the title of the window the line opens, if it opens one
+};
+
+void PrintTo(const OwnMenuCase& c, std::ostream* out) {
+    *out << c.method << " " << c.line;
+}
+
+class OwnMenuTest : public ProgramTest, public ::testing::WithParamInterface<OwnMenuCase> {};
+
+TEST_P(OwnMenuTest, TheFirstClickInThePoppedUpMenuChoosesTheLine) {
+    QString why;
+    ASSERT_TRUE(harness_.startDisplay(&why, QStringLiteral("640x400x24"))) << why.toStdString();
+    QProcess* program = harness_.startTarnwick();
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        return harness_.log("tarnwick").contains(QStringLiteral("no status area"));
+    })) << harness_.log("tarnwick").toStdString();
+    // No watcher: the item is still on the bus, under the program's one connection.
+    const QString service = e2e::nameOwner(*host_, QStringLiteral("org.tarnwick.Tarnwick"));
+    ASSERT_FALSE(service.isEmpty());
+    const QString address = QString::fromLatin1(DesktopHarness::kLocalAddress);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return e2e::findLine(host_->layout(service), address).found; }));
+    const QString line =
+        GetParam().line == std::string("address") ? address : QString::fromUtf8(GetParam().line);
+    const int index = e2e::drawnLineIndex(host_->layout(service), line);
+    ASSERT_GE(index, 0);
+    const qsizetype drawn =
+        e2e::drawnLineIndex(host_->layout(service), QStringLiteral("Quit Tarnwick")) + 1;
+
+    // Where a host would name its icon; the pointer is elsewhere.
+    const QDBusMessage reply =
+        host_->call(service, QStringLiteral("/StatusNotifierItem"), snitest::kItemInterface,
+                    QString::fromLatin1(GetParam().method), {100, 40});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    std::optional<QRect> menu;
+    QList<QRect> lines;
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        menu = e2e::visibleWindowOfClass(QStringLiteral("tarnwick"));
+        lines = menu ? e2e::drawnMenuLines(*menu) : QList<QRect>();
+        // Drawn whole: every line up to the last one, Quit.
+        return lines.size() == drawn;
+    })) << "no menu drawn";
+    const QPoint at(lines.at(index).left() + 30, lines.at(index).center().y());
+    testsupport::runCommand(QStringLiteral("xdotool"), {"mousemove", QString::number(at.x()),
+                                                        QString::number(at.y()), "click", "1"});
+
+    if (!GetParam().window) {
+        EXPECT_TRUE(testsupport::waitUntil([&] { return e2e::clipboard() == address; },
+                                           std::chrono::seconds(10)))
+            << "clipboard: " << e2e::clipboard().toStdString();
+    } else {
+        EXPECT_TRUE(testsupport::waitUntil(
+            [&] {
+                return testsupport::runCommand(QStringLiteral("xdotool"),
+                                               {"search", "--onlyvisible", "--name",
+                                                QString::fromUtf8(GetParam().window)})
+                           .exitCode == 0;
+            },
+            std::chrono::seconds(10)))
+            << "no window opened";
+    }
+    EXPECT_EQ(program->state(), QProcess::Running);
+}
+
+INSTANTIATE_TEST_SUITE_P(Methods, OwnMenuTest,
+                         ::testing::Values(OwnMenuCase{"Activate", "address", nullptr},
+                                           OwnMenuCase{"Activate", "Preferences…", "Preferences"},
+                                           OwnMenuCase{"ContextMenu", "address", nullptr},
+                                           OwnMenuCase{"ContextMenu", "Preferences…",
+                                                       "Preferences"}),
+                         [](const ::testing::TestParamInfo<OwnMenuCase>& param) {
+                             return std::string(param.param.method) +
+                                    (param.param.window ? "OpensPreferences" : "CopiesTheAddress");
+                         });
+
 }  // namespace

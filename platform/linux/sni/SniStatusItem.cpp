@@ -8,6 +8,7 @@
 #include "platform/linux/sni/DBusMenuExporter.h"
 #include "platform/linux/sni/IconPixmaps.h"
 #include "platform/linux/sni/LabelHosts.h"
+#include "platform/linux/sni/PointerSeen.h"
 #include "platform/linux/sni/StatusNotifierItemAdaptor.h"
 #include "platform/linux/sni/ThemeIcon.h"
 
@@ -357,6 +358,8 @@ void SniStatusItem::showMenuAt(int x, int y) {
         return;
     }
     const QPoint at = x == 0 && y == 0 ? QCursor::pos() : QPoint(x, y);
+    // Asked over the bus, not by a click on a window of the program's.
+    notePointerPosition(menu_);
     menu_->popup(at);
 }
 
