@@ -14,6 +14,8 @@
 #   <prefix>/share/lintian/overrides/tarnwick             a lintian tag that is not this package's
 #   <prefix>/share/man/man1/tarnwick.1.gz                 the manual page
 #   <prefix>/share/bash-completion/completions/tarnwick   bash completion of the options
+#   <prefix>/share/plasma/plasmoids/org.tarnwick.address/  the Plasma widget (plasma/)
+#   <prefix>/share/locale/<lang>/LC_MESSAGES/plasma_applet_org.tarnwick.address.mo  its texts
 #
 # The bundle is relocatable: both programs find everything from their own executable's path.
 
