@@ -19,7 +19,7 @@ PlasmaExtras.Representation {
     property string location
 
     Layout.minimumWidth: Kirigami.Units.gridUnit * 14
-    Layout.minimumHeight: Kirigami.Units.gridUnit * 10
+    Layout.minimumHeight: Kirigami.Units.gridUnit * 12
     Layout.preferredWidth: Math.max(Layout.minimumWidth, lines.implicitWidth + Kirigami.Units.largeSpacing * 2)
     Layout.preferredHeight: lines.implicitHeight + Kirigami.Units.largeSpacing * 2
 
@@ -105,11 +105,17 @@ PlasmaExtras.Representation {
             }
         }
         PlasmaComponents3.Label {
+            id: externalState
             visible: full.status.externalAddress === ""
             enabled: false
             text: full.panelText
-            onTextChanged: Qt.callLater(full.reportState, this)
-            onVisibleChanged: Qt.callLater(full.reportState, this)
+            // Qt.callLater runs a function once however often it is asked: one for each item.
+            function report() {
+                full.reportState(externalState);
+            }
+            onTextChanged: Qt.callLater(report)
+            onVisibleChanged: Qt.callLater(report)
+            Component.onCompleted: Qt.callLater(report)
         }
         PlasmaComponents3.Label {
             visible: full.status.externalAddress !== "" && full.status.organisation !== ""
@@ -129,10 +135,15 @@ PlasmaExtras.Representation {
     }
 
     PlasmaExtras.PlaceholderMessage {
+        id: notRunning
         anchors.centerIn: parent
         width: parent.width - Kirigami.Units.largeSpacing * 4
         visible: !full.status.running
-        onVisibleChanged: Qt.callLater(full.reportState, this)
+        function report() {
+            full.reportState(notRunning);
+        }
+        onVisibleChanged: Qt.callLater(report)
+        Component.onCompleted: Qt.callLater(report)
         iconName: "tarnwick"
         text: i18n("Tarnwick is not running")
         helpfulAction: Kirigami.Action {

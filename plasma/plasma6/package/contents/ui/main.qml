@@ -18,8 +18,9 @@ PlasmoidItem {
         if (!tarnwick.running) {
             return i18n("Tarnwick is not running");
         }
+        // The first read is under way: nothing to say yet.
         if (!tarnwick.known) {
-            return i18n("Looking up…");
+            return "";
         }
         if (tarnwick.lookupState === "off") {
             return i18n("Lookups off");
