@@ -17,6 +17,8 @@
 #include <QPoint>
 #include <QRegularExpression>
 
+#include <signal.h>
+
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -248,6 +250,36 @@ TEST_F(PlasmaWidget6Test, SaysWhenTheProgramIsNotRunning) {
     const size_t before = reports(QStringLiteral("state")).size();
     harness_.stop(program_);
     EXPECT_TRUE(showsState(QStringLiteral("Tarnwick is not running"), before)) << widgetLog();
+}
+
+// Its button starts the program as the desktop entry does, by the command's name on PATH.
+TEST_F(PlasmaWidget6Test, ItsButtonStartsTheProgram) {
+    const QString bin = harness_.path(QStringLiteral("bin"));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    ASSERT_TRUE(QFile::link(DesktopHarness::tarnwickPath(), bin + QStringLiteral("/tarnwick")));
+    qputenv("PATH", (bin + u':' + qEnvironmentVariable("PATH")).toUtf8());
+    e2e::LookupDouble lookup(harness_);
+    QString why;
+    ASSERT_TRUE(lookup.start(&why)) << why.toStdString();
+    lookup.setReply(R"({"ip":"203.0.113.7"})");
+    startWidget();
+    ASSERT_TRUE(showsState(QStringLiteral("Tarnwick is not running"))) << widgetLog();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !reports(QStringLiteral("button")).empty(); }))
+        << widgetLog();
+    testsupport::serveEventsFor(1s);
+
+    ASSERT_NO_FATAL_FAILURE(click(reports(QStringLiteral("button")).back().centre));
+    EXPECT_TRUE(showsLine(QStringLiteral("203.0.113.7"))) << widgetLog();
+
+    // The program is the widget's child: it is stopped here, by the process that owns the name.
+    const QDBusMessage owner =
+        host_->call(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                    QStringLiteral("org.freedesktop.DBus"),
+                    QStringLiteral("GetConnectionUnixProcessID"), {kService});
+    const qint64 pid = owner.arguments().value(0).toLongLong();
+    ASSERT_GT(pid, 0) << owner.errorMessage().toStdString();
+    ::kill(static_cast<pid_t>(pid), SIGTERM);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !host_->hasOwner(kService); }));
 }
 
 }  // namespace

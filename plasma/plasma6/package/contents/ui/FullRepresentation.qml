@@ -146,10 +146,25 @@ PlasmaExtras.Representation {
         Component.onCompleted: Qt.callLater(report)
         iconName: "tarnwick"
         text: i18n("Tarnwick is not running")
-        helpfulAction: Kirigami.Action {
+
+        PlasmaComponents3.Button {
+            id: startButton
+            Layout.alignment: Qt.AlignHCenter
             icon.name: "media-playback-start"
             text: i18n("Start Tarnwick")
-            onTriggered: launcher.connectSource("tarnwick")
+            onClicked: launcher.connectSource("tarnwick")
+
+            // Where the button is on the screen, for a test that clicks it.
+            function report() {
+                if (visible && width > 0) {
+                    const centre = mapToGlobal(width / 2, height / 2);
+                    console.debug(log, "button:", text, "at", Math.round(centre.x), Math.round(centre.y));
+                }
+            }
+            onVisibleChanged: Qt.callLater(report)
+            onXChanged: Qt.callLater(report)
+            onYChanged: Qt.callLater(report)
+            onWidthChanged: Qt.callLater(report)
         }
     }
 }
