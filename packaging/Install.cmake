@@ -17,6 +17,8 @@
 #   <prefix>/share/lintian/overrides/tarnwick             a lintian tag that is not this package's
 #   <prefix>/share/man/man1/tarnwick.1.gz                 the manual page
 #   <prefix>/share/bash-completion/completions/tarnwick   bash completion of the options
+#   <prefix>/share/plasma/plasmoids/org.tarnwick.address/  the Plasma widget (plasma/)
+#   <prefix>/share/locale/<lang>/LC_MESSAGES/plasma_applet_org.tarnwick.address.mo  its texts
 #
 # The bundle is relocatable: both programs find everything from their own executable's path.
 
@@ -148,7 +150,7 @@ set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
 # service's certificate against. The icon is drawn at build time.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-wayland, ca-certificates")
-if(TARNWICK_PLASMA_WIDGET_VERSION STREQUAL "5")
+if(TARNWICK_PLASMA_VERSION STREQUAL "5")
     # Plasma 5's widget brings a Qt 5 plugin that only plasmashell loads: its libraries are not
     # the package's to depend on. dpkg-shlibdeps runs over the other files alone (the script
     # says why); plasma-workspace is what the widget needs, as a suggestion.

@@ -115,6 +115,16 @@ void expectInstalledTree(const QString& prefix) {
           QStringLiteral("share/dbus-1/interfaces/org.tarnwick.Tarnwick1.xml")}) {
         EXPECT_TRUE(QFileInfo(at(file)).isFile()) << qPrintable(file);
     }
+#ifdef TARNWICK_TEST_PLASMA_WIDGET
+    // The Plasma widget of the release's Plasma, and its texts.
+    for (const QString& file :
+         {QStringLiteral("share/plasma/plasmoids/org.tarnwick.address/metadata.json"),
+          QStringLiteral("share/plasma/plasmoids/org.tarnwick.address/contents/ui/main.qml"),
+          QStringLiteral("share/locale/de/LC_MESSAGES/plasma_applet_org.tarnwick.address.mo"),
+          QStringLiteral("share/locale/fr/LC_MESSAGES/plasma_applet_org.tarnwick.address.mo")}) {
+        EXPECT_TRUE(QFileInfo(at(file)).isFile()) << qPrintable(file);
+    }
+#endif
     // The status-area icon under the name the item gives hosts, in each size it offers.
     for (const int size : {16, 22, 24, 32, 48}) {
         const QString file =

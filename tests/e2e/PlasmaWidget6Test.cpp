@@ -1,0 +1,285 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Plasma 6 widget as built, in plasmawindowed under Xvfb, against the whole program on the
+// harness's private bus. The widget says what it shows, and where on the screen, through its
+// logging category; clicks are real pointer events (xdotool).
+#include "tests/e2e/DesktopHarness.h"
+#include "tests/e2e/LookupDouble.h"
+#include "tests/e2e/ProgramProbe.h"
+#include "tests/integration/sni/SniTestSupport.h"
+#include "tests/support/Commands.h"
+#include "tests/support/Wait.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPoint>
+#include <QRegularExpression>
+
+#include <signal.h>
+
+#include <iostream>
+#include <memory>
+#include <optional>
+
+namespace {
+
+using e2e::DesktopHarness;
+using namespace std::chrono_literals;
+
+const QString kService = QStringLiteral("org.tarnwick.Tarnwick");
+const QString kPath = QStringLiteral("/org/tarnwick/Tarnwick");
+const QString kInterface = QStringLiteral("org.tarnwick.Tarnwick1");
+
+struct Shown {
+    QString text;
+    QPoint centre;
+};
+
+bool writeFile(const QString& path, const QByteArray& text) {
+    QFile file(path);
+    return QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly) &&
+           file.write(text) == text.size();
+}
+
+class PlasmaWidget6Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QString why;
+        ASSERT_TRUE(harness_.enterNetwork(&why)) << why.toStdString();
+        ASSERT_TRUE(harness_.startBus(&why)) << why.toStdString();
+        ASSERT_TRUE(harness_.startDisplay(&why, QStringLiteral("800x600x24"))) << why.toStdString();
+        // The widget as the build lays it out, and the widget's report of what it draws.
+        qputenv("XDG_DATA_DIRS",
+                QByteArray(TARNWICK_PLASMA_STAGE) + ":/usr/local/share:/usr/share");
+        qputenv("XDG_DATA_HOME", harness_.path(QStringLiteral("home/.local/share")).toUtf8());
+        qputenv("QT_LOGGING_RULES", "org.tarnwick.address.debug=true");
+        qputenv("LANGUAGE", "en");
+        host_ = std::make_unique<snitest::HostConnection>();
+    }
+
+    void TearDown() override {
+        harness_.stop(widget_);
+        harness_.stop(program_);
+    }
+
+    void startWidget() {
+        widget_ = harness_.start(QStringLiteral("widget"), QStringLiteral(TARNWICK_PLASMAWINDOWED),
+                                 {QStringLiteral("org.tarnwick.address")});
+    }
+
+    // The latest report of a kind ("state", "line") in the widget's log.
+    std::vector<Shown> reports(const QString& kind) const {
+        static const QRegularExpression report(
+            QStringLiteral("^org\\.tarnwick\\.address: (\\w+): (.*?)(?: at (-?\\d+) (-?\\d+))?$"),
+            QRegularExpression::MultilineOption);
+        std::vector<Shown> found;
+        auto it = report.globalMatch(harness_.log(QStringLiteral("widget")));
+        while (it.hasNext()) {
+            const QRegularExpressionMatch match = it.next();
+            if (match.captured(1) == kind) {
+                found.push_back({match.captured(2),
+                                 QPoint(match.captured(3).toInt(), match.captured(4).toInt())});
+            }
+        }
+        return found;
+    }
+    // The line showing text, where it was put last.
+    std::optional<Shown> line(const QString& text) const {
+        std::optional<Shown> found;
+        for (const Shown& shown : reports(QStringLiteral("line"))) {
+            if (shown.text == text) {
+                found = shown;
+            }
+        }
+        return found;
+    }
+    bool showsLine(const QString& text, std::chrono::milliseconds timeout = 30s) {
+        return testsupport::waitUntil([&] { return line(text).has_value(); }, timeout);
+    }
+    // A state report after the first `after` ones says text.
+    bool showsState(const QString& text, size_t after = 0) {
+        return testsupport::waitUntil(
+            [&] {
+                const auto all = reports(QStringLiteral("state"));
+                return all.size() > after && all.back().text == text;
+            },
+            30s);
+    }
+    std::string widgetLog() const { return harness_.log(QStringLiteral("widget")).toStdString(); }
+
+    void click(const QPoint& at) {
+        const auto result = testsupport::runCommand(
+            QStringLiteral("xdotool"),
+            {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+        ASSERT_EQ(result.exitCode, 0) << result.output.toStdString();
+    }
+
+    void startProgram(e2e::LookupDouble& lookup, const QByteArray& settings = {}) {
+        QString why;
+        ASSERT_TRUE(lookup.start(&why)) << why.toStdString();
+        lookup.setReply(R"({"ip":"203.0.113.7","organisation":"Example Networks"})");
+        if (!settings.isEmpty()) {
+            ASSERT_TRUE(writeFile(
+                harness_.path(QStringLiteral("home/.config/tarnwick/tarnwick.conf")), settings));
+        }
+        program_ = harness_.startTarnwick();
+    }
+
+    DesktopHarness harness_;
+    std::unique_ptr<snitest::HostConnection> host_;
+    QProcess* widget_ = nullptr;
+    QProcess* program_ = nullptr;
+};
+
+// The address, then another one after a Refresh, as soon as the program announces it.
+TEST_F(PlasmaWidget6Test, ShowsTheAddressAndFollowsAChange) {
+    e2e::LookupDouble lookup(harness_);
+    ASSERT_NO_FATAL_FAILURE(startProgram(lookup));
+    startWidget();
+    ASSERT_TRUE(showsLine(QStringLiteral("203.0.113.7"))) << widgetLog();
+
+    host_->listen(kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+                  QStringLiteral("PropertiesChanged"));
+    lookup.setReply(R"({"ip":"198.51.100.4","organisation":"Example Networks"})");
+    host_->call(kService, kPath, kInterface, QStringLiteral("Refresh"));
+    const auto announced = [&] {
+        for (const QDBusMessage& message :
+             host_->signalsNamed(QStringLiteral("PropertiesChanged"))) {
+            const QVariantMap changed = qdbus_cast<QVariantMap>(message.arguments().value(1));
+            if (changed.value(QStringLiteral("ExternalAddress")).toString() ==
+                QStringLiteral("198.51.100.4")) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(testsupport::waitUntil(announced, 30s)) << harness_.log("tarnwick").toStdString();
+    QElapsedTimer sinceAnnounced;
+    sinceAnnounced.start();
+    ASSERT_TRUE(showsLine(QStringLiteral("198.51.100.4"))) << widgetLog();
+    // Measured, not asserted: what a user waits for after the program's change.
+    RecordProperty("change_shown_ms", static_cast<int>(sinceAnnounced.elapsed()));
+    std::cout << "change shown " << sinceAnnounced.elapsed() << " ms after PropertiesChanged\n";
+}
+
+struct StateCase {
+    const char* name;
+    const char* settings;  // tarnwick.conf before the start
+    bool route;            // whether the namespace keeps its default route
+    double lookupDelay;    // seconds the lookup service waits before it answers
+    const char* shown;
+};
+
+void PrintTo(const StateCase& state, std::ostream* out) {
+    *out << state.name;
+}
+
+class PlasmaWidget6States : public PlasmaWidget6Test,
+                            public ::testing::WithParamInterface<StateCase> {};
+
+// Where the lookup stands, in the menu's words, while there is no address to show.
+TEST_P(PlasmaWidget6States, SaysWhereTheLookupStands) {
+    const StateCase& state = GetParam();
+    e2e::LookupDouble lookup(harness_);
+    QString why;
+    ASSERT_TRUE(lookup.start(&why)) << why.toStdString();
+    lookup.setReply(R"({"ip":"203.0.113.7"})");
+    lookup.setDelay(state.lookupDelay);
+    if (!state.route) {
+        const auto result =
+            testsupport::runCommand(QStringLiteral("ip"), {"route", "del", "default"});
+        ASSERT_EQ(result.exitCode, 0) << result.output.toStdString();
+    }
+    if (*state.settings) {
+        ASSERT_TRUE(writeFile(harness_.path(QStringLiteral("home/.config/tarnwick/tarnwick.conf")),
+                              state.settings));
+    }
+    program_ = harness_.startTarnwick();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return host_->hasOwner(kService); }, 30s))
+        << harness_.log("tarnwick").toStdString();
+    startWidget();
+    EXPECT_TRUE(showsState(QString::fromUtf8(state.shown))) << widgetLog();
+    EXPECT_FALSE(line(QStringLiteral("203.0.113.7")).has_value()) << widgetLog();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlasmaWidget6States,
+    ::testing::Values(StateCase{"NoRoute", "", false, 0, "Not Connected"},
+                      StateCase{"LookupUnderWay", "", true, 60, "Looking up…"},
+                      StateCase{"LookupsOff", "[General]\nexternalLookups=false\n", true, 0,
+                                "Lookups off"}),
+    [](const ::testing::TestParamInfo<StateCase>& param) { return std::string(param.param.name); });
+
+// A click on a local line copies it from the widget; on the external line the program copies.
+TEST_F(PlasmaWidget6Test, AClickOnALineCopiesItsAddress) {
+    e2e::LookupDouble lookup(harness_);
+    ASSERT_NO_FATAL_FAILURE(startProgram(lookup));
+    startWidget();
+    const QString local = QString::fromLatin1(DesktopHarness::kLocalAddress);
+    // A veth pair is of no kind the menu names.
+    const QString localLine = local;
+    ASSERT_TRUE(showsLine(QStringLiteral("203.0.113.7"))) << widgetLog();
+    ASSERT_TRUE(showsLine(localLine)) << widgetLog();
+    // Past the layout's settling: the lines' last places are where they are drawn.
+    testsupport::serveEventsFor(1s);
+
+    ASSERT_NO_FATAL_FAILURE(click(line(localLine)->centre));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return e2e::clipboard() == local; }))
+        << e2e::clipboard().toStdString() << "\n"
+        << widgetLog();
+
+    ASSERT_NO_FATAL_FAILURE(click(line(QStringLiteral("203.0.113.7"))->centre));
+    EXPECT_TRUE(testsupport::waitUntil([&] {
+        return e2e::clipboard() == QStringLiteral("203.0.113.7");
+    })) << e2e::clipboard().toStdString()
+        << "\n"
+        << widgetLog();
+}
+
+// Without an owner of the name it says so, and it follows the program's coming and going.
+TEST_F(PlasmaWidget6Test, SaysWhenTheProgramIsNotRunning) {
+    startWidget();
+    ASSERT_TRUE(showsState(QStringLiteral("Tarnwick is not running"))) << widgetLog();
+
+    e2e::LookupDouble lookup(harness_);
+    ASSERT_NO_FATAL_FAILURE(startProgram(lookup));
+    ASSERT_TRUE(showsLine(QStringLiteral("203.0.113.7"))) << widgetLog();
+
+    const size_t before = reports(QStringLiteral("state")).size();
+    harness_.stop(program_);
+    EXPECT_TRUE(showsState(QStringLiteral("Tarnwick is not running"), before)) << widgetLog();
+}
+
+// Its button starts the program as the desktop entry does, by the command's name on PATH.
+TEST_F(PlasmaWidget6Test, ItsButtonStartsTheProgram) {
+    const QString bin = harness_.path(QStringLiteral("bin"));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    ASSERT_TRUE(QFile::link(DesktopHarness::tarnwickPath(), bin + QStringLiteral("/tarnwick")));
+    qputenv("PATH", (bin + u':' + qEnvironmentVariable("PATH")).toUtf8());
+    e2e::LookupDouble lookup(harness_);
+    QString why;
+    ASSERT_TRUE(lookup.start(&why)) << why.toStdString();
+    lookup.setReply(R"({"ip":"203.0.113.7"})");
+    startWidget();
+    ASSERT_TRUE(showsState(QStringLiteral("Tarnwick is not running"))) << widgetLog();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !reports(QStringLiteral("button")).empty(); }))
+        << widgetLog();
+    testsupport::serveEventsFor(1s);
+
+    ASSERT_NO_FATAL_FAILURE(click(reports(QStringLiteral("button")).back().centre));
+    EXPECT_TRUE(showsLine(QStringLiteral("203.0.113.7"))) << widgetLog();
+
+    // The program is the widget's child: it is stopped here, by the process that owns the name.
+    const QDBusMessage owner =
+        host_->call(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                    QStringLiteral("org.freedesktop.DBus"),
+                    QStringLiteral("GetConnectionUnixProcessID"), {kService});
+    const qint64 pid = owner.arguments().value(0).toLongLong();
+    ASSERT_GT(pid, 0) << owner.errorMessage().toStdString();
+    ::kill(static_cast<pid_t>(pid), SIGTERM);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return !host_->hasOwner(kService); }));
+}
+
+}  // namespace
