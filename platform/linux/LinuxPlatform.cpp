@@ -11,6 +11,7 @@
 #include "platform/linux/flags/FolderFlagImages.h"
 #include "platform/linux/login/LogindSystemSleep.h"
 #include "platform/linux/notifications/DBusNotificationCenter.h"
+#include "platform/linux/notifications/NotificationIcon.h"
 #include "platform/linux/session/BusWorkspace.h"
 #include "platform/linux/statusitem/DesktopStatusItem.h"
 #include "platform/linux/system/QtModifierKeys.h"
@@ -29,8 +30,11 @@ struct LinuxPlatform::Services {
     DesktopStatusBar statusBar;
     // The network, the lookups, the settings and the bundle, as a command has them too.
     HeadlessPlatform headless;
-    DBusNotificationCenter notificationCenter{QStringLiteral("Tarnwick"),
-                                              QString::fromLatin1(buildconfig::kBundleIdentifier)};
+    // The icon the desktop entry names, so that servers that do not read the entry show it too.
+    DBusNotificationCenter notificationCenter{
+        QStringLiteral("Tarnwick"), QString::fromLatin1(buildconfig::kBundleIdentifier),
+        notificationIcon(QString::fromLatin1(buildconfig::kBundleIdentifier),
+                         headless.platform().mainBundle->imageNamed(QStringLiteral("Icon")))};
     QtModifierKeys modifierKeys;
     // Data-control, Qt's clipboard or the address window, as this session allows.
     std::unique_ptr<Pasteboard> pasteboard = makeSessionPasteboard();
