@@ -137,5 +137,7 @@ set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
 # service's certificate against. The icon is drawn at build time.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-wayland, ca-certificates")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "dbus-user-session | dbus-x11, iso-flags-png-320x240")
+# GNOME Shell shows the status item only through its AppIndicator extension.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "dbus-user-session | dbus-x11, iso-flags-png-320x240, gnome-shell-extension-appindicator")
 include(CPack)

@@ -9,6 +9,7 @@
 #include "platform/linux/clipboard/PasteboardChoice.h"
 #include "platform/linux/dbusapi/BusStatusPublisher.h"
 #include "platform/linux/flags/FolderFlagImages.h"
+#include "platform/linux/gnomeshell/GnomeShellStatusArea.h"
 #include "platform/linux/login/LogindSystemSleep.h"
 #include "platform/linux/notifications/DBusNotificationCenter.h"
 #include "platform/linux/notifications/NotificationIcon.h"
@@ -44,6 +45,8 @@ struct LinuxPlatform::Services {
     XdgAutostartLoginItems loginItems{*headless.platform().mainBundle};
     LogindSystemSleep systemSleep;
     FolderFlagImages flagImages{usualFlagFolders()};
+    // GNOME Shell draws the status item only through its AppIndicator extension.
+    GnomeShellStatusArea statusAreaShell{qEnvironmentVariable("XDG_CURRENT_DESKTOP")};
     // Only when the build names a release feed; after the HTTP client, which it uses.
     std::unique_ptr<FeedUpdater> updater;
     std::unique_ptr<UpdateDialogs> updateDialogs;
@@ -62,6 +65,7 @@ LinuxPlatform::LinuxPlatform(const SingleInstance* instance)
     platform_.statusPublisher = &s.statusPublisher;
     platform_.systemSleep = &s.systemSleep;
     platform_.flagImages = &s.flagImages;
+    platform_.statusAreaShell = &s.statusAreaShell;
     const QString feedUrl = QString::fromUtf8(buildconfig::kUpdateFeedUrl);
     if (!feedUrl.isEmpty()) {
         const QString version =
