@@ -205,8 +205,11 @@ TEST_F(GnomeShellStatusAreaTest, AWatcherThatComesIsTheStatusArea) {
     // One there already counts from the bus's first answer.
     GnomeShellStatusArea later(QStringLiteral("GNOME"));
     EXPECT_TRUE(testsupport::waitUntil([&] { return later.statusAreaPresent(); }));
-    QDBusConnection::disconnectFromBus(QStringLiteral("watcher"));
+    // The watcher goes (a shell restarted): the next one is told again.
+    ASSERT_TRUE(watcher.unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher")));
     EXPECT_TRUE(testsupport::waitUntil([&] { return !area.statusAreaPresent(); }));
+    ASSERT_TRUE(watcher.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return appeared == 2; }));
 }
 
 }  // namespace
