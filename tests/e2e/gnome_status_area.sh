@@ -4,10 +4,11 @@
 # extension installed. MODE=off: the extension is off; Tarnwick's notification must come, and its
 # "Enable", picked inside the shell as the banner's button does it, must turn the extension on
 # through GNOME Shell, after which the item is registered and its menu read, without a restart.
-# MODE=on: the extension is on; no such notification. Prints "RESULT MODE OK" and the seconds
+# MODE=on: the extension is on; no such notification. MODE=dismiss: the notification closed by
+# the user is not shown at the next start. Prints "RESULT MODE OK" and the seconds
 # from Tarnwick's start to the notification. Needs the packages of
 # shared/desktop-peers/hosts/install_deps.sh.
-# Usage: tests/e2e/gnome_status_area.sh TARNWICK off|on [TAG]
+# Usage: tests/e2e/gnome_status_area.sh TARNWICK off|on|dismiss [TAG]
 set -u
 TARNWICK=$1; MODE=$2; TAG=${3:-$MODE}
 OUT=${OUT:-$PWD/gnome-out}; mkdir -p "$OUT"; P=$OUT/gnome_area_${TAG}
@@ -39,7 +40,15 @@ wait_for test -S "$RUN/sysbus"
 dbus-monitor --session >"${P}_monitor.log" 2>&1 & track $!
 gnome-shell --headless --wayland --no-x11 --virtual-monitor 1280x800 >"${P}_shell.log" 2>&1 &
 track $!
-WAIT=60 wait_for bus_has org.freedesktop.Notifications || { echo "RESULT $TAG FAIL (no shell)"; tail "${P}_shell.log"; exit 2; }
+WAIT=60 wait_for bus_has org.gnome.Shell || { echo "RESULT $TAG FAIL (no shell)"; tail "${P}_shell.log"; exit 2; }
+# org.freedesktop.Notifications is GNOME Shell's own service, which the bus starts in a session;
+# this bus starts nothing.
+if [ -x /usr/bin/gjs ]; then
+    /usr/bin/gjs /usr/share/gnome-shell/org.gnome.Shell.Notifications >"${P}_notifications.log" 2>&1 & track $!
+else
+    /usr/bin/python3 "$(dirname "$0")/gnome_notifications_forwarder.py" >"${P}_notifications.log" 2>&1 & track $!
+fi
+WAIT=30 wait_for bus_has org.freedesktop.Notifications || { echo "RESULT $TAG FAIL (no notification service)"; tail "${P}_notifications.log"; exit 2; }
 info() { gdbus call --session -d org.gnome.Shell -o /org/gnome/Shell -m org.gnome.Shell.Extensions.GetExtensionInfo "$1"; }
 shell_eval() { gdbus call --session -d org.gnome.Shell -o /org/gnome/Shell -m org.gnome.Shell.Eval "$1"; }
 WAIT=30 wait_for sh -c "gdbus call --session -d org.gnome.Shell -o /org/gnome/Shell -m org.gnome.Shell.Eval 1 | grep -q true" \
@@ -52,7 +61,8 @@ else
 fi
 echo "extension before: $(info "$UUID" | grep -oE "'state': <[0-9.]+>")"
 T0=$(date +%s.%N); el() { echo "$(date +%s.%N) - $T0" | bc | xargs printf '%.1f'; }
-XDG_CURRENT_DESKTOP=GNOME QT_QPA_PLATFORM=offscreen "$TARNWICK" >"${P}_tarnwick.log" 2>&1 & track $!
+# In a network namespace of its own: no lookup leaves the machine.
+XDG_CURRENT_DESKTOP=GNOME QT_QPA_PLATFORM=offscreen unshare --net "$TARNWICK" >"${P}_tarnwick.log" 2>&1 & track $!
 fail=0; ok() { echo "OK   $*"; }; bad() { echo "FAIL $*"; fail=1; }
 if [ "$MODE" = on ]; then
     WAIT=20 wait_for grep -q "member=GetLayout" "${P}_monitor.log" && ok "item built by the extension ($(el)s)" || bad "no GetLayout"
@@ -66,6 +76,22 @@ WAIT=30 wait_for grep -q "Tarnwick needs the AppIndicator extension" "${P}_monit
 grep -A12 "member=Notify" "${P}_monitor.log" | grep -m1 -B2 -A10 "AppIndicator" >"${P}_notify.txt"
 grep -q 'string "Enable"' "${P}_notify.txt" && ok "with Enable" || bad "no Enable action: $(cat "${P}_notify.txt")"
 sleep 1
+if [ "$MODE" = dismiss ]; then
+    # The banner's close button: the notification goes, dismissed by the user.
+    r=$(shell_eval "(() => { for (const s of Main.messageTray.getSources()) for (const n of s.notifications) { if (n.title !== 'Tarnwick is not in the top bar') continue; n.destroy(); return 'closed'; } return 'none'; })()")
+    grep -q closed <<<"$r" && ok "closed in the shell" || bad "not closed: $r"
+    WAIT=10 wait_for grep -qs "statusAreaNoticeDismissed=true" "$XDG_CONFIG_HOME/tarnwick/tarnwick.conf" \
+        && ok "dismissal stored" || bad "dismissal not stored"
+    kill "${PIDS[-1]}"; sleep 1
+    n0=$(grep -ac "Tarnwick needs the AppIndicator extension" "${P}_monitor.log")
+    T0=$(date +%s.%N)
+    XDG_CURRENT_DESKTOP=GNOME QT_QPA_PLATFORM=offscreen unshare --net "$TARNWICK" >"${P}_tarnwick2.log" 2>&1 & track $!
+    sleep 10
+    n1=$(grep -ac "Tarnwick needs the AppIndicator extension" "${P}_monitor.log")
+    [ "$n1" = "$n0" ] && ok "not told again at the next start ($(el)s)" || bad "told again after a dismissal"
+    bus_has org.kde.StatusNotifierWatcher && bad "extension turned on" || ok "extension still off"
+    echo "RESULT $TAG $([ $fail = 0 ] && echo OK || echo FAIL)"; exit $fail
+fi
 # What the banner's button does: its action's callback, then the notification goes (dismissed).
 r=$(shell_eval "(() => { for (const s of Main.messageTray.getSources()) for (const n of s.notifications) { if (n.title !== 'Tarnwick is not in the top bar') continue; const a = n.actions.find(x => x.label === 'Enable'); if (!a) return 'noaction'; a.callback(); n.destroy(); return 'picked'; } return 'none'; })()")
 grep -q picked <<<"$r" && ok "Enable picked in the shell" || bad "Enable not picked: $r"
