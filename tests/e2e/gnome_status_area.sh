@@ -22,9 +22,17 @@ mkdir -p "$XDG_DATA_HOME/gnome-shell/extensions/$EVAL"
 cat >"$XDG_DATA_HOME/gnome-shell/extensions/$EVAL/metadata.json" <<J
 {"uuid": "$EVAL", "name": "Test eval", "description": "Eval for tests", "shell-version": ["43", "44", "45", "46", "47", "48"]}
 J
-cat >"$XDG_DATA_HOME/gnome-shell/extensions/$EVAL/extension.js" <<'J'
+SHELL_MAJOR=$(gnome-shell --version | grep -oE '[0-9]+' | head -1)
+if [ "$SHELL_MAJOR" -ge 45 ]; then
+    cat >"$XDG_DATA_HOME/gnome-shell/extensions/$EVAL/extension.js" <<'J'
+import {Extension} from 'resource:///org/gnome/shell/extensions/extension.js';
+export default class extends Extension { enable() { global.context.unsafe_mode = true; } disable() {} }
+J
+else
+    cat >"$XDG_DATA_HOME/gnome-shell/extensions/$EVAL/extension.js" <<'J'
 function init() { return { enable() { global.context.unsafe_mode = true; }, disable() {} }; }
 J
+fi
 enabled="'$EVAL'"; [ "$MODE" = on ] && enabled="'$EVAL', '$UUID'"
 export GSETTINGS_BACKEND=keyfile
 mkdir -p "$XDG_CONFIG_HOME/glib-2.0/settings"
@@ -60,7 +68,7 @@ else
     bus_has org.kde.StatusNotifierWatcher && { echo "RESULT $TAG FAIL (a watcher with the extension off)"; exit 2; }
 fi
 echo "extension before: $(info "$UUID" | grep -oE "'state': <[0-9.]+>")"
-T0=$(date +%s.%N); el() { echo "$(date +%s.%N) - $T0" | bc | xargs printf '%.1f'; }
+T0=$(date +%s.%N); el() { awk -v a="$T0" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }'; }
 # In a network namespace of its own: no lookup leaves the machine.
 XDG_CURRENT_DESKTOP=GNOME QT_QPA_PLATFORM=offscreen unshare --net "$TARNWICK" >"${P}_tarnwick.log" 2>&1 & track $!
 fail=0; ok() { echo "OK   $*"; }; bad() { echo "FAIL $*"; fail=1; }
@@ -93,7 +101,7 @@ if [ "$MODE" = dismiss ]; then
     echo "RESULT $TAG $([ $fail = 0 ] && echo OK || echo FAIL)"; exit $fail
 fi
 # What the banner's button does: its action's callback, then the notification goes (dismissed).
-r=$(shell_eval "(() => { for (const s of Main.messageTray.getSources()) for (const n of s.notifications) { if (n.title !== 'Tarnwick is not in the top bar') continue; const a = n.actions.find(x => x.label === 'Enable'); if (!a) return 'noaction'; a.callback(); n.destroy(); return 'picked'; } return 'none'; })()")
+r=$(shell_eval "(() => { for (const s of Main.messageTray.getSources()) for (const n of s.notifications) { if (n.title !== 'Tarnwick is not in the top bar') continue; const a = n.actions.find(x => x.label === 'Enable'); if (!a) return 'noaction'; if (a.activate) a.activate(); else a.callback(); n.destroy(); return 'picked'; } return 'none'; })()")
 grep -q picked <<<"$r" && ok "Enable picked in the shell" || bad "Enable not picked: $r"
 WAIT=15 wait_for bus_has org.kde.StatusNotifierWatcher && ok "watcher up ($(el)s)" || bad "no watcher after Enable"
 echo "extension after: $(info "$UUID" | grep -oE "'state': <[0-9.]+>")"
