@@ -51,8 +51,9 @@ track $!
 WAIT=60 wait_for bus_has org.gnome.Shell || { echo "RESULT $TAG FAIL (no shell)"; tail "${P}_shell.log"; exit 2; }
 # org.freedesktop.Notifications is GNOME Shell's own service, which the bus starts in a session;
 # this bus starts nothing.
-if [ -x /usr/bin/gjs ]; then
-    /usr/bin/gjs /usr/share/gnome-shell/org.gnome.Shell.Notifications >"${P}_notifications.log" 2>&1 & track $!
+SERVICE=$(sed -n 's/^Exec=//p' /usr/share/dbus-1/services/org.gnome.Shell.Notifications.service 2>/dev/null)
+if [ -x /usr/bin/gjs ] && [ -n "$SERVICE" ]; then
+    $SERVICE >"${P}_notifications.log" 2>&1 & track $!
 else
     /usr/bin/python3 "$(dirname "$0")/gnome_notifications_forwarder.py" >"${P}_notifications.log" 2>&1 & track $!
 fi
