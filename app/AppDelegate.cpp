@@ -7,6 +7,7 @@
 #include "platform/UserDefaults.h"
 #include "preferences/PreferencesViewController.h"
 #include "settings/SettingsKeys.h"
+#include "statusitem/StatusAreaNotice.h"
 #include "statusitem/StatusItemManager.h"
 
 #include <QGuiApplication>
@@ -23,6 +24,12 @@ void AppDelegate::start() {
     // The answer is not kept: the desktop decides whether a notification is shown.
     platform_.notificationCenter->requestAuthorization(NotificationCenter::Alert,
                                                        [](bool, const QString&) {});
+    if (platform_.statusAreaShell && !statusAreaNotice_) {
+        statusAreaNotice_ = std::make_unique<StatusAreaNotice>(
+            *platform_.statusAreaShell, *platform_.notificationCenter, *platform_.userDefaults,
+            std::make_unique<LookupTimer>());
+        statusAreaNotice_->start();
+    }
 }
 
 void AppDelegate::registerDefaultSettings() {
@@ -39,6 +46,7 @@ void AppDelegate::registerDefaultSettings() {
         {settingskeys::kLocationDatabasePath, QString()},
         {settingskeys::kKeepHistory, true},
         {settingskeys::kShowCountryFlag, false},
+        {settingskeys::kStatusAreaNoticeDismissed, false},
     });
 }
 

@@ -10,6 +10,7 @@
 
 class PreferencesViewController;
 class HistoryWindow;
+class StatusAreaNotice;
 
 // The application's side of start-up and of the preferences window.
 class AppDelegate : public QObject {
@@ -43,4 +44,6 @@ private:
     QPointer<StatusItemManager> statusItemManager_;
     std::unique_ptr<PreferencesViewController> preferences_;
     std::unique_ptr<HistoryWindow> history_;
+    // Made at the start where the platform has a shell to ask.
+    std::unique_ptr<StatusAreaNotice> statusAreaNotice_;
 };

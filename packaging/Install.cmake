@@ -159,5 +159,7 @@ if(TARNWICK_PLASMA_VERSION STREQUAL "5")
     set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/packaging/Plasma5Shlibdeps.cmake")
     set(CPACK_DEBIAN_PACKAGE_SUGGESTS "plasma-workspace")
 endif()
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "dbus-user-session | dbus-x11, iso-flags-png-320x240")
+# GNOME Shell shows the status item only through its AppIndicator extension.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "dbus-user-session | dbus-x11, iso-flags-png-320x240, gnome-shell-extension-appindicator")
 include(CPack)

@@ -18,6 +18,9 @@ struct NotificationContent {
     QString title;
     QString body;
     std::optional<NotificationAction> action = std::nullopt;
+    // Called on the main thread when the user closed this notification without picking its
+    // action; not when it expired, was withdrawn or went with its server.
+    std::function<void()> dismissed = nullptr;
 };
 
 class NotificationCenter {

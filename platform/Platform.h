@@ -13,6 +13,7 @@ class ModifierKeys;
 class NotificationCenter;
 class Pasteboard;
 class ReachabilityProbe;
+class StatusAreaShell;
 class StatusBar;
 class StatusPublisher;
 class SystemSleep;
@@ -49,4 +50,7 @@ struct Platform {
     SystemSleep* systemSleep = nullptr;
     // Countries' flags for the location line; absent where none are drawn (a command).
     FlagImages* flagImages = nullptr;
+    // The shell that may need an extension to show the status item; absent where none is
+    // asked (a command, tests that do not look).
+    StatusAreaShell* statusAreaShell = nullptr;
 };

@@ -44,4 +44,7 @@ inline const QString kShowCountryFlag = QStringLiteral("showCountryFlag");
 // dummy, container and virtual-machine networks), except the one the route to the internet
 // leaves by; tunnels are never left out. Scripts still see every address. Off by default.
 inline const QString kHideVirtualInterfaces = QStringLiteral("hideVirtualInterfaces");
+// The user closed the notification that says the shell needs an extension to show the status
+// item (GNOME's AppIndicator extension): it is not shown again. Not in the preferences.
+inline const QString kStatusAreaNoticeDismissed = QStringLiteral("statusAreaNoticeDismissed");
 }  // namespace settingskeys

@@ -9,8 +9,10 @@
 #include "platform/linux/clipboard/PasteboardChoice.h"
 #include "platform/linux/dbusapi/BusStatusPublisher.h"
 #include "platform/linux/flags/FolderFlagImages.h"
+#include "platform/linux/gnomeshell/GnomeShellStatusArea.h"
 #include "platform/linux/login/LogindSystemSleep.h"
 #include "platform/linux/notifications/DBusNotificationCenter.h"
+#include "platform/linux/notifications/NotificationIcon.h"
 #include "platform/linux/session/BusWorkspace.h"
 #include "platform/linux/statusitem/DesktopStatusItem.h"
 #include "platform/linux/system/QtModifierKeys.h"
@@ -29,8 +31,11 @@ struct LinuxPlatform::Services {
     DesktopStatusBar statusBar;
     // The network, the lookups, the settings and the bundle, as a command has them too.
     HeadlessPlatform headless;
-    DBusNotificationCenter notificationCenter{QStringLiteral("Tarnwick"),
-                                              QString::fromLatin1(buildconfig::kBundleIdentifier)};
+    // The icon the desktop entry names, so that servers that do not read the entry show it too.
+    DBusNotificationCenter notificationCenter{
+        QStringLiteral("Tarnwick"), QString::fromLatin1(buildconfig::kBundleIdentifier),
+        notificationIcon(QString::fromLatin1(buildconfig::kBundleIdentifier),
+                         headless.platform().mainBundle->imageNamed(QStringLiteral("Icon")))};
     QtModifierKeys modifierKeys;
     // Data-control, Qt's clipboard or the address window, as this session allows.
     std::unique_ptr<Pasteboard> pasteboard = makeSessionPasteboard();
@@ -40,6 +45,8 @@ struct LinuxPlatform::Services {
     XdgAutostartLoginItems loginItems{*headless.platform().mainBundle};
     LogindSystemSleep systemSleep;
     FolderFlagImages flagImages{usualFlagFolders()};
+    // GNOME Shell draws the status item only through its AppIndicator extension.
+    GnomeShellStatusArea statusAreaShell{qEnvironmentVariable("XDG_CURRENT_DESKTOP")};
     // Only when the build names a release feed; after the HTTP client, which it uses.
     std::unique_ptr<FeedUpdater> updater;
     std::unique_ptr<UpdateDialogs> updateDialogs;
@@ -58,6 +65,7 @@ LinuxPlatform::LinuxPlatform(const SingleInstance* instance)
     platform_.statusPublisher = &s.statusPublisher;
     platform_.systemSleep = &s.systemSleep;
     platform_.flagImages = &s.flagImages;
+    platform_.statusAreaShell = &s.statusAreaShell;
     const QString feedUrl = QString::fromUtf8(buildconfig::kUpdateFeedUrl);
     if (!feedUrl.isEmpty()) {
         const QString version =

@@ -20,6 +20,7 @@
 #include "platform/ReachabilityMonitor.h"
 #include "platform/ReachabilityProbe.h"
 #include "platform/RunningInstance.h"
+#include "platform/StatusAreaShell.h"
 #include "platform/StatusItem.h"
 #include "platform/StatusPublisher.h"
 #include "platform/SystemSleep.h"
@@ -135,6 +136,17 @@ public:
             if (request.identifier == identifier && request.content.action &&
                 request.content.action->key == key && request.content.action->invoked) {
                 request.content.action->invoked();
+                return true;
+            }
+        }
+        return false;
+    }
+    // The user closes the named request, as a server would report it. Whether anything was
+    // called.
+    bool dismiss(const QString& identifier) {
+        for (const Request& request : std::as_const(requests)) {
+            if (request.identifier == identifier && request.content.dismissed) {
+                request.content.dismissed();
                 return true;
             }
         }
@@ -525,6 +537,39 @@ public:
     }
 };
 
+// A shell whose status area and extension the test sets. It answers at once; turning the
+// extension on brings the area, unless the test makes it fail.
+class FakeStatusAreaShell final : public StatusAreaShell {
+    Q_OBJECT
+public:
+    bool present = false;
+    Extension extension = Extension::NotNeeded;
+    bool enableFails = false;
+    int finds = 0;
+    int enables = 0;
+
+    bool statusAreaPresent() const override { return present; }
+    void findExtension(ExtensionFound found) override {
+        ++finds;
+        found(extension);
+    }
+    void enableExtension(EnableDone done) override {
+        ++enables;
+        if (enableFails) {
+            done(false);
+            return;
+        }
+        extension = Extension::On;
+        done(true);
+        appear();
+    }
+    // A watcher came on the bus.
+    void appear() {
+        present = true;
+        emit statusAreaAppeared();
+    }
+};
+
 // Every fake, wired into a Platform. Monitors made by the factory are recorded.
 struct FakePlatform {
     FakeStatusBar statusBar;
@@ -548,6 +593,8 @@ struct FakePlatform {
     QPointer<FakeReachabilityMonitor> lastMonitor;
     FakeLocationDatabase locationDatabase;
     FakeFlagImages flagImages;
+    FakeStatusAreaShell statusAreaShell;
+    bool withStatusAreaShell = false;
 
     Platform platform();
 };

@@ -37,7 +37,8 @@ TEST(AppDelegateTest, LaunchingRegistersTheDefaultsAndAsksForAlertsOnly) {
                                                           {"locationDatabase", false},
                                                           {"locationDatabasePath", QString()},
                                                           {"keepHistory", true},
-                                                          {"showCountryFlag", false}}));
+                                                          {"showCountryFlag", false},
+                                                          {"statusAreaNoticeDismissed", false}}));
     EXPECT_EQ(fakes.userDefaults.registered.value("showIpAddress").typeId(), QMetaType::Bool);
     // Registering stores nothing.
     EXPECT_TRUE(fakes.userDefaults.writes.isEmpty());

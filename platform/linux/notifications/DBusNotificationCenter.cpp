@@ -26,8 +26,11 @@ constexpr qsizetype kMaxShown = 16;
 }  // namespace
 
 DBusNotificationCenter::DBusNotificationCenter(QString appName, QString desktopEntry,
-                                               QObject* parent)
-    : QObject(parent), appName_(std::move(appName)), desktopEntry_(std::move(desktopEntry)) {
+                                               QString appIcon, QObject* parent)
+    : QObject(parent),
+      appName_(std::move(appName)),
+      desktopEntry_(std::move(desktopEntry)),
+      appIcon_(std::move(appIcon)) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         return;
@@ -120,9 +123,12 @@ void DBusNotificationCenter::notify(const NotificationContent& content) {
     const bool serverReadsMarkup = capabilities_->contains(QStringLiteral("body-markup"));
     const bool withAction = content.action && content.action->invoked &&
                             capabilities_->contains(QStringLiteral("actions"));
+    const bool followed = withAction || content.dismissed;
     QStringList actions;
     if (withAction) {
         actions << content.action->key << content.action->label;
+    }
+    if (followed) {
         listenForActions();
     }
     QDBusMessage message =
@@ -131,18 +137,24 @@ void DBusNotificationCenter::notify(const NotificationContent& content) {
         {QStringLiteral("desktop-entry"), desktopEntry_},
         {QStringLiteral("suppress-sound"), true},
     };
-    message << appName_ << quint32(0) << QString() << content.title
+    message << appName_ << quint32(0) << appIcon_ << content.title
             << bodyText(content.body, serverReadsMarkup) << actions << hints
             << kServerDefaultTimeout;
     const QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(message);
-    // Without an action the id is not needed: nothing is replaced or withdrawn.
-    if (!withAction) {
+    // Without an action or a dismissal to report the id is not needed: nothing is replaced or
+    // withdrawn.
+    if (!followed) {
         return;
     }
+    Shown shown;
+    if (withAction) {
+        shown.action = *content.action;
+    }
+    shown.dismissed = content.dismissed;
     auto* watcher = new QDBusPendingCallWatcher(pending, this);
     const quint64 generation = serverGeneration_;
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, generation, action = *content.action](QDBusPendingCallWatcher* call) {
+            [this, generation, shown](QDBusPendingCallWatcher* call) {
                 call->deleteLater();
                 const QDBusPendingReply<uint> reply = *call;
                 if (generation != serverGeneration_ || reply.isError()) {
@@ -150,11 +162,12 @@ void DBusNotificationCenter::notify(const NotificationContent& content) {
                 }
                 const uint id = reply.value();
                 // A server that reuses an id has closed the notification that had it.
-                shown_.removeIf([id](const Shown& shown) { return shown.id == id; });
+                shown_.removeIf([id](const Shown& s) { return s.id == id; });
                 if (shown_.size() >= kMaxShown) {
                     shown_.removeFirst();
                 }
-                shown_.append({id, action});
+                shown_.append(shown);
+                shown_.last().id = id;
             });
 }
 
@@ -174,18 +187,31 @@ void DBusNotificationCenter::listenForActions() {
 
 void DBusNotificationCenter::onActionInvoked(uint id, const QString& key) {
     const auto shown =
-        std::find_if(shown_.cbegin(), shown_.cend(), [id](const Shown& s) { return s.id == id; });
+        std::find_if(shown_.begin(), shown_.end(), [id](const Shown& s) { return s.id == id; });
     // Another program's notification, or the body clicked ("default"): not ours to act on.
-    if (shown == shown_.cend() || shown->action.key != key) {
+    if (shown == shown_.end() || !shown->action.invoked || shown->action.key != key) {
         return;
     }
+    // The user answered: the close that servers send after an action is no dismissal.
+    shown->dismissed = nullptr;
     // Copied out first: the action may post a notification of its own.
     const std::function<void()> invoked = shown->action.invoked;
     invoked();
 }
 
-void DBusNotificationCenter::onNotificationClosed(uint id, uint /*reason*/) {
-    shown_.removeIf([id](const Shown& shown) { return shown.id == id; });
+void DBusNotificationCenter::onNotificationClosed(uint id, uint reason) {
+    // 2: the user closed it. Expired (1), withdrawn (3) and the rest are not the user's word.
+    constexpr uint kDismissedByUser = 2;
+    const auto shown =
+        std::find_if(shown_.cbegin(), shown_.cend(), [id](const Shown& s) { return s.id == id; });
+    if (shown == shown_.cend()) {
+        return;
+    }
+    const std::function<void()> dismissed = shown->dismissed;
+    shown_.removeIf([id](const Shown& s) { return s.id == id; });
+    if (reason == kDismissedByUser && dismissed) {
+        dismissed();
+    }
 }
 
 QString DBusNotificationCenter::bodyText(const QString& body, bool serverReadsMarkup) {

@@ -18,14 +18,17 @@ class DBusNotificationCenter final : public QObject, public NotificationCenter {
     Q_OBJECT
 public:
     // appName is shown as the sender; desktopEntry names the program's desktop file (without
-    // ".desktop").
-    DBusNotificationCenter(QString appName, QString desktopEntry, QObject* parent = nullptr);
+    // ".desktop"); appIcon is the program's icon by theme name or file URI (see
+    // notificationIcon()), empty for none.
+    DBusNotificationCenter(QString appName, QString desktopEntry, QString appIcon = QString(),
+                           QObject* parent = nullptr);
 
     // Nothing to ask for on Linux: the user's notification settings live in the server.
     void requestAuthorization(int options, AuthorizationCompletion completion) override;
     // Each request is a new notification (replaces_id 0). The identifier is not sent: the server
     // gives every notification an id of its own. The action is shown where the server offers
-    // actions, and called when the server that showed it reports it picked.
+    // actions, and called when the server that showed it reports it picked; the dismissal is
+    // reported when that server says the user closed it.
     void addRequest(const QString& identifier, const NotificationContent& content) override;
 
     // The body as the server will read it: with body markup, '&', '<' and '>' are escaped so
@@ -39,7 +42,8 @@ private Q_SLOTS:
 private:
     struct Shown {
         uint id = 0;
-        NotificationAction action;
+        NotificationAction action;  // none called where the server shows no button
+        std::function<void()> dismissed;
     };
 
     // startServer: whether the bus may start a server to answer.
@@ -50,6 +54,7 @@ private:
 
     QString appName_;
     QString desktopEntry_;
+    QString appIcon_;
     QDBusServiceWatcher* watcher_ = nullptr;
     // What the server that owns the name now offers; unknown until it answers.
     std::optional<QStringList> capabilities_;
@@ -59,6 +64,7 @@ private:
     // Requests made before the server answered, sent once it has.
     QList<NotificationContent> waiting_;
     bool listening_ = false;
-    // The notifications shown with an action, newest last; the oldest are forgotten first.
+    // The notifications shown with an action or a dismissal to report, newest last; the oldest are
+    // forgotten first.
     QList<Shown> shown_;
 };

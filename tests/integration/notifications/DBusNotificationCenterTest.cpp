@@ -3,6 +3,8 @@
 // session bus, read back through the mock's own interface.
 #include "externaladdress/CopyAction.h"
 #include "platform/linux/notifications/DBusNotificationCenter.h"
+#include "platform/linux/notifications/NotificationIcon.h"
+#include "platform/linux/system/PlistBundle.h"
 #include "tests/fakes/Fakes.h"
 #include "tests/support/SessionBus.h"
 #include "tests/support/Wait.h"
@@ -14,7 +16,11 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
 
 #include <ostream>
 
@@ -26,6 +32,8 @@ using namespace std::chrono_literals;
 
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kDesktopEntry = QStringLiteral("org.tarnwick.Tarnwick");
+const QString kThemeIcon = QStringLiteral("org.tarnwick.Tarnwick");
 
 const NotificationContent kContent{
     QStringLiteral("Your external IP address has changed"),
@@ -133,7 +141,8 @@ protected:
         EXPECT_EQ(a[0].toString(), QStringLiteral("Tarnwick"));
         EXPECT_EQ(typeName(a[1]), typeName<uint>());
         EXPECT_EQ(a[1].toUInt(), 0u) << "replaces nothing";
-        EXPECT_EQ(a[2].toString(), QString()) << "no icon";
+        EXPECT_EQ(typeName(a[2]), typeName<QString>());
+        EXPECT_EQ(a[2].toString(), kThemeIcon) << "the program's icon";
         EXPECT_EQ(a[3].toString(), kContent.title);
         EXPECT_EQ(a[4].toString(), body);
         EXPECT_EQ(a[5].toStringList(), QStringList()) << "no actions";
@@ -218,8 +227,7 @@ class DBusNotificationMarkupTest : public DBusNotificationCenterTest,
 
 TEST_P(DBusNotificationMarkupTest, NotifyCarriesExactlyTheContent) {
     startServer(GetParam().capabilities);
-    DBusNotificationCenter center(QStringLiteral("Tarnwick"),
-                                  QStringLiteral("org.tarnwick.Tarnwick"));
+    DBusNotificationCenter center(QStringLiteral("Tarnwick"), kDesktopEntry, kThemeIcon);
     center.addRequest(QStringLiteral("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"), kContent);
 
     QList<NotifyCall> calls;
@@ -457,6 +465,150 @@ TEST_F(DBusNotificationCenterTest, TheIdsOfAServerThatWentAreForgotten) {
     EXPECT_EQ(pasteboard.operations, (QStringList{QStringLiteral("set:203.0.113.7")}));
 }
 
+// The program's icon: by name where a theme has it, else the bundle's own picture by URI.
+class NotificationIconTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedDataHome_ = qgetenv("XDG_DATA_HOME");
+        savedDataDirs_ = qgetenv("XDG_DATA_DIRS");
+        ASSERT_TRUE(dataDirs_.isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dataDirs_.filePath(QStringLiteral("home"))));
+        qputenv("XDG_DATA_DIRS",
+                QFile::encodeName(dataDirs_.filePath(QStringLiteral("local")) + QLatin1Char(':') +
+                                  dataDirs_.filePath(QStringLiteral("system"))));
+    }
+    void TearDown() override {
+        qputenv("XDG_DATA_HOME", savedDataHome_);
+        qputenv("XDG_DATA_DIRS", savedDataDirs_);
+    }
+    void put(const QString& relativePath) {
+        const QString path = dataDirs_.filePath(relativePath);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    static BundleImage builtIcon() {
+        return PlistBundle(QStringLiteral(TARNWICK_TEST_BUILD_DIR "/Tarnwick.app"))
+            .imageNamed(QStringLiteral("Icon"));
+    }
+    static QString builtIconUri() {
+        const QString file =
+            QStringLiteral(TARNWICK_TEST_BUILD_DIR "/Tarnwick.app/Contents/Resources/Icon-48.png");
+        EXPECT_TRUE(QFileInfo(file).isFile()) << qPrintable(file);
+        return QUrl::fromLocalFile(file).toString();
+    }
+
+    QTemporaryDir dataDirs_;
+    QByteArray savedDataHome_;
+    QByteArray savedDataDirs_;
+};
+
+TEST_F(NotificationIconTest, TheThemeNameWhereTheHicolorThemeHasTheIcon) {
+    struct Case {
+        const char* file;  // below the data folders; nullptr for none
+        bool byName;
+    };
+    const Case cases[] = {
+        {"home/icons/hicolor/scalable/apps/org.tarnwick.Tarnwick.svg", true},
+        {"system/icons/hicolor/48x48/apps/org.tarnwick.Tarnwick.png", true},
+        {"local/icons/hicolor/256x256/apps/org.tarnwick.Tarnwick.png", true},
+        // The status item's own picture is not the program's icon.
+        {"system/icons/hicolor/48x48/apps/tarnwick.png", false},
+        // Another theme is not looked in: servers fall back to hicolor, not to it.
+        {"system/icons/Adwaita/48x48/apps/org.tarnwick.Tarnwick.png", false},
+        {"system/icons/hicolor/org.tarnwick.Tarnwick.png", false},
+        {nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        if (c.file) {
+            put(QString::fromLatin1(c.file));
+        }
+        EXPECT_EQ(notificationIcon(kThemeIcon, builtIcon()), c.byName ? kThemeIcon : builtIconUri())
+            << (c.file ? c.file : "no file");
+        for (const char* folder : {"home", "local", "system"}) {
+            QDir(dataDirs_.filePath(QString::fromLatin1(folder))).removeRecursively();
+        }
+    }
+}
+
+TEST_F(NotificationIconTest, NothingWithNeitherThemeNorPicture) {
+    EXPECT_EQ(notificationIcon(kThemeIcon, BundleImage()), QString());
+}
+
+// Run from its build folder, the program's notifications carry its picture by URI, and the
+// desktop entry still.
+TEST_F(DBusNotificationCenterTest, NotifyCarriesAFileUriIcon) {
+    const QString uri =
+        QUrl::fromLocalFile(
+            QStringLiteral(TARNWICK_TEST_BUILD_DIR "/Tarnwick.app/Contents/Resources/Icon-48.png"))
+            .toString();
+    startServer(std::nullopt);
+    DBusNotificationCenter center(QStringLiteral("Tarnwick"), kDesktopEntry, uri);
+    post(center, {kContent});
+    const QVariantList a = notifyCalls().value(0).arguments;
+    ASSERT_EQ(a.size(), 8);
+    EXPECT_EQ(a[2].toString(), uri);
+    EXPECT_EQ(qdbus_cast<QVariantMap>(a[6]).value(QStringLiteral("desktop-entry")).toString(),
+              kDesktopEntry);
+}
+
+struct CloseCase {
+    const char* name;
+    uint reason;
+    bool actionFirst;  // the user picked the action, and the server closed it after
+    bool dismissed;
+};
+
+void PrintTo(const CloseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DBusNotificationCloseTest : public DBusNotificationCenterTest,
+                                  public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(DBusNotificationCloseTest, OnlyTheUsersCloseIsADismissal) {
+    startServer(QStringLiteral("body actions"));
+    DBusNotificationCenter center(QStringLiteral("Tarnwick"), kDesktopEntry, kThemeIcon);
+    int dismissals = 0;
+    int otherDismissals = 0;
+    int picks = 0;
+    NotificationContent first = kContent;
+    first.action =
+        NotificationAction{QStringLiteral("enable"), QStringLiteral("Enable"), [&] { ++picks; }};
+    first.dismissed = [&] { ++dismissals; };
+    NotificationContent second = kContent;
+    second.dismissed = [&] { ++otherDismissals; };
+    post(center, {first, second});
+
+    if (GetParam().actionFirst) {
+        actionFromServer(1, QStringLiteral("enable"));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return picks == 1; }, 10s));
+    }
+    emitFromServer(QStringLiteral("NotificationClosed"), QStringLiteral("uu"),
+                   {QVariant::fromValue(1u), QVariant::fromValue(GetParam().reason)});
+    // Another program's notification closed by its user, and ours a second time.
+    emitFromServer(QStringLiteral("NotificationClosed"), QStringLiteral("uu"),
+                   {QVariant::fromValue(7u), QVariant::fromValue(2u)});
+    emitFromServer(QStringLiteral("NotificationClosed"), QStringLiteral("uu"),
+                   {QVariant::fromValue(1u), QVariant::fromValue(2u)});
+    // The second, dismissed, marks that every signal before it was read.
+    emitFromServer(QStringLiteral("NotificationClosed"), QStringLiteral("uu"),
+                   {QVariant::fromValue(2u), QVariant::fromValue(2u)});
+    ASSERT_TRUE(testsupport::waitUntil([&] { return otherDismissals == 1; }, 10s));
+    testsupport::serveEventsFor(50ms);
+    EXPECT_EQ(dismissals, GetParam().dismissed ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reasons, DBusNotificationCloseTest,
+                         ::testing::Values(CloseCase{"Expired", 1, false, false},
+                                           CloseCase{"DismissedByTheUser", 2, false, true},
+                                           CloseCase{"Withdrawn", 3, false, false},
+                                           CloseCase{"Undefined", 4, false, false},
+                                           CloseCase{"ClosedAfterTheAction", 2, true, false}),
+                         [](const ::testing::TestParamInfo<CloseCase>& test) {
+                             return std::string(test.param.name);
+                         });
 }  // namespace
 
 #include "DBusNotificationCenterTest.moc"
