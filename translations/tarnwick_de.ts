@@ -640,6 +640,41 @@ Rückgabewert: 0 bei Erfolg, 1 bei einem Fehler, 2 bei falschem Aufruf.
     </message>
 </context>
 <context>
+    <name>StatusAreaNotice</name>
+    <message>
+        <source>Tarnwick is not in the top bar</source>
+        <translation>Tarnwick ist nicht in der oberen Leiste</translation>
+    </message>
+    <message>
+        <source>Tarnwick needs the AppIndicator extension to appear in the top bar.</source>
+        <translation>Tarnwick braucht die Erweiterung AppIndicator, um in der oberen Leiste zu erscheinen.</translation>
+    </message>
+    <message>
+        <source>It is installed but turned off.</source>
+        <translation>Sie ist installiert, aber ausgeschaltet.</translation>
+    </message>
+    <message>
+        <source>Enable</source>
+        <translation>Einschalten</translation>
+    </message>
+    <message>
+        <source>Install the package %1, then log out and in again.</source>
+        <translation>Installieren Sie das Paket %1, melden Sie sich dann ab und wieder an.</translation>
+    </message>
+    <message>
+        <source>The one installed does not work with this version of GNOME Shell.</source>
+        <translation>Die installierte funktioniert nicht mit dieser Version von GNOME Shell.</translation>
+    </message>
+    <message>
+        <source>The AppIndicator extension could not be turned on</source>
+        <translation>Die Erweiterung AppIndicator konnte nicht eingeschaltet werden</translation>
+    </message>
+    <message>
+        <source>Turn it on in the Extensions application.</source>
+        <translation>Schalten Sie sie in der Anwendung Erweiterungen ein.</translation>
+    </message>
+</context>
+<context>
     <name>StatusItemManager</name>
     <message>
         <source>Not Connected</source>

@@ -640,6 +640,41 @@ Code de sortie : 0 en cas de succès, 1 en cas d’erreur, 2 en cas d’erreur d
     </message>
 </context>
 <context>
+    <name>StatusAreaNotice</name>
+    <message>
+        <source>Tarnwick is not in the top bar</source>
+        <translation>Tarnwick n’est pas dans la barre supérieure</translation>
+    </message>
+    <message>
+        <source>Tarnwick needs the AppIndicator extension to appear in the top bar.</source>
+        <translation>Tarnwick a besoin de l’extension AppIndicator pour apparaître dans la barre supérieure.</translation>
+    </message>
+    <message>
+        <source>It is installed but turned off.</source>
+        <translation>Elle est installée mais désactivée.</translation>
+    </message>
+    <message>
+        <source>Enable</source>
+        <translation>Activer</translation>
+    </message>
+    <message>
+        <source>Install the package %1, then log out and in again.</source>
+        <translation>Installez le paquet %1, puis fermez la session et rouvrez-la.</translation>
+    </message>
+    <message>
+        <source>The one installed does not work with this version of GNOME Shell.</source>
+        <translation>Celle qui est installée ne fonctionne pas avec cette version de GNOME Shell.</translation>
+    </message>
+    <message>
+        <source>The AppIndicator extension could not be turned on</source>
+        <translation>L’extension AppIndicator n’a pas pu être activée</translation>
+    </message>
+    <message>
+        <source>Turn it on in the Extensions application.</source>
+        <translation>Activez-la dans l’application Extensions.</translation>
+    </message>
+</context>
+<context>
     <name>StatusItemManager</name>
     <message>
         <source>Not Connected</source>
