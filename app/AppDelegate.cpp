@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/AppDelegate.h"
 
+#include "app/ProgramWindows.h"
 #include "externaladdress/ExternalAddressLookup.h"
 #include "history/HistoryWindow.h"
 #include "platform/NotificationCenter.h"
@@ -12,6 +13,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+
+#include <algorithm>
 
 AppDelegate::AppDelegate(const Platform& platform, QObject* parent)
     : QObject(parent), platform_(platform) {}
@@ -47,13 +50,18 @@ void AppDelegate::openPreferences() {
         const QStringList services =
             statusItemManager_ ? statusItemManager_->lookup()->serviceNames() : QStringList();
         preferences_ = std::make_unique<PreferencesViewController>(platform_, services);
+        prepareProgramWindow(*preferences_->view(), programIcon(platform_.mainBundle));
     }
     QWidget* window = preferences_->view();
     window->show();
-    // Centred on every opening, also when it was open already or had been moved.
+    // Centred on every opening, also when it was open already or had been moved; a window
+    // taller or wider than the free area keeps its title bar on the screen.
     if (QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
         QRect frame = window->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
+        frame.moveCenter(available.center());
+        frame.moveTopLeft(
+            {std::max(frame.left(), available.left()), std::max(frame.top(), available.top())});
         window->move(frame.topLeft());
     }
     window->raise();
@@ -67,6 +75,7 @@ void AppDelegate::openHistory() {
     if (!history_) {
         history_ =
             std::make_unique<HistoryWindow>(*platform_.addressHistory, *platform_.pasteboard);
+        prepareProgramWindow(*history_, programIcon(platform_.mainBundle));
     }
     history_->show();
     history_->raise();

@@ -11,6 +11,7 @@ class LocationDatabase;
 class LoginItems;
 class ModifierKeys;
 class NotificationCenter;
+class PanelHost;
 class Pasteboard;
 class ReachabilityProbe;
 class StatusBar;
@@ -49,4 +50,6 @@ struct Platform {
     SystemSleep* systemSleep = nullptr;
     // Countries' flags for the location line; absent where none are drawn (a command).
     FlagImages* flagImages = nullptr;
+    // Whose panel shows the status item; absent where it cannot be told (a command).
+    PanelHost* panelHost = nullptr;
 };

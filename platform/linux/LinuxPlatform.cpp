@@ -12,6 +12,7 @@
 #include "platform/linux/login/LogindSystemSleep.h"
 #include "platform/linux/notifications/DBusNotificationCenter.h"
 #include "platform/linux/session/BusWorkspace.h"
+#include "platform/linux/sni/DesktopPanelHost.h"
 #include "platform/linux/statusitem/DesktopStatusItem.h"
 #include "platform/linux/system/QtModifierKeys.h"
 #include "platform/linux/updater/FeedUpdater.h"
@@ -40,6 +41,7 @@ struct LinuxPlatform::Services {
     XdgAutostartLoginItems loginItems{*headless.platform().mainBundle};
     LogindSystemSleep systemSleep;
     FolderFlagImages flagImages{usualFlagFolders()};
+    DesktopPanelHost panelHost;
     // Only when the build names a release feed; after the HTTP client, which it uses.
     std::unique_ptr<FeedUpdater> updater;
     std::unique_ptr<UpdateDialogs> updateDialogs;
@@ -58,6 +60,7 @@ LinuxPlatform::LinuxPlatform(const SingleInstance* instance)
     platform_.statusPublisher = &s.statusPublisher;
     platform_.systemSleep = &s.systemSleep;
     platform_.flagImages = &s.flagImages;
+    platform_.panelHost = &s.panelHost;
     const QString feedUrl = QString::fromUtf8(buildconfig::kUpdateFeedUrl);
     if (!feedUrl.isEmpty()) {
         const QString version =

@@ -49,5 +49,6 @@ Platform FakePlatform::platform() {
     p.addressHistory = &addressHistory;
     p.systemSleep = &systemSleep;
     p.flagImages = &flagImages;
+    p.panelHost = &panelHost;
     return p;
 }

@@ -14,6 +14,7 @@
 #include "platform/LoginItems.h"
 #include "platform/ModifierKeys.h"
 #include "platform/NotificationCenter.h"
+#include "platform/PanelHost.h"
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
 #include "platform/ReachabilityMonitor.h"
@@ -528,6 +529,13 @@ public:
     }
 };
 
+// The panel a test says the item is in.
+class FakePanelHost final : public PanelHost {
+public:
+    Kind host = Kind::Other;
+    Kind kind() const override { return host; }
+};
+
 // Every fake, wired into a Platform. Monitors made by the factory are recorded.
 struct FakePlatform {
     FakeStatusBar statusBar;
@@ -551,6 +559,7 @@ struct FakePlatform {
     QPointer<FakeReachabilityMonitor> lastMonitor;
     FakeLocationDatabase locationDatabase;
     FakeFlagImages flagImages;
+    FakePanelHost panelHost;
 
     Platform platform();
 };
