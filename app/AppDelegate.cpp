@@ -10,6 +10,7 @@
 #include "settings/SettingsKeys.h"
 #include "statusitem/StatusItemManager.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -54,18 +55,37 @@ void AppDelegate::openPreferences() {
     }
     QWidget* window = preferences_->view();
     window->show();
-    // Centred on every opening, also when it was open already or had been moved; a window
-    // taller or wider than the free area keeps its title bar on the screen.
-    if (QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen()) {
-        const QRect available = screen->availableGeometry();
-        QRect frame = window->frameGeometry();
-        frame.moveCenter(available.center());
-        frame.moveTopLeft(
-            {std::max(frame.left(), available.left()), std::max(frame.top(), available.top())});
-        window->move(frame.topLeft());
+    centreOnScreen(*window);
+    // A window manager frames a window a moment after it is shown: once it has, the frame is
+    // what is centred, so that the title bar is on the free area too.
+    if (window->frameGeometry() == window->geometry()) {
+        window->installEventFilter(this);
     }
     window->raise();
     window->activateWindow();
+}
+
+void AppDelegate::centreOnScreen(QWidget& window) {
+    // Centred on every opening, also when it was open already or had been moved; a window
+    // taller or wider than the free area keeps its title bar on the screen.
+    if (QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        QRect frame = window.frameGeometry();
+        frame.moveCenter(available.center());
+        frame.moveTopLeft(
+            {std::max(frame.left(), available.left()), std::max(frame.top(), available.top())});
+        window.move(frame.topLeft());
+    }
+}
+
+bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
+    auto* window = qobject_cast<QWidget*>(watched);
+    if (window && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+        window->frameGeometry() != window->geometry()) {
+        window->removeEventFilter(this);
+        centreOnScreen(*window);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void AppDelegate::openHistory() {
