@@ -134,42 +134,46 @@ protected:
             << harness_.log("xfce4-panel").toStdString();
     }
 
-    // Opens the preferences from the menu; the window's id once the window manager framed it.
-    QString openPreferences() {
+    // The program, at the screen's scale, its item registered with the watcher.
+    QProcess* startProgram() {
         QString why;
         if (!watcher_.start(*host_, &why)) {
             ADD_FAILURE() << why.toStdString();
-            return {};
+            return nullptr;
         }
         if (GetParam().scale) {
             qputenv("QT_SCALE_FACTOR", GetParam().scale);
         }
         QProcess* program = harness_.startTarnwick();
         qunsetenv("QT_SCALE_FACTOR");
-        const QString item = e2e::waitForRegisteredItem(*host_, *program);
-        if (item.isEmpty()) {
+        item_ = e2e::waitForRegisteredItem(*host_, *program);
+        if (item_.isEmpty()) {
             ADD_FAILURE() << harness_.log("tarnwick").toStdString();
-            return {};
+            return nullptr;
         }
-        const e2e::MenuLine line =
-            e2e::findLine(host_->layout(item), QStringLiteral("Preferences…"));
+        return program;
+    }
+
+    // Opens a window from the menu line; its id once the window manager framed it.
+    QString openFromMenu(const QString& lineText, const QString& title) {
+        const e2e::MenuLine line = e2e::findLine(host_->layout(item_), lineText);
         if (!line.found) {
-            ADD_FAILURE() << "no Preferences… line";
+            ADD_FAILURE() << "no line " << lineText.toStdString();
             return {};
         }
-        host_->call(item, QStringLiteral("/MenuBar"), snitest::kMenuInterface,
+        host_->call(item_, QStringLiteral("/MenuBar"), snitest::kMenuInterface,
                     QStringLiteral("Event"),
                     {line.id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
         QString window;
         const bool framed = testsupport::waitUntil(
             [&] {
-                window = preferencesWindow();
+                window = windowTitled(title);
                 return !window.isEmpty() &&
                        cardinals({"-id", window}, "_NET_FRAME_EXTENTS").size() == 4;
             },
             std::chrono::seconds(20));
         if (!framed) {
-            ADD_FAILURE() << "no framed Preferences window\n"
+            ADD_FAILURE() << "no framed window " << title.toStdString() << "\n"
                           << harness_.log("tarnwick").toStdString();
             return {};
         }
@@ -184,10 +188,46 @@ protected:
         return window;
     }
 
-    static QString preferencesWindow() {
-        return run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "^Preferences"})
+    // The window has the keyboard, as the user's click on it would give it; keys typed then are
+    // real key presses (XTEST) to the focused window.
+    static bool activate(const QString& window) {
+        return testsupport::waitUntil([&] {
+            run(QStringLiteral("xdotool"), {"windowactivate", "--sync", window});
+            return run(QStringLiteral("xdotool"), {"getactivewindow"}).trimmed().toULongLong() ==
+                       window.toULongLong() &&
+                   run(QStringLiteral("xdotool"), {"getwindowfocus"}).trimmed().toULongLong() ==
+                       window.toULongLong();
+        });
+    }
+
+    // The first shown window whose title begins so.
+    static QString windowTitled(const QString& title) {
+        return run(QStringLiteral("xdotool"),
+                   {"search", "--onlyvisible", "--name", QLatin1Char('^') + title})
             .section(QLatin1Char('\n'), 0, 0)
             .trimmed();
+    }
+
+    // The frame the window manager drew around the window, in root coordinates.
+    static QRect frameOf(const QString& window) {
+        const QList<int> extents = cardinals({"-id", window}, "_NET_FRAME_EXTENTS");
+        if (extents.size() != 4) {
+            return {};
+        }
+        return clientGeometry(window).adjusted(-extents[0], -extents[2], extents[1], extents[3]);
+    }
+
+    static std::string describe(const QRect& frame, const QRect& free) {
+        return QStringLiteral("frame %1,%2 %3×%4 on %5,%6 %7×%8")
+            .arg(frame.x())
+            .arg(frame.y())
+            .arg(frame.width())
+            .arg(frame.height())
+            .arg(free.x())
+            .arg(free.y())
+            .arg(free.width())
+            .arg(free.height())
+            .toStdString();
     }
 
     QString settings() const {
@@ -197,8 +237,8 @@ protected:
 
     // The screen as the user sees it. The window manager composites: the root window holds the
     // panel and the background, and the window's frame is laid over them where it is.
-    void screenshot(const char* name, const QString& window, const QRect& frame) {
-        const QString file = QString::fromLatin1(name) + QStringLiteral(".png");
+    void screenshot(const QString& name, const QString& window, const QRect& frame) {
+        const QString file = name + QStringLiteral(".png");
         const QString path = harness_.path(file);
         const QString parent =
             QRegularExpression(QStringLiteral("Parent window id: (0x[0-9a-f]+)"))
@@ -232,23 +272,18 @@ protected:
     DesktopHarness harness_;
     std::unique_ptr<snitest::HostConnection> host_;
     snitest::Watcher watcher_;
+    QString item_;
 };
 
 TEST_P(WindowsFitTest, PreferencesAreWhollyOnTheFreeAreaReachableAndCloseWithEscape) {
     ASSERT_NO_FATAL_FAILURE(startDesktop());
     const QRect free = workArea();
-    const QString window = openPreferences();
+    ASSERT_NE(startProgram(), nullptr);
+    const QString window =
+        openFromMenu(QStringLiteral("Preferences…"), QStringLiteral("Preferences"));
     ASSERT_FALSE(window.isEmpty());
-
-    const QList<int> extents = cardinals({"-id", window}, "_NET_FRAME_EXTENTS");
-    ASSERT_EQ(extents.size(), 4);
-    const QRect client = clientGeometry(window);
-    const QRect frame = client.adjusted(-extents[0], -extents[2], extents[1], extents[3]);
-    EXPECT_TRUE(free.contains(frame))
-        << "client " << client.y() << "+" << client.height() << " extents " << extents[2] << "/"
-        << extents[3] << " frame " << frame.x() << "," << frame.y() << " " << frame.width() << "×"
-        << frame.height() << " on " << free.x() << "," << free.y() << " " << free.width() << "×"
-        << free.height();
+    const QRect frame = frameOf(window);
+    EXPECT_TRUE(free.contains(frame)) << describe(frame, free);
     // Resizable: the window manager is told a least size below the maximum.
     const QString hints = run(QStringLiteral("xprop"), {"-id", window, "WM_NORMAL_HINTS"});
     EXPECT_FALSE(hints.contains(QStringLiteral("program specified maximum size")) &&
@@ -256,19 +291,63 @@ TEST_P(WindowsFitTest, PreferencesAreWhollyOnTheFreeAreaReachableAndCloseWithEsc
                      hints.section(QStringLiteral("maximum size:"), 1).section(u'\n', 0, 0))
         << hints.toStdString();
     if (GetParam().screenshot) {
-        screenshot(GetParam().screenshot, window, frame);
+        screenshot(QString::fromLatin1(GetParam().screenshot), window, frame);
     }
 
     // The last section's first control, below the fold, from the keyboard: backwards from the
     // first control the focus wraps to it, the area scrolls there, and Space turns it on.
-    run(QStringLiteral("xdotool"), {"windowactivate", "--sync", window});
-    run(QStringLiteral("xdotool"), {"key", "--window", window, "shift+Tab", "space"});
+    ASSERT_TRUE(activate(window));
+    run(QStringLiteral("xdotool"), {"key", "shift+Tab", "space"});
     EXPECT_TRUE(testsupport::waitUntil([&] {
         return settings().contains(QStringLiteral("warnUnexpectedAddress=true"));
     })) << settings().toStdString();
 
-    run(QStringLiteral("xdotool"), {"key", "--window", window, "Escape"});
-    EXPECT_TRUE(testsupport::waitUntil([] { return preferencesWindow().isEmpty(); }));
+    run(QStringLiteral("xdotool"), {"key", "Escape"});
+    EXPECT_TRUE(testsupport::waitUntil(
+        [] { return windowTitled(QStringLiteral("Preferences")).isEmpty(); }));
+}
+
+// The history, empty and then with a row whose organisation is longer than the window: titled
+// once with the program's name, on the free area, closed by Ctrl+W and by Escape.
+TEST_P(WindowsFitTest, HistoryIsTitledOnceFitsAndCloses) {
+    ASSERT_NO_FATAL_FAILURE(startDesktop());
+    const QRect free = workArea();
+    const QString title = QStringLiteral("History — Tarnwick");
+    const struct {
+        const char* name;
+        QByteArray lines;
+        const char* key;
+    } cases[] = {
+        {"history-empty", "", "ctrl+w"},
+        {"history",
+         R"({"time":"2026-12-18T12:34:56Z","address":"203.0.113.7","organisation":"AS64500 Example Broadband and Hosting Networks of the North Limited","city":"Leeds","country":"United Kingdom","source":"ipify"})"
+         "\n"
+         R"({"time":"2026-12-19T07:00:00Z","address":"2001:db8::1","organisation":null,"city":null,"country":null,"source":"icanhazip"})"
+         "\n",
+         "Escape"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeFile(harness_.path("home/.local/state/tarnwick/history.jsonl"), c.lines));
+        QProcess* program = startProgram();
+        ASSERT_NE(program, nullptr);
+        const QString window = openFromMenu(QStringLiteral("History…"), QStringLiteral("History"));
+        ASSERT_FALSE(window.isEmpty());
+        EXPECT_EQ(run(QStringLiteral("xdotool"), {"getwindowname", window}).trimmed(), title);
+        const QRect frame = frameOf(window);
+        EXPECT_TRUE(free.contains(frame)) << describe(frame, free);
+        if (GetParam().screenshot) {
+            screenshot(
+                QString::fromLatin1(c.name) + u'-' + QString::fromLatin1(GetParam().geometry),
+                window, frame);
+        }
+        ASSERT_TRUE(activate(window));
+        run(QStringLiteral("xdotool"), {"key", c.key});
+        EXPECT_TRUE(testsupport::waitUntil(
+            [] { return windowTitled(QStringLiteral("History")).isEmpty(); }));
+        harness_.stop(program);
+        watcher_.stop();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
