@@ -173,8 +173,14 @@ protected:
             },
             std::chrono::seconds(20));
         if (!framed) {
-            ADD_FAILURE() << "no framed window " << title.toStdString() << "\n"
-                          << harness_.log("tarnwick").toStdString();
+            QString shown;
+            for (const QString& id :
+                 run(QStringLiteral("xdotool"), {"search", "--onlyvisible", "--name", "."})
+                     .split(u'\n', Qt::SkipEmptyParts)) {
+                shown += id + u' ' + run(QStringLiteral("xdotool"), {"getwindowname", id});
+            }
+            ADD_FAILURE() << "no framed window " << title.toStdString() << "; shown:\n"
+                          << shown.toStdString() << harness_.log("tarnwick").toStdString();
             return {};
         }
         // Placed by the program after the frame came; settled once it stays.
@@ -200,12 +206,18 @@ protected:
         });
     }
 
-    // The first shown window whose title begins so.
+    // A shown window whose title begins so: the program's own where the window manager also
+    // names its frame window so (mutter 44 and later), as the one that has frame extents.
     static QString windowTitled(const QString& title) {
-        return run(QStringLiteral("xdotool"),
-                   {"search", "--onlyvisible", "--name", QLatin1Char('^') + title})
-            .section(QLatin1Char('\n'), 0, 0)
-            .trimmed();
+        const QStringList ids = run(QStringLiteral("xdotool"),
+                                    {"search", "--onlyvisible", "--name", QLatin1Char('^') + title})
+                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString& id : ids) {
+            if (cardinals({"-id", id}, "_NET_FRAME_EXTENTS").size() == 4) {
+                return id.trimmed();
+            }
+        }
+        return ids.value(0).trimmed();
     }
 
     // The frame the window manager drew around the window, in root coordinates.
