@@ -11,6 +11,7 @@
 class PreferencesViewController;
 class HistoryWindow;
 class StatusAreaNotice;
+class QWidget;
 
 // The application's side of start-up and of the preferences window.
 class AppDelegate : public QObject {
@@ -40,6 +41,9 @@ public:
     void openHistory();
 
 private:
+    static void centreOnScreen(QWidget& window);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
     Platform platform_;
     QPointer<StatusItemManager> statusItemManager_;
     std::unique_ptr<PreferencesViewController> preferences_;

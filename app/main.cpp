@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/LookupServiceSetup.h"
 #include "app/MainInterface.h"
+#include "app/ProgramWindows.h"
 #include "app/Translations.h"
 #include "commandline/CommandLineOptions.h"
 #include "commandline/RunCommand.h"
@@ -94,6 +95,8 @@ int main(int argc, char* argv[]) {
     instance.claim();
 
     LinuxPlatform linuxPlatform(&instance);
+    // Dialogs of their own (the updater's) carry the program's icon as its windows do.
+    QApplication::setWindowIcon(programIcon(linuxPlatform.platform().mainBundle));
     MainInterface mainInterface(linuxPlatform.platform(), lookupServices());
     mainInterface.load();
     QObject::connect(&instance, &SingleInstance::settled, &mainInterface.delegate(),

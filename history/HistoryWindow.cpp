@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -38,11 +39,13 @@ HistoryWindow::HistoryWindow(AddressHistory& history, Pasteboard& pasteboard, QW
       history_(history),
       pasteboard_(pasteboard),
       table_(new QTreeWidget),
+      emptyLabel_(new QLabel(tr("No address changes recorded yet."))),
       copyAction_(new QAction(tr("Copy"), this)),
       copyButton_(new QPushButton(tr("Copy"))),
       exportButton_(new QPushButton(tr("Export CSV…"))),
       clearButton_(new QPushButton(tr("Clear…"))) {
-    setWindowTitle(tr("Tarnwick History"));
+    // Qt adds the program's name.
+    setWindowTitle(tr("History"));
     table_->setColumnCount(ColumnCount);
     table_->setHeaderLabels(
         {tr("Time"), tr("Address"), tr("Organisation"), tr("Location"), tr("Source")});
@@ -50,7 +53,11 @@ HistoryWindow::HistoryWindow(AddressHistory& history, Pasteboard& pasteboard, QW
     table_->setUniformRowHeights(true);
     table_->setAllColumnsShowFocus(true);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
-    table_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table_->header()->setStretchLastSection(false);
+    table_->setTextElideMode(Qt::ElideRight);
+    emptyLabel_->setObjectName(QStringLiteral("emptyHistoryLabel"));
+    emptyLabel_->setAlignment(Qt::AlignCenter);
+    emptyLabel_->setEnabled(false);
     // The view's own Ctrl+C would copy one cell past the program's clipboard.
     table_->installEventFilter(this);
     copyAction_->setShortcut(QKeySequence::Copy);
@@ -68,6 +75,7 @@ HistoryWindow::HistoryWindow(AddressHistory& history, Pasteboard& pasteboard, QW
     buttons->addWidget(clearButton_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(table_);
+    layout->addWidget(emptyLabel_, 1);
     layout->addLayout(buttons);
     resize(760, 420);
 
@@ -97,13 +105,76 @@ void HistoryWindow::reload() {
         item->setText(Organisation, entry.organisation.value_or(QString()));
         item->setText(Location, locationText(entry));
         item->setText(Source, entry.source);
+        // The whole of what an elided cell cuts off.
+        for (const int column : {Address, Organisation, Location, Source}) {
+            item->setToolTip(column, item->text(column));
+        }
         items.append(item);
     }
     table_->addTopLevelItems(items);
     if (!items.isEmpty()) {
         table_->setCurrentItem(items.constFirst());
     }
+    table_->setVisible(!items.isEmpty());
+    emptyLabel_->setVisible(items.isEmpty());
+    fitColumns();
     updateButtons();
+}
+
+void HistoryWindow::fitColumns() {
+    QHeaderView* header = table_->header();
+    // Public in the base class only.
+    const QAbstractItemView* view = table_;
+    QList<int> widths;
+    for (int column = 0; column < ColumnCount; ++column) {
+        widths.append(std::max(header->sectionSizeHint(column), view->sizeHintForColumn(column)));
+    }
+    const int excess =
+        std::accumulate(widths.cbegin(), widths.cend(), 0) - table_->viewport()->width();
+    if (excess > 0) {
+        // The time and the address stay whole; the long columns are cut to one width past
+        // their headings, the largest that frees enough room, and none below its heading.
+        const QList<int> longColumns{Organisation, Location, Source};
+        const auto beyondHeading = [&](int column) {
+            return std::max(widths[column] - header->sectionSizeHint(column), 0);
+        };
+        const auto freedAt = [&](int cap) {
+            int freed = 0;
+            for (const int column : longColumns) {
+                freed += std::max(beyondHeading(column) - cap, 0);
+            }
+            return freed;
+        };
+        int low = 0;
+        int high = 0;
+        for (const int column : longColumns) {
+            high = std::max(high, beyondHeading(column));
+        }
+        while (low < high) {
+            const int middle = (low + high + 1) / 2;
+            if (freedAt(middle) >= excess) {
+                low = middle;
+            } else {
+                high = middle - 1;
+            }
+        }
+        for (const int column : longColumns) {
+            widths[column] -= std::max(beyondHeading(column) - low, 0);
+        }
+    }
+    for (int column = 0; column < ColumnCount; ++column) {
+        header->resizeSection(column, widths[column]);
+    }
+}
+
+void HistoryWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitColumns();
+}
+
+void HistoryWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    fitColumns();
 }
 
 void HistoryWindow::updateButtons() {

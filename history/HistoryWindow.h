@@ -9,6 +9,7 @@
 class AddressHistory;
 class Pasteboard;
 class QAction;
+class QLabel;
 class QPushButton;
 class QTreeWidget;
 
@@ -21,6 +22,8 @@ public:
     ~HistoryWindow() override;
 
     QTreeWidget* table() const { return table_; }
+    // Shown in place of the table while nothing is recorded.
+    QLabel* emptyLabel() const { return emptyLabel_; }
     QAction* copyAction() const { return copyAction_; }
     // The entries as the rows show them.
     const QList<HistoryEntry>& shownEntries() const { return shown_; }
@@ -37,15 +40,21 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void reload();
     void updateButtons();
+    // Each column as wide as its texts; where they do not fit the window, the long ones
+    // (organisation, location, source) give up room and their texts are elided.
+    void fitColumns();
 
     AddressHistory& history_;
     Pasteboard& pasteboard_;
     QList<HistoryEntry> shown_;  // newest first
     QTreeWidget* table_;
+    QLabel* emptyLabel_;
     QAction* copyAction_;
     QPushButton* copyButton_;
     QPushButton* exportButton_;

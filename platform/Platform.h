@@ -11,6 +11,7 @@ class LocationDatabase;
 class LoginItems;
 class ModifierKeys;
 class NotificationCenter;
+class PanelHost;
 class Pasteboard;
 class ReachabilityProbe;
 class StatusAreaShell;
@@ -53,4 +54,6 @@ struct Platform {
     // The shell that may need an extension to show the status item; absent where none is
     // asked (a command, tests that do not look).
     StatusAreaShell* statusAreaShell = nullptr;
+    // Whose panel shows the status item; absent where it cannot be told (a command).
+    PanelHost* panelHost = nullptr;
 };

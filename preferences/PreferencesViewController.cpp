@@ -10,6 +10,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
 #include "preferences/LocationDatabaseControls.h"
+#include "preferences/PreferencesWindowSize.h"
 #include "settings/SettingsKeys.h"
 #include "ui_PreferencesView.h"
 
@@ -17,6 +18,10 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -45,6 +50,12 @@ QStringList entriesOf(const QPlainTextEdit* edit) {
 
 constexpr int kListStoreDelayMs = 1000;
 
+// The window manager's frame before the window has one to measure: a title bar and thin edges,
+// a little more than most draw.
+constexpr QMargins kFrameBeforeShown(8, 40, 8, 8);
+// The least height worth showing, in lines of text.
+constexpr int kFewLines = 12;
+
 }  // namespace
 
 PreferencesViewController::PreferencesViewController(const Platform& platform,
@@ -70,6 +81,7 @@ QWidget* PreferencesViewController::view() {
     if (!view_) {
         loadView();
         fillView();
+        fitWindow();
     }
     return view_;
 }
@@ -174,6 +186,7 @@ void PreferencesViewController::fillView() {
     const QVariant keepHistory = platform_.userDefaults->value(settingskeys::kKeepHistory);
     setOn(keepHistoryCheckbox_, !keepHistory.isValid() || keepHistory.toBool());
     fillExpectedAddressRules();
+    showAddressModeHost();
     locationDatabaseControls_ = new LocationDatabaseControls(
         *platform_.userDefaults, platform_.locationDatabase, form_->locationDatabaseCheckbox,
         form_->locationDatabasePathEdit, form_->locationDatabaseChooseButton,
@@ -190,6 +203,64 @@ QLineEdit* PreferencesViewController::locationDatabasePathEdit() const {
 
 QLabel* PreferencesViewController::locationDatabaseStatusLabel() const {
     return form_ ? form_->locationDatabaseStatusLabel : nullptr;
+}
+
+QLabel* PreferencesViewController::addressModeHostLabel() const {
+    return form_ ? form_->addressModeHostLabel : nullptr;
+}
+
+QString PreferencesViewController::addressModeHostText(PanelHost::Kind host) {
+    switch (host) {
+        case PanelHost::Kind::Plasma:
+            return tr(
+                "KDE Plasma's panel shows the icon only, with the address in its tooltip. For "
+                "the address as text, add the Tarnwick widget: right-click the panel, choose "
+                "“Add Widgets…” and pick “Tarnwick”.");
+        case PanelHost::Kind::Lxqt:
+            return tr("LXQt's panel shows the icon only, with the address in its tooltip.");
+        case PanelHost::Kind::Other:
+            break;
+    }
+    return {};
+}
+
+void PreferencesViewController::showAddressModeHost() {
+    const PanelHost::Kind host =
+        platform_.panelHost ? platform_.panelHost->kind() : PanelHost::Kind::Other;
+    const QString text = addressModeHostText(host);
+    QLabel* label = form_->addressModeHostLabel;
+    label->setText(text);
+    label->setVisible(!text.isEmpty());
+    // Under the checkbox's text, as a line that belongs to it.
+    const QCheckBox* checkbox = form_->showIpAddressInMenuCheckbox;
+    const QStyle* style = checkbox->style();
+    label->setIndent(style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, checkbox) +
+                     style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, checkbox));
+}
+
+void PreferencesViewController::fitWindow() {
+    QWidget* sections = form_->sections;
+    view_->ensurePolished();
+    // What the filling changed reaches the sizes once each layout has worked it in: the deepest
+    // first (the reverse of the tree's order), as each widget's size follows from its children's.
+    QList<QWidget*> widgets = view_->findChildren<QWidget*>();
+    std::reverse(widgets.begin(), widgets.end());
+    for (QWidget* widget : widgets) {
+        if (widget->layout()) {
+            widget->layout()->activate();
+        }
+    }
+    const int width = sections->minimumSizeHint().width();
+    const int height = sections->hasHeightForWidth() ? sections->heightForWidth(width)
+                                                     : sections->sizeHint().height();
+    QScreen* screen = view_->screen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, width, height);
+    const PreferencesWindowSizes sizes = preferencesWindowSizes(
+        QSize(width, std::max(height, sections->sizeHint().height())), width,
+        form_->sectionsScrollArea->verticalScrollBar()->sizeHint().width(),
+        kFewLines * view_->fontMetrics().lineSpacing(), available, kFrameBeforeShown);
+    view_->setMinimumSize(sizes.minimum);
+    view_->resize(sizes.initial);
 }
 
 void PreferencesViewController::fillExpectedAddressRules() {

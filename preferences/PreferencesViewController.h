@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/PanelHost.h"
 #include "platform/Platform.h"
 
 #include <QCheckBox>
@@ -70,6 +71,11 @@ public:
         return view_ ? locationDatabaseControls_ : nullptr;
     }
     QCheckBox* keepHistoryCheckbox() const { return keepHistoryCheckbox_; }
+    // Below the address-mode checkbox: what the panel makes of it where it draws no text.
+    QLabel* addressModeHostLabel() const;
+    // What the address-mode line says on that desktop's panel; empty where the panel shows the
+    // address as text.
+    static QString addressModeHostText(PanelHost::Kind host);
 
     bool isLauncherRunning() const;
     const QStringList& lookupServiceNames() const { return lookupServiceNames_; }
@@ -99,6 +105,9 @@ private:
     // Fills the loaded view from the stores that own the values.
     void fillView();
     void fillExpectedAddressRules();
+    void showAddressModeHost();
+    // Sized to the sections and the screen once they are filled in.
+    void fitWindow();
     // The three lists of expected addresses and the settings they are stored in.
     QList<std::pair<QPlainTextEdit*, QString>> expectedAddressLists() const;
     void showInvalidAddressRanges();

@@ -14,6 +14,7 @@
 #include "platform/linux/notifications/DBusNotificationCenter.h"
 #include "platform/linux/notifications/NotificationIcon.h"
 #include "platform/linux/session/BusWorkspace.h"
+#include "platform/linux/sni/DesktopPanelHost.h"
 #include "platform/linux/statusitem/DesktopStatusItem.h"
 #include "platform/linux/system/QtModifierKeys.h"
 #include "platform/linux/updater/FeedUpdater.h"
@@ -47,6 +48,7 @@ struct LinuxPlatform::Services {
     FolderFlagImages flagImages{usualFlagFolders()};
     // GNOME Shell draws the status item only through its AppIndicator extension.
     GnomeShellStatusArea statusAreaShell{qEnvironmentVariable("XDG_CURRENT_DESKTOP")};
+    DesktopPanelHost panelHost;
     // Only when the build names a release feed; after the HTTP client, which it uses.
     std::unique_ptr<FeedUpdater> updater;
     std::unique_ptr<UpdateDialogs> updateDialogs;
@@ -66,6 +68,7 @@ LinuxPlatform::LinuxPlatform(const SingleInstance* instance)
     platform_.systemSleep = &s.systemSleep;
     platform_.flagImages = &s.flagImages;
     platform_.statusAreaShell = &s.statusAreaShell;
+    platform_.panelHost = &s.panelHost;
     const QString feedUrl = QString::fromUtf8(buildconfig::kUpdateFeedUrl);
     if (!feedUrl.isEmpty()) {
         const QString version =

@@ -50,5 +50,6 @@ Platform FakePlatform::platform() {
     p.systemSleep = &systemSleep;
     p.flagImages = &flagImages;
     p.statusAreaShell = withStatusAreaShell ? &statusAreaShell : nullptr;
+    p.panelHost = &panelHost;
     return p;
 }

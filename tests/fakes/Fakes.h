@@ -15,6 +15,7 @@
 #include "platform/ModifierKeys.h"
 #include "platform/NotificationCenter.h"
 #include "platform/NumericAddress.h"
+#include "platform/PanelHost.h"
 #include "platform/Pasteboard.h"
 #include "platform/Platform.h"
 #include "platform/ReachabilityMonitor.h"
@@ -568,6 +569,11 @@ public:
         present = true;
         emit statusAreaAppeared();
     }
+// The panel a test says the item is in.
+class FakePanelHost final : public PanelHost {
+public:
+    Kind host = Kind::Other;
+    Kind kind() const override { return host; }
 };
 
 // Every fake, wired into a Platform. Monitors made by the factory are recorded.
@@ -595,6 +601,7 @@ struct FakePlatform {
     FakeFlagImages flagImages;
     FakeStatusAreaShell statusAreaShell;
     bool withStatusAreaShell = false;
+    FakePanelHost panelHost;
 
     Platform platform();
 };

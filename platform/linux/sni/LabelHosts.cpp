@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 bool drawsLabels(const QString& watcherExecutable) {
     return watcherExecutable == QLatin1String("gnome-shell") ||
@@ -33,4 +34,27 @@ std::optional<QString> executableName(quint32 pid, const QString& procRoot) {
         }
     }
     return std::nullopt;
+}
+
+PanelHost::Kind panelHostOf(const std::optional<QString>& watcherExecutable,
+                            const QString& currentDesktop) {
+    if (watcherExecutable) {
+        const QString& name = *watcherExecutable;
+        if (name == QLatin1String("kded5") || name == QLatin1String("kded6") ||
+            name == QLatin1String("plasmashell")) {
+            return PanelHost::Kind::Plasma;
+        }
+        if (name == QLatin1String("lxqt-panel")) {
+            return PanelHost::Kind::Lxqt;
+        }
+        return PanelHost::Kind::Other;
+    }
+    const QStringList desktops = currentDesktop.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    if (desktops.contains(QLatin1String("KDE"), Qt::CaseInsensitive)) {
+        return PanelHost::Kind::Plasma;
+    }
+    if (desktops.contains(QLatin1String("LXQt"), Qt::CaseInsensitive)) {
+        return PanelHost::Kind::Lxqt;
+    }
+    return PanelHost::Kind::Other;
 }

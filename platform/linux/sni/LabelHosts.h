@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/PanelHost.h"
+
 #include <QString>
 #include <optional>
 
@@ -22,3 +24,9 @@ bool recoloursSymbolicIcons(const QString& watcherExecutable);
 // it cannot be read. procRoot is for tests.
 std::optional<QString> executableName(quint32 pid,
                                       const QString& procRoot = QStringLiteral("/proc"));
+
+// Whose panel shows the item: told by the program that owns the StatusNotifierWatcher where it
+// is known (kded on Plasma 5 and 6, lxqt-panel), else by the session's XDG_CURRENT_DESKTOP, a
+// colon-separated list of names.
+PanelHost::Kind panelHostOf(const std::optional<QString>& watcherExecutable,
+                            const QString& currentDesktop);

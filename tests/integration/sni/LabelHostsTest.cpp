@@ -36,6 +36,38 @@ TEST(LabelHostsTest, OnlyTheHostsKnownToRecolourSymbolicIcons) {
     }
 }
 
+// The watcher's program where it is known, else the session's desktop.
+TEST(LabelHostsTest, ThePanelIsToldByTheWatchersProgramElseTheDesktop) {
+    using Kind = PanelHost::Kind;
+    const struct {
+        std::optional<QString> watcher;
+        const char* desktop;
+        Kind kind;
+    } cases[] = {
+        {QStringLiteral("kded5"), "", Kind::Plasma},
+        {QStringLiteral("kded6"), "KDE", Kind::Plasma},
+        {QStringLiteral("plasmashell"), "", Kind::Plasma},
+        {QStringLiteral("lxqt-panel"), "LXQt", Kind::Lxqt},
+        // The program that draws the item wins over what the session calls itself.
+        {QStringLiteral("gnome-shell"), "KDE", Kind::Other},
+        {QStringLiteral("ayatana-indicator-application-service"), "LXQt", Kind::Other},
+        {QStringLiteral("lxqt-panel"), "KDE", Kind::Lxqt},
+        {std::nullopt, "KDE", Kind::Plasma},
+        {std::nullopt, "ubuntu:KDE", Kind::Plasma},
+        {std::nullopt, "LXQt", Kind::Lxqt},
+        {std::nullopt, "lxqt", Kind::Lxqt},
+        {std::nullopt, "XFCE", Kind::Other},
+        {std::nullopt, "GNOME", Kind::Other},
+        {std::nullopt, "", Kind::Other},
+        {std::nullopt, "KDEX:", Kind::Other},
+        {std::nullopt, ":::", Kind::Other},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(panelHostOf(c.watcher, QString::fromLatin1(c.desktop)), c.kind)
+            << c.watcher.value_or(QStringLiteral("(none)")).toStdString() << " " << c.desktop;
+    }
+}
+
 TEST(LabelHostsTest, TheProgramOfAProcessIsItsFirstArgumentElseItsName) {
     QTemporaryDir proc;
     ASSERT_TRUE(proc.isValid());

@@ -11,7 +11,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -67,7 +69,7 @@ protected:
 
 TEST_F(HistoryWindowTest, ListsTheEntriesNewestFirstWithTheirDetails) {
     HistoryWindow window(fakes.addressHistory, fakes.pasteboard);
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Tarnwick History"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("History"));
     EXPECT_EQ(column(window, 1), (QStringList{"198.51.100.4", "2001:db8::1", "203.0.113.7"}));
     EXPECT_EQ(column(window, 2), (QStringList{"Other, Ltd", "", "Example Networks"}));
     EXPECT_EQ(column(window, 3), (QStringList{"Leeds, United Kingdom", "", ""}));
@@ -80,6 +82,66 @@ TEST_F(HistoryWindowTest, ListsTheEntriesNewestFirstWithTheirDetails) {
     fakes.addressHistory.append(entry("2026-12-19T07:00:00Z", "192.0.2.99"));
     EXPECT_EQ(column(window, 1).value(0), QStringLiteral("192.0.2.99"));
     EXPECT_EQ(window.table()->topLevelItemCount(), 4);
+}
+
+TEST_F(HistoryWindowTest, AnEmptyHistorySaysSoInOneLineInPlaceOfTheTable) {
+    fakes.addressHistory.stored.clear();
+    HistoryWindow window(fakes.addressHistory, fakes.pasteboard);
+    window.show();
+    ASSERT_NE(window.emptyLabel(), nullptr);
+    EXPECT_TRUE(window.emptyLabel()->isVisible());
+    EXPECT_EQ(window.emptyLabel()->text(), QStringLiteral("No address changes recorded yet."));
+    EXPECT_FALSE(window.table()->isVisible());
+
+    // The first change brings the table, and clearing takes it away again.
+    fakes.addressHistory.append(entry("2026-12-19T07:00:00Z", "192.0.2.99"));
+    EXPECT_TRUE(window.table()->isVisible());
+    EXPECT_FALSE(window.emptyLabel()->isVisible());
+    ASSERT_TRUE(fakes.addressHistory.clear());
+    EXPECT_TRUE(window.emptyLabel()->isVisible());
+    EXPECT_FALSE(window.table()->isVisible());
+}
+
+// An organisation longer than the window: every column starts within it, the time and the
+// address are whole, and the cut texts are whole in their tooltips.
+TEST_F(HistoryWindowTest, ColumnsFitTheWindowAndLongTextsAreElidedWithATooltip) {
+    const QString longName = QStringLiteral("AS64500 ") + QString(u'W').repeated(40) +
+                             QStringLiteral(" Broadband and Hosting Networks Limited Company");
+    fakes.addressHistory.stored[0].organisation = longName;
+    fakes.addressHistory.stored[0].city = QString(u'L').repeated(60);
+    fakes.addressHistory.stored[0].country = QStringLiteral("United Kingdom");
+    HistoryWindow window(fakes.addressHistory, fakes.pasteboard);
+    window.resize(760, 420);
+    window.show();
+    QTreeWidget* table = window.table();
+    QHeaderView* header = table->header();
+    int total = 0;
+    for (int column = 0; column < header->count(); ++column) {
+        total += header->sectionSize(column);
+    }
+    EXPECT_LE(total, table->viewport()->width());
+    const QTreeWidgetItem* longRow = table->topLevelItem(2);
+    ASSERT_EQ(longRow->text(2), longName);
+    const QFontMetrics metrics = table->fontMetrics();
+    // Cut: narrower than the text needs.
+    EXPECT_LT(header->sectionSize(2), metrics.horizontalAdvance(longName));
+    EXPECT_LT(header->sectionSize(3), metrics.horizontalAdvance(longRow->text(3)));
+    for (const int column : {1, 2, 3, 4}) {
+        EXPECT_EQ(longRow->toolTip(column), longRow->text(column)) << column;
+    }
+    EXPECT_EQ(table->textElideMode(), Qt::ElideRight);
+    // Whole: at least as wide as the text.
+    for (const int column : {0, 1}) {
+        for (int row = 0; row < table->topLevelItemCount(); ++row) {
+            EXPECT_GE(header->sectionSize(column),
+                      metrics.horizontalAdvance(table->topLevelItem(row)->text(column)))
+                << column;
+        }
+    }
+
+    // A wider window gives the cut columns their room back.
+    window.resize(3000, 420);
+    EXPECT_GE(header->sectionSize(2), metrics.horizontalAdvance(longName));
 }
 
 TEST_F(HistoryWindowTest, CopyPutsTheSelectedRowsAddressOnTheClipboard) {
