@@ -569,6 +569,8 @@ public:
         present = true;
         emit statusAreaAppeared();
     }
+};
+
 // The panel a test says the item is in.
 class FakePanelHost final : public PanelHost {
 public:
