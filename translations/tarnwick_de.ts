@@ -284,10 +284,6 @@ Rückgabewert: 0 bei Erfolg, 1 bei einem Fehler, 2 bei falschem Aufruf.
         <translation>Löschen…</translation>
     </message>
     <message>
-        <source>Tarnwick History</source>
-        <translation>Tarnwick-Verlauf</translation>
-    </message>
-    <message>
         <source>Time</source>
         <translation>Zeit</translation>
     </message>
@@ -338,6 +334,14 @@ Rückgabewert: 0 bei Erfolg, 1 bei einem Fehler, 2 bei falschem Aufruf.
     <message>
         <source>The history could not be removed.</source>
         <translation>Der Verlauf konnte nicht entfernt werden.</translation>
+    </message>
+    <message>
+        <source>No address changes recorded yet.</source>
+        <translation>Noch keine Adressänderungen aufgezeichnet.</translation>
+    </message>
+    <message>
+        <source>History</source>
+        <translation>Verlauf</translation>
     </message>
 </context>
 <context>
@@ -630,6 +634,14 @@ Rückgabewert: 0 bei Erfolg, 1 bei einem Fehler, 2 bei falschem Aufruf.
     <message>
         <source>Not an address range, left out: %1</source>
         <translation>Kein Adressbereich, ausgelassen: %1</translation>
+    </message>
+    <message>
+        <source>KDE Plasma&apos;s panel shows the icon only, with the address in its tooltip. For the address as text, add the Tarnwick widget: right-click the panel, choose “Add Widgets…” and pick “Tarnwick”.</source>
+        <translation>Die Leiste von KDE Plasma zeigt nur das Symbol, mit der Adresse im Tooltip. Für die Adresse als Text fügen Sie das Tarnwick-Widget hinzu: Rechtsklick auf die Leiste, „Miniprogramme hinzufügen…“ wählen und „Tarnwick“ auswählen.</translation>
+    </message>
+    <message>
+        <source>LXQt&apos;s panel shows the icon only, with the address in its tooltip.</source>
+        <translation>Die Leiste von LXQt zeigt nur das Symbol, mit der Adresse im Tooltip.</translation>
     </message>
 </context>
 <context>

@@ -284,10 +284,6 @@ Code de sortie : 0 en cas de succès, 1 en cas d’erreur, 2 en cas d’erreur d
         <translation>Effacer…</translation>
     </message>
     <message>
-        <source>Tarnwick History</source>
-        <translation>Historique de Tarnwick</translation>
-    </message>
-    <message>
         <source>Time</source>
         <translation>Heure</translation>
     </message>
@@ -338,6 +334,14 @@ Code de sortie : 0 en cas de succès, 1 en cas d’erreur, 2 en cas d’erreur d
     <message>
         <source>The history could not be removed.</source>
         <translation>L’historique n’a pas pu être supprimé.</translation>
+    </message>
+    <message>
+        <source>No address changes recorded yet.</source>
+        <translation>Aucun changement d’adresse enregistré pour l’instant.</translation>
+    </message>
+    <message>
+        <source>History</source>
+        <translation>Historique</translation>
     </message>
 </context>
 <context>
@@ -630,6 +634,14 @@ Code de sortie : 0 en cas de succès, 1 en cas d’erreur, 2 en cas d’erreur d
     <message>
         <source>Not an address range, left out: %1</source>
         <translation>Pas une plage d’adresses, ignoré : %1</translation>
+    </message>
+    <message>
+        <source>KDE Plasma&apos;s panel shows the icon only, with the address in its tooltip. For the address as text, add the Tarnwick widget: right-click the panel, choose “Add Widgets…” and pick “Tarnwick”.</source>
+        <translation>Le tableau de bord de KDE Plasma n’affiche que l’icône, avec l’adresse dans son infobulle. Pour l’adresse en texte, ajoutez le composant graphique Tarnwick : clic droit sur le tableau de bord, « Ajouter des composants graphiques… », puis « Tarnwick ».</translation>
+    </message>
+    <message>
+        <source>LXQt&apos;s panel shows the icon only, with the address in its tooltip.</source>
+        <translation>Le tableau de bord de LXQt n’affiche que l’icône, avec l’adresse dans son infobulle.</translation>
     </message>
 </context>
 <context>
