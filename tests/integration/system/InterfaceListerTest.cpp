@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <map>
+
 namespace {
 
 using testsupport::runChecked;
@@ -163,7 +165,16 @@ TEST(Inet6AddressTable, ReadsScopeAndFlagsAndPassesOverWhatItCannotRead) {
         {key("20010db8000000000000000000000005", "wlan0"), Facts{true, false, false, false}},
         {key("20010db8000000000000000000000001", "eth1"), Facts{true, false, true, false}},
     };
-    EXPECT_EQ(parseInet6AddressTable(text), expected);
+    // Compared in order: inlined into the assertion, QHash's operator== gives GCC's
+    // -Wnull-dereference a false report inside Qt's header.
+    const auto ordered = [](const Inet6AddressTable& table) {
+        std::map<Inet6AddressTable::key_type, Facts> entries;
+        for (auto it = table.cbegin(); it != table.cend(); ++it) {
+            entries.emplace(it.key(), it.value());
+        }
+        return entries;
+    };
+    EXPECT_EQ(ordered(parseInet6AddressTable(text)), ordered(expected));
     EXPECT_TRUE(parseInet6AddressTable("garbage\n\0\xff").isEmpty());
 }
 
