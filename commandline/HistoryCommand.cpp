@@ -27,7 +27,7 @@ constexpr qsizetype kMaxCellWidth = 48;
 // What the file says, as a terminal may show it: escape sequences and bidirectional controls
 // in the file would drive the terminal, as they would turn the menu's lines round.
 QString cell(const QString& text) {
-    const QString cleaned = addresstext::cleanedForDisplay(text);
+    QString cleaned = addresstext::cleanedForDisplay(text);
     if (cleaned.size() <= kMaxCellWidth) {
         return cleaned;
     }

@@ -217,18 +217,20 @@ bool ExternalAddressLookup::askNext() {
         client_.get({attempt.service.url, family_}, [self, token, serial](const HttpReply& reply) {
             // Only a reply to a request of the latest lookup still in flight counts, even
             // from a client that answers a request after it was cancelled.
-            if (!self || token != self->latestToken_) {
+            // Read once: the compiler cannot tell that a second read gives the same pointer.
+            ExternalAddressLookup* lookup = self.data();
+            if (!lookup || token != lookup->latestToken_) {
                 return;
             }
             const auto found =
-                std::find_if(self->inFlight_.begin(), self->inFlight_.end(),
+                std::find_if(lookup->inFlight_.begin(), lookup->inFlight_.end(),
                              [serial](const Attempt& a) { return a.serial == serial; });
-            if (found == self->inFlight_.end()) {
+            if (found == lookup->inFlight_.end()) {
                 return;
             }
             const Attempt answered = *found;
-            self->inFlight_.erase(found);
-            self->handleReply(answered, reply);
+            lookup->inFlight_.erase(found);
+            lookup->handleReply(answered, reply);
         });
     // A client may answer before get() returns (one that cannot start at all), and the lookup
     // may have gone on or ended by then.

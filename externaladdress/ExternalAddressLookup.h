@@ -132,7 +132,10 @@ private:
     LookupTimer ownTimer_;
     // The one set in place of ownTimer_, while it lives.
     QPointer<LookupTimer> setTimer_;
-    LookupTimer& timer() { return setTimer_ ? *setTimer_ : ownTimer_; }
+    LookupTimer& timer() {
+        LookupTimer* set = setTimer_.data();
+        return set ? *set : ownTimer_;
+    }
     QList<LookupService> tries_;  // the services this lookup asks, in order
     qsizetype next_ = 0;
     QList<Attempt> inFlight_;  // oldest first, at most kMaxInFlight

@@ -45,7 +45,7 @@ QString lookupUrlProblem(const QUrl& url);
 
 // The most of a services file that is read, and of its entries that are used: more costs
 // memory while the program runs and, when the services fail, a lookup of hours.
-inline constexpr qsizetype kMaxServicesFileSize = 1024 * 1024;
+inline constexpr qsizetype kMaxServicesFileSize = qsizetype{1024} * 1024;
 inline constexpr qsizetype kMaxServices = 100;
 
 // The services of a services file: a JSON array of objects

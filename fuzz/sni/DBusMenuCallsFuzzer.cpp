@@ -548,8 +548,8 @@ void Session::runStep(FuzzInput& in) {
             const QString text = in.text();
             if (in.flag()) {
                 item_->setTitle(text);
-                FUZZ_CHECK(itemAdaptor_->label() == text);
-                const QString guide = itemAdaptor_->labelGuide();
+                FUZZ_CHECK(itemAdaptor_->xAyatanaLabel() == text);
+                const QString guide = itemAdaptor_->xAyatanaLabelGuide();
                 FUZZ_CHECK(text.isEmpty() ? guide.isEmpty() : guide.size() >= text.size());
             } else {
                 item_->setToolTip(text);

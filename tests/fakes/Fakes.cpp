@@ -19,6 +19,19 @@ BundleImage FakeBundle::imageNamed(const QString& name) const {
     return {plain, asTemplate};
 }
 
+// Out of line: inlined into a test body, GCC's -Wnull-dereference could not tell that the
+// monitor the test reaches through its fixture is there.
+void FakeReachabilityMonitor::postChange() {
+    NetworkSnapshot snapshot;
+    if (flagsSource) {
+        snapshot.flags = *flagsSource;
+    }
+    if (addressesSource) {
+        snapshot.addresses = *addressesSource;
+    }
+    postChange(snapshot);
+}
+
 Platform FakePlatform::platform() {
     Platform p;
     p.statusBar = &statusBar;

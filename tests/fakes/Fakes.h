@@ -188,16 +188,7 @@ public:
     }
     void postChange(const NetworkSnapshot& snapshot) { emit reachabilityChanged(snapshot); }
     // The state the probe and the lister fakes hold now.
-    void postChange() {
-        NetworkSnapshot snapshot;
-        if (flagsSource) {
-            snapshot.flags = *flagsSource;
-        }
-        if (addressesSource) {
-            snapshot.addresses = *addressesSource;
-        }
-        postChange(snapshot);
-    }
+    void postChange();
 };
 
 class FakeInterfaceLister final : public InterfaceLister {

@@ -14,10 +14,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcDBus, "tarnwick.dbus")
 
-// The properties, Refresh and Copy; the object's own signals stay in the process.
-constexpr QDBusConnection::RegisterOptions kExported =
-    QDBusConnection::ExportAllProperties | QDBusConnection::ExportAllSlots;
-
 }  // namespace
 
 BusStatusPublisher::BusStatusPublisher(QDBusConnection connection, QObject* parent)
@@ -27,8 +23,8 @@ BusStatusPublisher::BusStatusPublisher(QDBusConnection connection, QObject* pare
     registerLocalAddressTypes();
     connect(object_, &TarnwickBusObject::refreshAllowed, this, &StatusPublisher::refreshRequested);
     connect(object_, &TarnwickBusObject::copyAllowed, this, &StatusPublisher::copyRequested);
-    registered_ = connection_.isConnected() &&
-                  connection_.registerObject(tarnwickbus::objectPath(), object_, kExported);
+    registered_ =
+        connection_.isConnected() && connection_.registerObject(tarnwickbus::objectPath(), object_);
     if (!registered_) {
         qCWarning(lcDBus).noquote()
             << "cannot offer" << tarnwickbus::objectPath() << "on the session bus:"

@@ -5,12 +5,15 @@
 #include "platform/linux/dbusapi/BusNames.h"
 #include "platform/linux/dbusapi/SameUser.h"
 #include "platform/linux/dbusapi/StatusProperties.h"
+#include "platform/linux/dbusapi/Tarnwick1Adaptor.h"
 
 #include <QDBusError>
 #include <QDBusMessage>
 
 TarnwickBusObject::TarnwickBusObject(const AddressStatus* status, QObject* parent)
-    : QObject(parent), status_(status) {}
+    : QObject(parent), status_(status) {
+    new Tarnwick1Adaptor(this);
+}
 
 void TarnwickBusObject::Refresh() {
     serveSameUserOnly(*this, this, [this](const QDBusMessage& call) {

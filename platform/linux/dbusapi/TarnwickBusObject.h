@@ -10,11 +10,11 @@
 #include <QString>
 #include <QStringList>
 
-// The org.tarnwick.Tarnwick1 face of a BusStatusPublisher: the status it holds as properties,
-// Refresh and Copy. Its members match org.tarnwick.Tarnwick1.xml.
+// What a BusStatusPublisher serves as org.tarnwick.Tarnwick1, through the Tarnwick1Adaptor
+// generated from org.tarnwick.Tarnwick1.xml, which it makes: the status it holds as properties,
+// Refresh and Copy.
 class TarnwickBusObject : public QObject, protected QDBusContext {
     Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.tarnwick.Tarnwick1")
     Q_PROPERTY(QString ExternalAddress READ externalAddress)
     Q_PROPERTY(QString Organisation READ organisation)
     Q_PROPERTY(QString City READ city)
@@ -47,7 +47,6 @@ public:
     QStringList addressesInUse() const;
     QString countryCode() const { return external().countryCode; }
 
-public slots:
     // Answered once the bus has said who the caller is: the same user gets an empty reply and
     // refreshAllowed(), any other org.freedesktop.DBus.Error.AccessDenied.
     void Refresh();
@@ -57,7 +56,7 @@ public slots:
     QString Copy(const QString& which);
 
 signals:
-    // Not on the bus: registered without its signals.
+    // Not on the bus: the interface has no signals.
     void refreshAllowed();
     void copyAllowed(const QString& address);
 

@@ -4,12 +4,12 @@
 #include "platform/ToolTipText.h"
 
 #include "platform/linux/icons/IconFileNames.h"
-#include "platform/linux/sni/DBusMenuAdaptor.h"
 #include "platform/linux/sni/DBusMenuExporter.h"
+#include "platform/linux/sni/DBusMenuObject.h"
 #include "platform/linux/sni/IconPixmaps.h"
 #include "platform/linux/sni/LabelHosts.h"
 #include "platform/linux/sni/PointerSeen.h"
-#include "platform/linux/sni/StatusNotifierItemAdaptor.h"
+#include "platform/linux/sni/StatusNotifierItemObject.h"
 #include "platform/linux/sni/ThemeIcon.h"
 
 #include <QCoreApplication>
@@ -45,10 +45,6 @@ constexpr uint kAlreadyOwner = 4;
 constexpr int kRegisterAttempts = 5;
 constexpr std::chrono::milliseconds kRegisterRetryStep{200};
 
-constexpr QDBusConnection::RegisterOptions kExportAll = QDBusConnection::ExportAllSlots |
-                                                        QDBusConnection::ExportAllSignals |
-                                                        QDBusConnection::ExportAllProperties;
-
 int nextInstance() {
     static std::atomic<int> counter{0};
     return ++counter;
@@ -68,11 +64,11 @@ SniStatusItem::SniStatusItem(QString itemId, QDBusConnection connection, QObject
     wellKnownName_ = QStringLiteral("org.kde.StatusNotifierItem-%1-%2")
                          .arg(QCoreApplication::applicationPid())
                          .arg(nextInstance());
-    adaptor_ = new StatusNotifierItemAdaptor(this);
+    object_ = new StatusNotifierItemObject(this);
     if (!connection_.isConnected()) {
         return;
     }
-    connection_.registerObject(QString::fromLatin1(kItemPath), adaptor_, kExportAll);
+    connection_.registerObject(QString::fromLatin1(kItemPath), object_);
 
     watcherWatcher_ = new QDBusServiceWatcher(QString::fromLatin1(kWatcherService), connection_,
                                               QDBusServiceWatcher::WatchForOwnerChange, this);
@@ -222,7 +218,7 @@ void SniStatusItem::setTitle(const QString& title) {
         return;
     }
     label_ = title;
-    emit adaptor_->XAyatanaNewLabel(label_, labelGuide());
+    emit object_->XAyatanaNewLabel(label_, labelGuide());
     applyTitle();
 }
 
@@ -240,8 +236,8 @@ void SniStatusItem::applyTitle() {
         return;
     }
     announcedTitle_ = now;
-    emit adaptor_->NewTitle();
-    emit adaptor_->NewToolTip();
+    emit object_->NewTitle();
+    emit object_->NewToolTip();
 }
 
 QString SniStatusItem::labelGuide() const {
@@ -274,7 +270,7 @@ void SniStatusItem::applyIcon() {
         iconPixmaps_ = ::iconPixmaps(iconFiles_);
     }
     iconName_ = name;
-    emit adaptor_->NewIcon();
+    emit object_->NewIcon();
 }
 
 QString SniStatusItem::iconNameFor(const BundleImage& image) {
@@ -312,7 +308,7 @@ void SniStatusItem::setToolTip(const QString& toolTip) {
         return;
     }
     toolTipText_ = toolTip;
-    emit adaptor_->NewToolTip();
+    emit object_->NewToolTip();
 }
 
 void SniStatusItem::setNeedsAttention(bool needsAttention) {
@@ -320,7 +316,7 @@ void SniStatusItem::setNeedsAttention(bool needsAttention) {
         return;
     }
     needsAttention_ = needsAttention;
-    emit adaptor_->NewStatus(status());
+    emit object_->NewStatus(status());
 }
 
 QString SniStatusItem::status() const {
@@ -333,7 +329,7 @@ void SniStatusItem::setAttentionImage(const BundleImage& image) {
     }
     attentionImage_ = image;
     attentionIconPixmaps_ = ::iconPixmaps(image.files());
-    emit adaptor_->NewAttentionIcon();
+    emit object_->NewAttentionIcon();
 }
 
 QString SniStatusItem::attentionIconName() const {
@@ -354,13 +350,14 @@ void SniStatusItem::performClick() {
 void SniStatusItem::showMenuAt(int x, int y) {
     // Only X11 lets a program without a window pop a menu up where it likes; elsewhere the
     // click is passed over, as for a status item without a button.
-    if (!menu_ || menu_->isVisible() || QGuiApplication::platformName() != QLatin1String("xcb")) {
+    QMenu* menu = menu_;
+    if (!menu || menu->isVisible() || QGuiApplication::platformName() != QLatin1String("xcb")) {
         return;
     }
     const QPoint at = x == 0 && y == 0 ? QCursor::pos() : QPoint(x, y);
     // Asked over the bus, not by a click on a window of the program's.
-    notePointerPosition(menu_);
-    menu_->popup(at);
+    notePointerPosition(menu);
+    menu->popup(at);
 }
 
 void SniStatusItem::setMenu(QMenu* menu) {
@@ -376,9 +373,9 @@ void SniStatusItem::setMenu(QMenu* menu) {
         return;
     }
     exporter_ = new DBusMenuExporter(menu);
-    auto* menuAdaptor = new DBusMenuAdaptor(exporter_);
+    auto* menuObject = new DBusMenuObject(exporter_);
     if (connection_.isConnected()) {
-        connection_.registerObject(QString::fromLatin1(kMenuPath), menuAdaptor, kExportAll);
+        connection_.registerObject(QString::fromLatin1(kMenuPath), menuObject);
     }
-    emit adaptor_->NewMenu();
+    emit object_->NewMenu();
 }

@@ -12,7 +12,7 @@
 #include <optional>
 
 class QDBusServiceWatcher;
-class StatusNotifierItemAdaptor;
+class StatusNotifierItemObject;
 
 // The status item as a StatusNotifierItem on the program's session-bus connection, with its
 // menu exported over com.canonical.dbusmenu. It follows the StatusNotifierWatcher and registers
@@ -101,7 +101,7 @@ private:
     QString wellKnownName_;
     bool nameSettled_ = false;
     bool ownsWellKnownName_ = false;
-    StatusNotifierItemAdaptor* adaptor_ = nullptr;
+    StatusNotifierItemObject* object_ = nullptr;
     QDBusServiceWatcher* watcherWatcher_ = nullptr;
     std::optional<bool> watcherPresent_;
     QString watcherOwner_;

@@ -178,8 +178,9 @@ TEST_F(UpdateDialogsTest, BackgroundChecksSpeakOnlyOfANewerVersion) {
     }
     updater->checkInBackground();
     http.replyBody(kNewer);
-    ASSERT_NE(dialogs->currentDialog(), nullptr);
-    EXPECT_TRUE(dialogs->currentDialog()->isVisible());
+    const QDialog* dialog = dialogs->currentDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(text("message"), QStringLiteral("Tarnwick 1.5 is now available — you have 1.4.0."));
 }
 
@@ -204,8 +205,9 @@ TEST_F(UpdateDialogsTest, AUserCheckAlwaysGetsADialogNamingItsOutcome) {
     for (const auto& c : cases) {
         updater->checkForUpdates(nullptr);
         http.reply(c.reply);
-        ASSERT_NE(dialogs->currentDialog(), nullptr) << c.headline;
-        EXPECT_TRUE(dialogs->currentDialog()->isVisible());
+        const QDialog* dialog = dialogs->currentDialog();
+        ASSERT_NE(dialog, nullptr) << c.headline;
+        EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(text("headline"), QString::fromUtf8(c.headline));
         EXPECT_EQ(text("message"), c.message);
         // One dialog at a time: the new one replaces the one still open.

@@ -47,6 +47,13 @@ Bytes ipv6(const char* text) {
     return bytesOf(address);
 }
 
+// In place: vector::insert's reallocating path gives GCC 12 a false -Warray-bounds here.
+void append(Bytes& out, const Bytes& more) {
+    const std::size_t at = out.size();
+    out.resize(at + more.size());
+    std::copy(more.begin(), more.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
 void pad(Bytes& out) {
     out.resize((out.size() + 3) & ~std::size_t{3}, 0);
 }
@@ -57,7 +64,7 @@ Bytes attribute(std::uint16_t type, const Bytes& data, std::optional<std::uint16
     header.rta_len = length.value_or(static_cast<std::uint16_t>(sizeof header + data.size()));
     header.rta_type = type;
     Bytes out = bytesOf(header);
-    out.insert(out.end(), data.begin(), data.end());
+    append(out, data);
     pad(out);
     return out;
 }
@@ -67,7 +74,7 @@ Bytes payload(const FamilyHeader& family, std::initializer_list<Bytes> attribute
     Bytes out = bytesOf(family);
     pad(out);
     for (const Bytes& a : attributes) {
-        out.insert(out.end(), a.begin(), a.end());
+        append(out, a);
     }
     return out;
 }
@@ -88,7 +95,7 @@ Bytes message(const Header& h, const Bytes& body) {
     header.nlmsg_seq = h.sequence;
     header.nlmsg_pid = h.port;
     Bytes out = bytesOf(header);
-    out.insert(out.end(), body.begin(), body.end());
+    append(out, body);
     pad(out);
     return out;
 }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The status menu as hosts read it over com.canonical.dbusmenu, and the host's opening,
 // closing and clicks as the menu's own signals.
-#include "platform/linux/sni/DBusMenuAdaptor.h"
 #include "platform/linux/sni/DBusMenuExporter.h"
+#include "platform/linux/sni/DBusMenuObject.h"
 #include "statusmenu/MenuOperations.h"
 #include "statusmenu/MenuSection.h"
 #include "tests/integration/sni/SniTestSupport.h"
@@ -44,10 +44,7 @@ protected:
 
         server_ = std::make_unique<snitest::HostConnection>();
         exporter_ = new DBusMenuExporter(menu_.get());
-        ASSERT_TRUE(server_->bus().registerObject(kPath, new DBusMenuAdaptor(exporter_),
-                                                  QDBusConnection::ExportAllSlots |
-                                                      QDBusConnection::ExportAllSignals |
-                                                      QDBusConnection::ExportAllProperties));
+        ASSERT_TRUE(server_->bus().registerObject(kPath, new DBusMenuObject(exporter_)));
         service_ = server_->bus().baseService();
         host_->listen(service_, kPath, kMenuInterface, QStringLiteral("LayoutUpdated"));
         host_->listen(service_, kPath, kMenuInterface, QStringLiteral("ItemsPropertiesUpdated"));

@@ -72,7 +72,9 @@ TEST(OtherUserMenu, ClicksAndOpeningsAreDeniedAndDoNothingWhileTheSameUserIsServ
         testsupport::serveEventsFor(300ms);  // time for a click that should not come
         EXPECT_EQ(clicks, 0);
         EXPECT_EQ(shows, 0);
-        EXPECT_FALSE(item.exporter()->isOpen());
+        const DBusMenuExporter* exporter = item.exporter();
+        ASSERT_NE(exporter, nullptr);
+        EXPECT_FALSE(exporter->isOpen());
 
         const testsupport::CommandResult same =
             testsupport::runPythonAs(QStringLiteral(TARNWICK_MENU_CALLER), arguments, std::nullopt);

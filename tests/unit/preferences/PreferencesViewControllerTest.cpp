@@ -202,13 +202,18 @@ TEST_F(PreferencesViewControllerTest, ShowCountryFlagShowsItsStoredSetting) {
 
 TEST_F(PreferencesViewControllerTest, UpdaterCheckboxAndButtonDriveTheSharedUpdater) {
     PreferencesViewController& vc = load();
-    EXPECT_TRUE(vc.automaticallyCheckForUpdatesCheckbox()->isEnabled());
-    EXPECT_TRUE(
-        vc.view()->findChild<QLabel*>(QStringLiteral("updatesThroughPackagesLabel"))->isHidden());
-    vc.automaticallyCheckForUpdatesCheckbox()->click();
-    vc.automaticallyCheckForUpdatesCheckbox()->click();
+    QCheckBox* automatic = vc.automaticallyCheckForUpdatesCheckbox();
+    auto* why = vc.view()->findChild<QLabel*>(QStringLiteral("updatesThroughPackagesLabel"));
+    auto* button = vc.view()->findChild<QPushButton*>(QStringLiteral("checkForUpdatesButton"));
+    ASSERT_NE(automatic, nullptr);
+    ASSERT_NE(why, nullptr);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(automatic->isEnabled());
+    EXPECT_TRUE(why->isHidden());
+    automatic->click();
+    automatic->click();
     EXPECT_EQ(fakes.updater.automaticWrites, (QList<bool>{true, false}));
-    vc.view()->findChild<QPushButton*>(QStringLiteral("checkForUpdatesButton"))->click();
+    button->click();
     // The controller, not the button, is the sender.
     EXPECT_EQ(fakes.updater.checks, QList<QObject*>{&vc});
 }
@@ -220,9 +225,12 @@ TEST_F(PreferencesViewControllerTest, WithoutASharedUpdaterTheControlsAreOffAndS
     QPushButton* button =
         vc.view()->findChild<QPushButton*>(QStringLiteral("checkForUpdatesButton"));
     auto* why = vc.view()->findChild<QLabel*>(QStringLiteral("updatesThroughPackagesLabel"));
+    QCheckBox* automatic = vc.automaticallyCheckForUpdatesCheckbox();
+    ASSERT_NE(button, nullptr);
     ASSERT_NE(why, nullptr);
-    EXPECT_EQ(vc.automaticallyCheckForUpdatesCheckbox()->checkState(), Qt::Unchecked);
-    EXPECT_FALSE(vc.automaticallyCheckForUpdatesCheckbox()->isEnabled());
+    ASSERT_NE(automatic, nullptr);
+    EXPECT_EQ(automatic->checkState(), Qt::Unchecked);
+    EXPECT_FALSE(automatic->isEnabled());
     EXPECT_FALSE(button->isEnabled());
     EXPECT_FALSE(why->isHidden());
     EXPECT_EQ(why->text(), QStringLiteral("Updates come with the system's packages."));
@@ -376,15 +384,17 @@ TEST_F(ShowAddressToggleTest, TheVirtualInterfacesBoxStartsOffAndTheMenuFollowsI
 TEST_F(ShowAddressToggleTest, TheLookupsBoxTurnsLookupsOffAndOnAtOnce) {
     auto* lookups =
         controller->view()->findChild<QCheckBox*>(QStringLiteral("externalLookupsCheckbox"));
+    QComboBox* services = controller->lookupServiceCombo();
     ASSERT_NE(lookups, nullptr);
+    ASSERT_NE(services, nullptr);
     EXPECT_EQ(lookups->checkState(), Qt::Checked) << "on until the user turns it off";
-    EXPECT_TRUE(controller->lookupServiceCombo()->isEnabled());
+    EXPECT_TRUE(services->isEnabled());
     manager->updateExternalAddress();
     ASSERT_EQ(fakes.httpClient.pending.size(), 1U);
 
     lookups->click();
     EXPECT_EQ(fakes.userDefaults.values.value(settingskeys::kExternalLookups), QVariant(false));
-    EXPECT_FALSE(controller->lookupServiceCombo()->isEnabled());
+    EXPECT_FALSE(services->isEnabled());
     EXPECT_TRUE(fakes.httpClient.pending.empty());
     EXPECT_EQ(menuops::itemTitle(*manager->externalAddressItems().value(0)),
               QStringLiteral("Lookups off"));
@@ -392,7 +402,7 @@ TEST_F(ShowAddressToggleTest, TheLookupsBoxTurnsLookupsOffAndOnAtOnce) {
     const qsizetype asked = fakes.httpClient.requested.size();
     lookups->click();
     EXPECT_EQ(fakes.userDefaults.values.value(settingskeys::kExternalLookups), QVariant(true));
-    EXPECT_TRUE(controller->lookupServiceCombo()->isEnabled());
+    EXPECT_TRUE(services->isEnabled());
     // After the cancelled request the next waits out the restart spacing.
     EXPECT_TRUE(testsupport::waitUntil([&] { return !fakes.httpClient.pending.empty(); }));
     EXPECT_EQ(fakes.httpClient.requested.size(), asked + 1);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/linux/sni/DBusMenuAdaptor.h"
+#include "platform/linux/sni/DBusMenuObject.h"
 
 #include "platform/linux/dbusapi/SameUser.h"
+#include "platform/linux/sni/DBusMenuAdaptor.h"
 #include "platform/linux/sni/DBusMenuExporter.h"
 
 #include <QDBusError>
@@ -12,31 +13,32 @@ namespace {
 const QString kUnknownIdError = QStringLiteral("com.canonical.dbusmenu.Error.UnknownId");
 }
 
-DBusMenuAdaptor::DBusMenuAdaptor(DBusMenuExporter* exporter)
+DBusMenuObject::DBusMenuObject(DBusMenuExporter* exporter)
     : QObject(exporter), exporter_(exporter) {
-    connect(exporter, &DBusMenuExporter::layoutUpdated, this, &DBusMenuAdaptor::LayoutUpdated);
+    new DBusMenuAdaptor(this);
+    connect(exporter, &DBusMenuExporter::layoutUpdated, this, &DBusMenuObject::LayoutUpdated);
     connect(exporter, &DBusMenuExporter::itemsPropertiesUpdated, this,
-            &DBusMenuAdaptor::ItemsPropertiesUpdated);
+            &DBusMenuObject::ItemsPropertiesUpdated);
 }
 
-QString DBusMenuAdaptor::textDirection() const {
+QString DBusMenuObject::textDirection() const {
     return QGuiApplication::layoutDirection() == Qt::RightToLeft ? QStringLiteral("rtl")
                                                                  : QStringLiteral("ltr");
 }
 
-QDBusMessage DBusMenuAdaptor::unknownIdReply(const QDBusMessage& call, int id) {
+QDBusMessage DBusMenuObject::unknownIdReply(const QDBusMessage& call, int id) {
     return call.createErrorReply(kUnknownIdError,
                                  QStringLiteral("No menu item with id %1").arg(id));
 }
 
-void DBusMenuAdaptor::replyUnknownId(int id) {
+void DBusMenuObject::replyUnknownId(int id) {
     if (calledFromDBus()) {
         sendErrorReply(kUnknownIdError, QStringLiteral("No menu item with id %1").arg(id));
     }
 }
 
-uint DBusMenuAdaptor::GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
-                                DBusMenuLayoutItem& layout) {
+uint DBusMenuObject::GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
+                               DBusMenuLayoutItem& layout) {
     DBusMenuExporter* exporter = exporter_;
     const std::optional<DBusMenuLayoutItem> node =
         exporter ? exporter->layout(parentId, recursionDepth, propertyNames) : std::nullopt;
@@ -48,8 +50,8 @@ uint DBusMenuAdaptor::GetLayout(int parentId, int recursionDepth, const QStringL
     return exporter->revision();
 }
 
-DBusMenuItemList DBusMenuAdaptor::GetGroupProperties(const QList<int>& ids,
-                                                     const QStringList& propertyNames) {
+DBusMenuItemList DBusMenuObject::GetGroupProperties(const QList<int>& ids,
+                                                    const QStringList& propertyNames) {
     DBusMenuItemList items;
     if (!exporter_) {
         return items;
@@ -65,7 +67,7 @@ DBusMenuItemList DBusMenuAdaptor::GetGroupProperties(const QList<int>& ids,
     return items;
 }
 
-QDBusVariant DBusMenuAdaptor::GetProperty(int id, const QString& name) {
+QDBusVariant DBusMenuObject::GetProperty(int id, const QString& name) {
     const std::optional<QVariantMap> properties =
         exporter_ ? exporter_->properties(id, {name}) : std::nullopt;
     if (!properties) {
@@ -84,8 +86,8 @@ QDBusVariant DBusMenuAdaptor::GetProperty(int id, const QString& name) {
 
 // The calls that act on the menu (a click, an opening) are the same user's only, as Refresh of
 // org.tarnwick.Tarnwick1 is; reading it is open to every caller the bus lets in.
-void DBusMenuAdaptor::Event(int id, const QString& eventId, const QDBusVariant& /*data*/,
-                            uint /*timestamp*/) {
+void DBusMenuObject::Event(int id, const QString& eventId, const QDBusVariant& /*data*/,
+                           uint /*timestamp*/) {
     serveSameUserOnly(*this, this, [this, id, eventId](const QDBusMessage& call) {
         if (!exporter_ ||
             exporter_->handleEvent(id, eventId) == DBusMenuExporter::EventResult::UnknownId) {
@@ -95,7 +97,7 @@ void DBusMenuAdaptor::Event(int id, const QString& eventId, const QDBusVariant& 
     });
 }
 
-QList<int> DBusMenuAdaptor::eventGroup(const DBusMenuEventList& events) {
+QList<int> DBusMenuObject::eventGroup(const DBusMenuEventList& events) {
     QList<int> idErrors;
     for (const DBusMenuEvent& event : events) {
         if (!exporter_ || exporter_->handleEvent(event.id, event.eventId) ==
@@ -106,7 +108,7 @@ QList<int> DBusMenuAdaptor::eventGroup(const DBusMenuEventList& events) {
     return idErrors;
 }
 
-QList<int> DBusMenuAdaptor::EventGroup(const DBusMenuEventList& events) {
+QList<int> DBusMenuObject::EventGroup(const DBusMenuEventList& events) {
     // Over the bus the answer waits for the bus to name the caller's user; a caller in this
     // process (the fuzzer) is answered at once.
     if (!calledFromDBus()) {
@@ -123,7 +125,7 @@ QList<int> DBusMenuAdaptor::EventGroup(const DBusMenuEventList& events) {
     return {};
 }
 
-bool DBusMenuAdaptor::AboutToShow(int id) {
+bool DBusMenuObject::AboutToShow(int id) {
     if (!calledFromDBus()) {
         return exporter_ && exporter_->aboutToShow(id).value_or(false);
     }
@@ -135,7 +137,7 @@ bool DBusMenuAdaptor::AboutToShow(int id) {
     return false;
 }
 
-DBusMenuAdaptor::Openings DBusMenuAdaptor::aboutToShowGroup(const QList<int>& ids) {
+DBusMenuObject::Openings DBusMenuObject::aboutToShowGroup(const QList<int>& ids) {
     Openings openings;
     // Each item once per group: every repeat of the root would otherwise close and reopen the
     // menu, and a caller repeating it thousands of times stalls the program for seconds.
@@ -157,7 +159,7 @@ DBusMenuAdaptor::Openings DBusMenuAdaptor::aboutToShowGroup(const QList<int>& id
     return openings;
 }
 
-QList<int> DBusMenuAdaptor::AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors) {
+QList<int> DBusMenuObject::AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors) {
     if (!calledFromDBus()) {
         Openings openings = aboutToShowGroup(ids);
         idErrors = std::move(openings.idErrors);

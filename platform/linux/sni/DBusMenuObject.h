@@ -9,14 +9,14 @@
 #include <QPointer>
 #include <QStringList>
 
-// The com.canonical.dbusmenu face of a DBusMenuExporter, registered on the status item's bus
-// connection. Unknown ids are answered with an error; nothing a caller sends can crash it.
-// Events and openings are served for the user running the program alone (answered once the bus
-// has named the caller's user; other users get AccessDenied); a caller in this process is
-// answered at once.
-class DBusMenuAdaptor : public QObject, protected QDBusContext {
+// What a DBusMenuExporter serves as com.canonical.dbusmenu on the status item's bus
+// connection, through the DBusMenuAdaptor generated from com.canonical.dbusmenu.xml, which it
+// makes: the adaptor reads these properties, calls these methods and relays these signals.
+// Unknown ids are answered with an error; nothing a caller sends can crash it. Events and openings
+// are served for the user running the program alone (answered once the bus has named the caller's
+// user; other users get AccessDenied); a caller in this process is answered at once.
+class DBusMenuObject : public QObject, protected QDBusContext {
     Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
     Q_PROPERTY(uint Version READ version)
     Q_PROPERTY(QString TextDirection READ textDirection)
     Q_PROPERTY(QString Status READ status)
@@ -25,14 +25,13 @@ class DBusMenuAdaptor : public QObject, protected QDBusContext {
 public:
     static constexpr uint kProtocolVersion = 3;
 
-    explicit DBusMenuAdaptor(DBusMenuExporter* exporter);
+    explicit DBusMenuObject(DBusMenuExporter* exporter);
 
     uint version() const { return kProtocolVersion; }
     QString textDirection() const;
     QString status() const { return QStringLiteral("normal"); }
     QStringList iconThemePath() const { return {}; }
 
-public slots:
     uint GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
                    DBusMenuLayoutItem& layout);
     DBusMenuItemList GetGroupProperties(const QList<int>& ids, const QStringList& propertyNames);

@@ -10,12 +10,13 @@
 
 class SniStatusItem;
 
-// The org.kde.StatusNotifierItem face of a SniStatusItem (with the Ayatana label extension).
-// Clicks and scrolls are served for the user running the program alone; other users get
-// AccessDenied.
-class StatusNotifierItemAdaptor : public QObject, protected QDBusContext {
+// What a SniStatusItem serves as org.kde.StatusNotifierItem (with the Ayatana label
+// extension), through the StatusNotifierItemAdaptor generated from
+// org.kde.StatusNotifierItem.xml, which it makes: the adaptor reads these properties, calls
+// these methods and relays these signals. Clicks and scrolls are served for the user running
+// the program alone; other users get AccessDenied.
+class StatusNotifierItemObject : public QObject, protected QDBusContext {
     Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
     Q_PROPERTY(QString Category READ category)
     Q_PROPERTY(QString Id READ id)
     Q_PROPERTY(QString Title READ title)
@@ -37,7 +38,7 @@ class StatusNotifierItemAdaptor : public QObject, protected QDBusContext {
     Q_PROPERTY(uint XAyatanaOrderingIndex READ orderingIndex)
 
 public:
-    explicit StatusNotifierItemAdaptor(SniStatusItem* item);
+    explicit StatusNotifierItemObject(SniStatusItem* item);
 
     QString category() const;
     QString id() const;
@@ -58,7 +59,6 @@ public:
     QString labelGuide() const;
     uint orderingIndex() const { return 0; }
 
-public slots:
     void Activate(int x, int y);
     void SecondaryActivate(int x, int y);
     void ContextMenu(int x, int y);
