@@ -13,7 +13,7 @@ std::string retryAfterSeconds(const std::string& value, std::time_t now) {
     if (first >= last) {
         return {};
     }
-    const std::string trimmed(first, last);
+    std::string trimmed(first, last);
     if (std::all_of(trimmed.begin(), trimmed.end(),
                     [](unsigned char c) { return std::isdigit(c) != 0; })) {
         return trimmed;
