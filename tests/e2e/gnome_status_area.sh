@@ -111,10 +111,9 @@ WAIT=20 wait_for grep -q "member=GetLayout" "${P}_monitor.log" && ok "menu read 
 sleep 2
 # Drawn: light pixels on the dark bar where the extension puts its items.
 if gnome_bar_shot "${P}_bar.png"; then
-    before=$(bar_glyph "${P}_bar_before.png" | cut -d' ' -f1)
-    set -- $(bar_glyph "${P}_bar.png")
-    [ "$1" -gt $((before + 20)) ] && ok "icon drawn in the top bar (light pixels $before -> $1 on bar $3)" \
-        || bad "no icon in the top bar (light pixels $before -> $1 on bar $3): ${P}_bar.png"
+    set -- $(bar_glyph "${P}_bar_before.png" "${P}_bar.png")
+    [ "$1" -gt 20 ] && ok "icon drawn in the top bar ($1 new light pixels on bar $3)" \
+        || bad "no icon in the top bar ($1 new light pixels on bar $3): ${P}_bar.png"
 else
     bad "no picture of the top bar: $(cat "$RUN/shot.log")"
 fi

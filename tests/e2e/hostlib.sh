@@ -140,14 +140,17 @@ gnome_bar_shot() {
         >"$RUN/shot.log" 2>&1 && [ -s "$1" ]
 }
 
-# bar_glyph FILE: "COUNT MEAN BAR": how many pixels between the clock and the system menu (where
-# the extension puts its items) are lighter than the bar's left end by more than 40, their mean
-# lightness, and the bar's (0…255). GNOME's bar is dark: an icon drawn there shows light.
+# bar_glyph BEFORE AFTER: "COUNT MEAN BAR": how many pixels right of the clock (where the
+# extension puts its items) are lighter than the bar by more than 40 in AFTER and were not in
+# BEFORE, their mean lightness, and the bar's (0…255, at its left end). GNOME's bar is dark: an
+# icon drawn there shows light.
 bar_glyph() {
     local bar
-    bar=$(convert "$1" -crop 1x1+2+2 -colorspace Gray -format '%[fx:int(255*u)]' info:)
-    convert "$1" -crop 460x32+700+0 +repage -colorspace Gray txt:- |
-        awk -v bar="$bar" 'NR > 1 { split($2, a, "[(),]"); v = a[2] + 0
-                                    if (v - bar > 40) { n++; s += v } }
+    bar=$(convert "$2" -crop 1x1+2+2 -colorspace Gray -format '%[fx:int(255*u)]' info:)
+    paste -d' ' <(convert "$1" -crop 580x32+700+0 +repage -colorspace Gray txt:- | tail -n +2) \
+                <(convert "$2" -crop 580x32+700+0 +repage -colorspace Gray txt:- | tail -n +2) |
+        awk -v bar="$bar" '{ for (k = 2; k <= NF; k++) if ($k ~ /^\(/) { if (!b) b = $k; else a = $k }
+                             split(b, x, "[(),]"); split(a, y, "[(),]"); b = ""; v = y[2] + 0
+                             if (v - bar > 40 && x[2] + 0 - bar <= 40) { n++; s += v } }
                            END { printf "%d %.0f %d", n, n ? s / n : 0, bar }'
 }

@@ -31,6 +31,8 @@ start_system_bus
 dbus-monitor --session >"${P}_monitor.log" 2>&1 & track $!
 start_gnome_shell "${P}_shell.log"
 WAIT=60 wait_for bus_has org.kde.StatusNotifierWatcher || fail "no watcher: $(tail -3 "${P}_shell.log")"
+sleep 1
+gnome_bar_shot "${P}_bar_before.png" || fail "no picture of the top bar: $(cat "$RUN/shot.log")"
 # The script's namespace has only loopback: no lookup leaves the machine.
 QT_QPA_PLATFORM=offscreen "$TARNWICK" >"${P}_tarnwick.log" 2>&1 & track $!
 WAIT=30 wait_for grep -q "member=GetLayout" "${P}_monitor.log" || fail "no GetLayout"
@@ -38,8 +40,8 @@ sleep 2
 gnome_bar_shot "${P}_bar.png" || fail "no picture of the top bar: $(cat "$RUN/shot.log")"
 NAME=$(registered_icon_name) || fail "no item registered"
 echo "IconName: $NAME"
-set -- $(bar_glyph "${P}_bar.png")
-echo "bar lightness $3; glyph: $1 light pixels of mean lightness $2"
+set -- $(bar_glyph "${P}_bar_before.png" "${P}_bar.png")
+echo "bar lightness $3; glyph: $1 new light pixels of mean lightness $2"
 grep -q "tarnwick-symbolic" <<<"$NAME" && [ "$1" -gt 20 ] && [ "$2" -gt $(($3 + 80)) ] &&
   { echo "RESULT OK"; exit 0; }
 echo "RESULT FAIL"; exit 1
