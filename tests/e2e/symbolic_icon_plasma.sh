@@ -1,19 +1,23 @@
 #!/bin/bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# By hand (Plasma does not fit the suite): Plasma 5's system tray (plasmawindowed, Xvfb) with its
-# own watcher (kded5), the symbolic icon installed in the user's hicolor folder, a colour scheme
-# whose text colour is red, and Tarnwick (in a network namespace of its own: it reaches no host).
-# Prints the item's IconName and the glyph's colour in the tray; "RESULT OK" when the name is the
-# symbolic icon's and the glyph is drawn red: Plasma recoloured the SVG's ColorScheme-Text class
-# (its own colour is #232629). Needs the packages of shared/desktop-peers/hosts/install_deps.sh,
-# and root for the namespace.
+# Plasma's system tray (plasmawindowed, Xvfb) with its own watcher (kded5 on Plasma 5, kded6 on
+# Plasma 6), the symbolic icon installed in the user's hicolor folder, a colour scheme whose text
+# colour is red, and Tarnwick. Prints the item's IconName and the glyph's colour in the tray;
+# "RESULT OK" when the name is the symbolic icon's and the glyph is drawn red: Plasma recoloured
+# the SVG's ColorScheme-Text class (its own colour is #232629). Run by ctest
+# (SymbolicIcon.PlasmaRecoloursIt); needs root for the network namespace.
 # Usage: tests/e2e/symbolic_icon_plasma.sh TARNWICK
 set -u
 TARNWICK=$1
-SOURCE=$(cd "$(dirname "$0")/../.." && pwd)
+HERE=$(cd "$(dirname "$0")" && pwd)
+SOURCE=$(cd "$HERE/../.." && pwd)
+source "$HERE/hostlib.sh"
 OUT=${OUT:-$PWD/plasma-out}; mkdir -p "$OUT"; P=$OUT/plasma_symbolic
-PEERS=${PEERS:-$(cd "$(dirname "$0")/../../../shared/desktop-peers" && pwd)}
-source "$PEERS/lib.sh"
+need_host plasmawindowed
+if command -v kded6 >/dev/null; then KDED=kded6; else KDED=kded5; fi
+need_host $KDED
+need Xvfb xdpyinfo dbus-daemon dbus-monitor gdbus import compare convert
+[ -x "$TARNWICK" ] || fail "no program at $TARNWICK"
 mkdir -p "$XDG_DATA_HOME/icons/hicolor/symbolic/apps"
 cp "$SOURCE/resources/tarnwick-symbolic.svg" "$XDG_DATA_HOME/icons/hicolor/symbolic/apps/"
 {
@@ -27,23 +31,20 @@ start_bus
 # kded5 runs kconf_update at start and blocks on its krunnerhistory script: mark it done.
 printf '[krunnerhistory.upd]\ndone=5.21KRunnerHistory\n' >"$XDG_CONFIG_HOME/kconf_updaterc"
 dbus-monitor --session "path='/MenuBar'" >"${P}_monitor.log" 2>&1 & track $!
-kded5 >"$RUN/kded.log" 2>&1 & track $!
-wait_for bus_has org.kde.kded5
-gdbus call --session -t 20 -d org.kde.kded5 -o /kded -m org.kde.kded5.loadModule statusnotifierwatcher >/dev/null
-wait_for bus_has org.kde.StatusNotifierWatcher || { echo "NOWATCHER"; exit 2; }
+$KDED >"${P}_kded.log" 2>&1 & track $!
+WAIT=20 wait_for bus_has org.kde.$KDED || fail "$KDED did not start: $(tail -3 "${P}_kded.log")"
+gdbus call --session -t 20 -d org.kde.$KDED -o /kded -m org.kde.$KDED.loadModule statusnotifierwatcher >/dev/null
+wait_for bus_has org.kde.StatusNotifierWatcher || fail "no watcher from $KDED"
 plasmawindowed org.kde.plasma.systemtray >"${P}_host.log" 2>&1 & track $!; HOST=$!
-WAIT=30 wait_for bus_has org.kde.StatusNotifierHost-$HOST || { echo "NOHOST"; exit 2; }
+WAIT=30 wait_for bus_has org.kde.StatusNotifierHost-$HOST || fail "no tray: $(tail -3 "${P}_host.log")"
 sleep 2
 import -window root "$RUN/before.png"
-QT_QPA_PLATFORM=offscreen unshare -n "$TARNWICK" >"${P}_tarnwick.log" 2>&1 & track $!
-WAIT=30 wait_for grep -q "member=GetLayout" "${P}_monitor.log" || { echo "RESULT FAIL (no GetLayout)"; exit 1; }
+# The script's namespace has only loopback: no lookup leaves the machine.
+QT_QPA_PLATFORM=offscreen "$TARNWICK" >"${P}_tarnwick.log" 2>&1 & track $!
+WAIT=30 wait_for grep -q "member=GetLayout" "${P}_monitor.log" || fail "no GetLayout"
 sleep 2
 import -window root "${P}_screen.png"
-ITEM=$(gdbus call --session -d org.kde.StatusNotifierWatcher -o /StatusNotifierWatcher \
-  -m org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher RegisteredStatusNotifierItems |
-  grep -o "':[0-9.]*" | head -1 | tr -d "'")
-NAME=$(gdbus call --session -d "$ITEM" -o /StatusNotifierItem \
-  -m org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem IconName)
+NAME=$(registered_icon_name) || fail "no item registered"
 echo "IconName: $NAME"
 # The glyph: the pixels that changed when the item appeared; red ones are the scheme's text colour
 # (the tray's expander arrow, red too, gives some 20 without the symbolic icon, the globe 230).
