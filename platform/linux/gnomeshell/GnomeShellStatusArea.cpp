@@ -53,8 +53,8 @@ QStringList GnomeShellStatusArea::extensionUuids() {
             QStringLiteral("ubuntu-appindicators@ubuntu.com")};
 }
 
-GnomeShellStatusArea::GnomeShellStatusArea(QString currentDesktop, QDBusConnection connection,
-                                           QObject* parent)
+GnomeShellStatusArea::GnomeShellStatusArea(const QString& currentDesktop,
+                                           QDBusConnection connection, QObject* parent)
     : StatusAreaShell(parent), connection_(std::move(connection)), uuid_(extensionUuids().first()) {
     gnome_ = currentDesktop.split(QLatin1Char(':'), Qt::SkipEmptyParts)
                  .contains(QStringLiteral("GNOME"), Qt::CaseInsensitive);

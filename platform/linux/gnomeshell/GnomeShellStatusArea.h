@@ -22,7 +22,7 @@ public:
     static QStringList extensionUuids();
 
     // currentDesktop: XDG_CURRENT_DESKTOP's value (colon-separated names).
-    explicit GnomeShellStatusArea(QString currentDesktop,
+    explicit GnomeShellStatusArea(const QString& currentDesktop,
                                   QDBusConnection connection = QDBusConnection::sessionBus(),
                                   QObject* parent = nullptr);
     ~GnomeShellStatusArea() override;

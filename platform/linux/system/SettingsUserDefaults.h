@@ -16,7 +16,7 @@ struct SmallFile;
 class SettingsUserDefaults final : public UserDefaults {
 public:
     // No settings file the program writes comes near this.
-    static constexpr qint64 kMaxFileBytes = 1024 * 1024;
+    static constexpr qint64 kMaxFileBytes = qint64{1024} * 1024;
 
     static QString defaultPath();
 
