@@ -23,6 +23,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -485,6 +486,31 @@ TEST_F(PlasmaPanel6Test, ItsTooltipNamesTheOrganisationAndLocation) {
     ASSERT_EQ(moved.exitCode, 0) << moved.output.toStdString();
     EXPECT_TRUE(testsupport::waitUntil([&] { return screen(above) != before; }, 10s))
         << "no tooltip drawn above the panel";
+}
+
+// A click on the panel's text opens the popup; a click on its local line copies the address.
+TEST_F(PlasmaPanel6Test, ItsPopupOpensFromThePanelAndCopies) {
+    e2e::LookupDouble lookup(harness_);
+    ASSERT_NO_FATAL_FAILURE(startProgram(lookup));
+    ASSERT_NO_FATAL_FAILURE(startPanel());
+    ASSERT_TRUE(panelSays(QStringLiteral("203.0.113.7"))) << widgetLog();
+    testsupport::serveEventsFor(1s);
+    const QString local = QString::fromLatin1(DesktopHarness::kLocalAddress);
+    const size_t before = reports(QStringLiteral("line")).size();
+    ASSERT_NO_FATAL_FAILURE(click(panelCentre()));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+        const auto all = reports(QStringLiteral("line"));
+        return std::any_of(all.begin() + static_cast<std::ptrdiff_t>(before), all.end(),
+                           [&](const Shown& shown) { return shown.text == local; });
+    })) << widgetLog();
+    testsupport::serveEventsFor(1s);
+    // Above the panel, where the popup opens.
+    const QPoint at = line(local)->centre;
+    EXPECT_LT(at.y(), panelCentre().y()) << widgetLog();
+    ASSERT_NO_FATAL_FAILURE(click(at));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return e2e::clipboard() == local; }))
+        << e2e::clipboard().toStdString() << "\n"
+        << widgetLog();
 }
 #endif
 
