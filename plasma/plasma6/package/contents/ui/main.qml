@@ -13,6 +13,13 @@ PlasmoidItem {
         id: tarnwick
     }
 
+    // What the tooltip is given, for QT_LOGGING_RULES="org.tarnwick.address.debug=true".
+    LoggingCategory {
+        id: log
+        name: "org.tarnwick.address"
+        defaultLogLevel: LoggingCategory.Warning
+    }
+
     // What the panel shows: the address, or where the lookup stands in the menu's own words.
     readonly property string panelText: {
         if (!tarnwick.running) {
@@ -44,6 +51,11 @@ PlasmoidItem {
 
     toolTipMainText: unexpected ? i18n("Unexpected address: %1", panelText) : panelText
     toolTipSubText: tarnwick.externalAddress === "" ? "" : [tarnwick.organisation, location].filter(part => part !== "").join("\n")
+    onToolTipMainTextChanged: Qt.callLater(reportToolTip)
+    onToolTipSubTextChanged: Qt.callLater(reportToolTip)
+    function reportToolTip() {
+        console.debug(log, "tooltip:", JSON.stringify([toolTipMainText, toolTipSubText]));
+    }
 
     // On a panel the text, the menu's lines in a popup; on the desktop, with room, the lines.
     switchWidth: Kirigami.Units.gridUnit * 12
