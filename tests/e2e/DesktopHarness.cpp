@@ -124,4 +124,33 @@ QString DesktopHarness::log(const QString& name) const {
     return QString::fromLocal8Bit(file.readAll());
 }
 
+bool writeFile(const QString& path, const QByteArray& content) {
+    QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+QByteArray xfcePanelConfiguration(const QByteArray& plugin, int height) {
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value=")" +
+           QByteArray::number(height) + R"("/>
+      <property name="plugin-ids" type="array"><value type="int" value="1"/></property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value=")" +
+           plugin + R"("/>
+  </property>
+</channel>
+)";
+}
+
 }  // namespace e2e

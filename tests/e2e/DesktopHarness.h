@@ -48,4 +48,11 @@ private:
     std::vector<std::unique_ptr<QProcess>> processes_;
 };
 
+// Writes a whole file, making its folder first.
+bool writeFile(const QString& path, const QByteArray& content);
+
+// xfce4-panel's configuration (xfconf's XML) for one top panel of the given height holding one
+// plugin ("indicator", "clock", ...).
+QByteArray xfcePanelConfiguration(const QByteArray& plugin, int height);
+
 }  // namespace e2e

@@ -32,12 +32,6 @@ int visibleWindowCount() {
     return static_cast<int>(result.output.trimmed().split('\n').size());
 }
 
-bool writeFile(const QString& path, const QByteArray& content) {
-    QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
 class HostFamiliesTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -127,26 +121,9 @@ protected:
         ASSERT_FALSE(item.isEmpty()) << harness_.log("tarnwick").toStdString();
 
         // One top panel holding the indicator plugin.
-        ASSERT_TRUE(writeFile(
+        ASSERT_TRUE(e2e::writeFile(
             harness_.path("home/.config/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml"),
-            R"(<?xml version="1.0" encoding="UTF-8"?>
-    <channel name="xfce4-panel" version="1.0">
-      <property name="configver" type="int" value="2"/>
-      <property name="panels" type="array">
-        <value type="int" value="1"/>
-        <property name="panel-1" type="empty">
-          <property name="position" type="string" value="p=6;x=0;y=0"/>
-          <property name="length" type="uint" value="100"/>
-          <property name="position-locked" type="bool" value="true"/>
-          <property name="size" type="uint" value="32"/>
-          <property name="plugin-ids" type="array"><value type="int" value="1"/></property>
-        </property>
-      </property>
-      <property name="plugins" type="empty">
-        <property name="plugin-1" type="string" value="indicator"/>
-      </property>
-    </channel>
-    )"));
+            e2e::xfcePanelConfiguration("indicator", 32)));
         harness_.start(QStringLiteral("xfconfd"),
                        QStringLiteral("/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd"));
         ASSERT_TRUE(testsupport::waitUntil(
@@ -164,8 +141,8 @@ protected:
         QString why;
         ASSERT_TRUE(lookup.start(&why)) << why.toStdString();
         lookup.setReply(R"({"ip":"203.0.113.7","organisation":"Example Networks"})");
-        ASSERT_TRUE(writeFile(harness_.path("home/.config/tarnwick/tarnwick.conf"),
-                              "[General]\nshowIpAddress=true\n"));
+        ASSERT_TRUE(e2e::writeFile(harness_.path("home/.config/tarnwick/tarnwick.conf"),
+                                   "[General]\nshowIpAddress=true\n"));
     }
 
     QVariant itemProperty(const QString& item, const char* name) {
@@ -273,9 +250,9 @@ protected:
             "[panel1]\nposition=Top\npanelSize=32\niconSize=22\nalignment=-1\nwidth=100\n"
             "width-percent=true\nopacity=100\nplugins=statusnotifier\n\n"
             "[statusnotifier]\ntype=statusnotifier\n";
-        ASSERT_TRUE(writeFile(harness_.path("home/.config/lxqt/panel.conf"), panel));
-        ASSERT_TRUE(writeFile(harness_.path("home/.config/lxqt/lxqt.conf"),
-                              "[General]\nicon_theme=Adwaita\ntheme=frost\n"));
+        ASSERT_TRUE(e2e::writeFile(harness_.path("home/.config/lxqt/panel.conf"), panel));
+        ASSERT_TRUE(e2e::writeFile(harness_.path("home/.config/lxqt/lxqt.conf"),
+                                   "[General]\nicon_theme=Adwaita\ntheme=frost\n"));
         qputenv("QT_STYLE_OVERRIDE", "Fusion");
         harness_.start(QStringLiteral("lxqt-panel"), QStringLiteral("lxqt-panel"));
         // The panel's plugin brings its own watcher.
@@ -475,7 +452,7 @@ TEST_P(XfceIconContrastTest, TheIconReadsOnThePanel) {
 TEST_P(XfceIconContrastTest, TheSymbolicIconTakesThePanelsTextColour) {
     QFile svg(QStringLiteral(TARNWICK_TEST_SOURCE_DIR "/resources/tarnwick-symbolic.svg"));
     ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
-    ASSERT_TRUE(writeFile(
+    ASSERT_TRUE(e2e::writeFile(
         harness_.path("home/.local/share/icons/hicolor/symbolic/apps/tarnwick-symbolic.svg"),
         svg.readAll()));
     const bool dark = QByteArray(GetParam()).endsWith(":dark");

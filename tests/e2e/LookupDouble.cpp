@@ -41,7 +41,8 @@ QStringList builtInServiceHosts() {
 
 constexpr const char* kUrl = "https://lookup.tarnwick.test/";
 
-bool writeFile(const QString& path, const QByteArray& content) {
+// Whole or not at all: the double may read the file while it is replaced.
+bool replaceFile(const QString& path, const QByteArray& content) {
     QSaveFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() &&
            file.commit();
@@ -84,7 +85,7 @@ bool LookupDouble::start(QString* why) {
                                  {QStringLiteral("country"), QStringLiteral("country")}}}}};
     const QString config = harness_.path(QStringLiteral("home/.config/tarnwick"));
     if (!QDir().mkpath(config) ||
-        !writeFile(config + QStringLiteral("/services.json"), QJsonDocument(services).toJson())) {
+        !replaceFile(config + QStringLiteral("/services.json"), QJsonDocument(services).toJson())) {
         *why = QStringLiteral("cannot write services.json in ") + config;
         return false;
     }
@@ -115,7 +116,7 @@ bool LookupDouble::start(QString* why) {
         mounted_.append(QString::fromLatin1(target));
         return true;
     };
-    if (!writeFile(path(QStringLiteral("hosts")), hosts) ||
+    if (!replaceFile(path(QStringLiteral("hosts")), hosts) ||
         !bind(path(QStringLiteral("hosts")), "/etc/hosts") ||
         !bind(path(QStringLiteral("ca.pem")), "/etc/ssl/certs/ca-certificates.crt")) {
         if (why->isEmpty()) {
@@ -136,11 +137,11 @@ bool LookupDouble::start(QString* why) {
 }
 
 void LookupDouble::setReply(const QByteArray& body) {
-    writeFile(path(QStringLiteral("reply.json")), body);
+    replaceFile(path(QStringLiteral("reply.json")), body);
 }
 
 void LookupDouble::setDelay(double seconds) {
-    writeFile(path(QStringLiteral("delay")), QByteArray::number(seconds));
+    replaceFile(path(QStringLiteral("delay")), QByteArray::number(seconds));
 }
 
 QJsonObject LookupDouble::log() const {

@@ -28,12 +28,6 @@ struct Screen {
     const char* screenshot;
 };
 
-bool writeFile(const QString& path, const QByteArray& content) {
-    QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
 QString run(const QString& program, const QStringList& arguments) {
     const testsupport::CommandResult result = testsupport::runCommand(program, arguments);
     return result.exitCode == 0 ? QString::fromUtf8(result.output) : QString();
@@ -99,28 +93,9 @@ protected:
             << harness_.log("mutter").toStdString();
 
         // One top panel with a clock, the strip it takes told to the window manager.
-        const QByteArray size = QByteArray::number(GetParam().panelHeight);
-        ASSERT_TRUE(writeFile(
+        ASSERT_TRUE(e2e::writeFile(
             harness_.path("home/.config/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml"),
-            R"(<?xml version="1.0" encoding="UTF-8"?>
-<channel name="xfce4-panel" version="1.0">
-  <property name="configver" type="int" value="2"/>
-  <property name="panels" type="array">
-    <value type="int" value="1"/>
-    <property name="panel-1" type="empty">
-      <property name="position" type="string" value="p=6;x=0;y=0"/>
-      <property name="length" type="uint" value="100"/>
-      <property name="position-locked" type="bool" value="true"/>
-      <property name="size" type="uint" value=")" +
-                size + R"("/>
-      <property name="plugin-ids" type="array"><value type="int" value="1"/></property>
-    </property>
-  </property>
-  <property name="plugins" type="empty">
-    <property name="plugin-1" type="string" value="clock"/>
-  </property>
-</channel>
-)"));
+            e2e::xfcePanelConfiguration("clock", GetParam().panelHeight)));
         harness_.start(QStringLiteral("xfconfd"),
                        QStringLiteral("/usr/lib/x86_64-linux-gnu/xfce4/xfconf/xfconfd"));
         ASSERT_TRUE(testsupport::waitUntil(
@@ -340,7 +315,8 @@ TEST_P(WindowsFitTest, HistoryIsTitledOnceFitsAndCloses) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(writeFile(harness_.path("home/.local/state/tarnwick/history.jsonl"), c.lines));
+        ASSERT_TRUE(
+            e2e::writeFile(harness_.path("home/.local/state/tarnwick/history.jsonl"), c.lines));
         QProcess* program = startProgram();
         ASSERT_NE(program, nullptr);
         const QString window = openFromMenu(QStringLiteral("History…"), QStringLiteral("History"));
